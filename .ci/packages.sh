@@ -1,0 +1,18 @@
+# Installs the Debian packages named as arguments that are missing.
+# Sourced by the build and test scripts.
+install_missing_packages() {
+  local missing=()
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+ZEM_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config)
+ZEM_TEST_PACKAGES=(libgtest-dev libbenchmark-dev libvterm-dev clang libclang-rt-dev)

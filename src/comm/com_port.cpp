@@ -1,0 +1,7 @@
+#include "comm/com_port.h"
+
+namespace zem {
+
+ComPortState com;
+
+}  // namespace zem

@@ -1,0 +1,345 @@
+#include "config/config_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <span>
+#include <string_view>
+
+#include "comm/com_port.h"
+#include "comm/printer.h"
+#include "config/settings.h"
+#include "dialer/dialer_flags.h"
+#include "emulator/screen.h"
+#include "emulator/terminal_state.h"
+
+namespace zem {
+
+namespace {
+
+constexpr std::size_t kPieceLimit = 80;
+constexpr std::size_t kValueLimit = 40;
+
+// In the order of the reader's table; `Key` follows it.
+constexpr const char* kKeys[] = {
+    "name",       "port",       "baud",       "bits",    "parity",     "stop",     "flow",
+    "phone",      "login",      "init",       "dialmethod", "dialprefix", "dialsuffix", "dialmax",
+    "answerback", "backsp",     "enter",      "bell",    "wrap",       "echo",     "terminal",
+    "scroll",     "winpos",     "charset",    "hangup",  "dialwait",   "screen",   "hello",
+    "forecolor",  "backcolor",  "boldcolor",  "printer",
+};
+
+enum class Key {
+    name, port, baud, bits, parity, stop, flow,
+    phone, login, init, dialmethod, dialprefix, dialsuffix, dialmax,
+    answerback, backsp, enter, bell, wrap, echo, terminal,
+    scroll, winpos, charset, hangup, dialwait, screen, hello,
+    forecolor, backcolor, boldcolor, printer,
+};
+static_assert(std::size(kKeys) == std::size_t(Key::printer) + 1);
+
+constexpr const char* colour_names[] = {"black", "blue", "green", "cyan", "red", "magenta", "brown", "white"};
+
+// Two-valued settings: the index of the name is the stored value.
+constexpr const char* kOffOn[] = {"off", "on"};
+constexpr const char* kDialMethods[] = {"tone", "pulse"};
+constexpr const char* kHangups[] = {"hardware", "software"};
+constexpr const char* kScreens[] = {"normal", "inverse"};
+constexpr const char* kCharsets[] = {"DEC", "IBM"};
+
+constexpr const char* kPrinterNames[] = {"LPT1", "LPT2", "LPT3"};
+constexpr std::uint16_t kBaudSteps[] = {300, 1200, 2400, 4800, 9600};
+constexpr std::uint16_t kTopBaud = 19200;
+constexpr std::int16_t kDialmaxDefault = 5;
+constexpr std::int16_t kDialwaitMin = 15;
+
+bool same_text(std::string_view a, std::string_view b)
+{
+    return std::ranges::equal(a, b, [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+// Index of the name that equals the text, -1 for none.
+int name_index(std::string_view text, std::span<const char* const> names)
+{
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (same_text(text, names[i]))
+            return int(i);
+    return -1;
+}
+
+// Leading decimal number, pinned to the 16-bit range so that a huge value
+// cannot wrap into a small or negative one.
+std::int16_t number16(const char* value)
+{
+    long n = std::strtol(value, nullptr, 10);
+    return std::int16_t(std::clamp<long>(n, INT16_MIN, INT16_MAX));
+}
+
+std::uint16_t baud_step(const char* value)
+{
+    auto n = std::uint16_t(std::strtol(value, nullptr, 10));
+    for (std::uint16_t step : kBaudSteps)
+        if (n <= step)
+            return step;
+    return kTopBaud;
+}
+
+template <typename Field>
+void set_choice(Field& field, const char* value, std::span<const char* const> names)
+{
+    int i = name_index(value, names);
+    if (i >= 0)
+        field = Field(i);
+}
+
+void set_byte_choice(std::uint8_t& field, const char* value, const char* first, std::uint8_t first_value,
+                     const char* second, std::uint8_t second_value)
+{
+    if (same_text(value, first))
+        field = first_value;
+    else if (same_text(value, second))
+        field = second_value;
+}
+
+template <std::size_t N>
+void set_text_given(char (&field)[N], const char* value)
+{
+    if (*value)
+        set_text(field, value);
+}
+
+void set_parity(const char* value)
+{
+    constexpr struct {
+        const char* name;
+        std::int16_t code;
+    } kParities[] = {{"none", 0}, {"odd", 1}, {"space", 4}, {"even", 2}};
+    for (const auto& p : kParities)
+        if (same_text(value, p.name))
+            settings.parity = p.code;
+}
+
+void set_flow(const char* value)
+{
+    switch (std::toupper(static_cast<unsigned char>(value[0]))) {
+    case 'C': settings.flow = 1; break;
+    case 'X': settings.flow = 0; break;
+    case 'N': settings.flow = 2; break;
+    default: break;
+    }
+}
+
+// A new device name while a printer mode is on takes effect at once; if it
+// cannot be opened the mode stays on and printing is dropped.
+void set_printer(const char* value)
+{
+    if (name_index(value, kPrinterNames) < 0)
+        return;
+    set_text(settings.printer, value);
+    if (term.auto_print || term.printer_controller)
+        printer_open();
+}
+
+void apply_rule(Key key, const char* value, bool& bold_given)
+{
+    SessionSettings& s = settings;
+    switch (key) {
+    case Key::name: set_text(s.name, value); break;
+    case Key::port:
+        if (value[0] >= '1' && value[0] <= '3')
+            s.port = std::int16_t(value[0] - '0');
+        break;
+    case Key::baud: s.baud = baud_step(value); break;
+    case Key::bits: s.bits = value[0] == '7' ? 7 : 8; break;
+    case Key::parity: set_parity(value); break;
+    case Key::stop:
+        if (value[0] == '1')
+            s.stop = 0;
+        else if (value[0] == '2')
+            s.stop = 2;
+        break;
+    case Key::flow: set_flow(value); break;
+    case Key::phone: set_text(s.phone, value); break;
+    case Key::login: set_text(s.login, value); break;
+    case Key::init: set_text(s.init, value); break;
+    case Key::dialmethod: set_choice(s.dialmethod, value, kDialMethods); break;
+    case Key::dialprefix: set_text_given(s.dialprefix, value); break;
+    case Key::dialsuffix: set_text_given(s.dialsuffix, value); break;
+    case Key::dialmax: {
+        std::int16_t n = number16(value);
+        s.dialmax = n < 1 ? kDialmaxDefault : n;
+        break;
+    }
+    case Key::answerback: set_text_given(s.answerback, value); break;
+    case Key::backsp: set_byte_choice(s.backsp, value, "BS", 0x08, "DEL", 0x7F); break;
+    case Key::enter: set_byte_choice(s.enter, value, "linefeed", 0x0A, "return", 0x0D); break;
+    case Key::bell: set_choice(s.bell, value, kOffOn); break;
+    case Key::wrap: set_choice(s.wrap, value, kOffOn); break;
+    case Key::echo: set_choice(s.echo, value, kOffOn); break;
+    case Key::terminal: {
+        std::int16_t n = number16(value);
+        if (n == kVt52 || n == kVt100 || n == kVt220)
+            s.terminal = n;
+        break;
+    }
+    case Key::scroll: s.scroll = same_text(value, "smooth"); break;
+    case Key::winpos: break;
+    case Key::charset: set_choice(s.charset, value, kCharsets); break;
+    case Key::hangup: set_choice(s.hangup, value, kHangups); break;
+    case Key::dialwait: s.dialwait = std::max(number16(value), kDialwaitMin); break;
+    case Key::screen: set_choice(s.screen, value, kScreens); break;
+    case Key::hello: set_choice(s.hello, value, kOffOn); break;
+    case Key::forecolor:
+        if (int c = name_index(value, colour_names); c >= 0)
+            s.forecolor = term.text_colour = std::int16_t(c);
+        break;
+    case Key::backcolor:
+        // Brown and white backgrounds are the bright ones.
+        if (int c = name_index(value, colour_names); c >= 0)
+            s.backcolor = term.back_colour = std::int16_t(c > 5 ? c + 8 : c);
+        break;
+    case Key::boldcolor:
+        if (int c = name_index(value, colour_names); c >= 0) {
+            s.boldcolor = term.bold_colour = std::int16_t(c);
+            bold_given = true;
+        }
+        break;
+    case Key::printer: set_printer(value); break;
+    }
+}
+
+// The next piece of at most kPieceLimit bytes, ending after a line feed;
+// NUL bytes are kept, so the length is returned. 0 at the end of the stream.
+std::size_t read_piece(std::FILE* stream, char (&piece)[kPieceLimit + 1])
+{
+    std::size_t n = 0;
+    int c;
+    while (n < kPieceLimit && (c = std::getc(stream)) != EOF) {
+        piece[n++] = char(c);
+        if (c == '\n')
+            break;
+    }
+    piece[n] = '\0';
+    return n;
+}
+
+// Any control byte or 8-bit byte ends the line.
+void apply_piece(char* piece, std::size_t length, bool& bold_given)
+{
+    std::size_t end = 0;
+    while (end < length && static_cast<unsigned char>(piece[end]) >= 0x20 &&
+           static_cast<unsigned char>(piece[end]) <= 0x7F)
+        ++end;
+    piece[end] = '\0';
+    char* equals = std::strchr(piece, '=');
+    if (!equals)
+        return;
+    char* value = equals + 1;
+    if (std::strlen(value) > kValueLimit)
+        value[kValueLimit] = '\0';
+    int key = name_index(std::string_view(piece, std::size_t(equals - piece)), kKeys);
+    if (key >= 0)
+        apply_rule(Key(key), value, bold_given);
+}
+
+const char* colour_name(std::int16_t colour)
+{
+    return colour_names[colour & 7];
+}
+
+const char* parity_name(std::int16_t parity)
+{
+    switch (parity) {
+    case 1: return "odd";
+    case 2: return "even";
+    case 4: return "space";
+    default: return "none";
+    }
+}
+
+const char* flow_name(std::int16_t flow)
+{
+    switch (flow) {
+    case 0: return "xon";
+    case 1: return "cts";
+    default: return "none";
+    }
+}
+
+}  // namespace
+
+void config_read(std::FILE* stream)
+{
+    SessionSettings& s = settings;
+    for (char* field : {s.name, s.init, s.dialprefix, s.dialsuffix, s.phone, s.answerback, s.login})
+        field[0] = '\0';
+    term.renditions = 0;
+    s.scroll = false;
+    s.charset = kCharsetDec;
+
+    bool bold_given = false;
+    char piece[kPieceLimit + 1];
+    while (std::size_t length = read_piece(stream, piece))
+        apply_piece(piece, length, bold_given);
+    std::fclose(stream);
+
+    if (!bold_given)
+        s.boldcolor = term.bold_colour = term.text_colour;
+    update_attributes();
+    dialer.modem_initialised = false;
+}
+
+bool config_write(const char* file_name)
+{
+    std::FILE* f = std::fopen(file_name, "wb");
+    if (!f)
+        return false;
+    const SessionSettings& s = settings;
+    // While the screen is inverse the engine holds the two colours exchanged;
+    // the file keeps the normal-screen ones.
+    std::int16_t fore = s.screen ? term.back_colour : term.text_colour;
+    std::int16_t back = s.screen ? term.text_colour : term.back_colour;
+
+    std::fprintf(f, "name=%s\r\n", s.name);
+    std::fprintf(f, "hello=%s\r\n", s.hello == 1 ? "on" : "off");
+    std::fprintf(f, "init=%s\r\n", s.init);
+    std::fprintf(f, "phone=%s\r\n", s.phone);
+    std::fprintf(f, "dialmethod=%s\r\n", s.dialmethod == 1 ? "pulse" : "tone");
+    std::fprintf(f, "dialprefix=%s\r\n", s.dialprefix);
+    std::fprintf(f, "dialsuffix=%s\r\n", s.dialsuffix);
+    std::fprintf(f, "dialmax=%d\r\n", s.dialmax);
+    std::fprintf(f, "dialwait=%d\r\n", s.dialwait);
+    std::fprintf(f, "hangup=%s\r\n", s.hangup == 0 ? "hardware" : "software");
+    std::fprintf(f, "answerback=%s\r\n", s.answerback);
+    std::fprintf(f, "login=%s\r\n", s.login);
+    std::fprintf(f, "port=%d\r\n", com.open_port);
+    std::fprintf(f, "baud=%d\r\n", s.baud);
+    std::fprintf(f, "bits=%d\r\n", s.bits);
+    std::fprintf(f, "parity=%s\r\n", parity_name(s.parity));
+    std::fprintf(f, "stop=%c\r\n", s.stop == 2 ? '2' : '1');
+    std::fprintf(f, "flow=%s\r\n", flow_name(s.flow));
+    std::fprintf(f, "enter=%s\r\n", s.enter == 0x0A ? "linefeed" : "return");
+    std::fprintf(f, "backsp=%s\r\n", s.backsp == 0x08 ? "BS" : "DEL");
+    std::fprintf(f, "echo=%s\r\n", kOffOn[s.echo]);
+    std::fprintf(f, "bell=%s\r\n", kOffOn[s.bell]);
+    std::fprintf(f, "wrap=%s\r\n", kOffOn[s.wrap]);
+    std::fprintf(f, "terminal=%d\r\n", s.terminal);
+    std::fprintf(f, "screen=%s\r\n", kScreens[s.screen]);
+    std::fprintf(f, "charset=%s\r\n", s.charset == kCharsetIbm ? "IBM" : "DEC");
+    std::fprintf(f, "forecolor=%s\r\n", colour_name(fore));
+    std::fprintf(f, "backcolor=%s\r\n", colour_name(back));
+    std::fprintf(f, "boldcolor=%s\r\n", colour_name(term.bold_colour));
+    std::fprintf(f, "printer=%s\r\n", s.printer);
+
+    // A full disk must not pass for a saved file.
+    bool written = !std::ferror(f);
+    return std::fclose(f) == 0 && written;
+}
+
+}  // namespace zem

@@ -1,0 +1,13 @@
+// The configuration file: key=value lines holding one session's settings.
+#pragma once
+
+#include <cstdio>
+
+namespace zem {
+
+// Reads every line of the stream into the settings, then closes it.
+void config_read(std::FILE* stream);
+// Writes the settings to the named file; false when it cannot be created.
+bool config_write(const char* file_name);
+
+}  // namespace zem

@@ -1,0 +1,67 @@
+// The one record of every user setting of the running program.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace zem {
+
+// Values of `terminal`.
+constexpr std::int16_t kVt52 = 52;
+constexpr std::int16_t kVt100 = 100;
+constexpr std::int16_t kVt220 = 200;
+
+// Values of `charset`.
+constexpr std::int16_t kCharsetDec = 0;
+constexpr std::int16_t kCharsetIbm = 1;
+
+// Field names are the keys of the configuration file. Text fields hold at most
+// their capacity (the array size less the NUL); longer input is cut.
+struct SessionSettings {
+    std::int16_t port = 1;          // COM port wanted, 1-3
+    std::uint16_t baud = 2400;
+    std::int16_t bits = 8;
+    std::int16_t parity = 0;        // 0 none, 1 odd, 2 even, 4 space
+    std::int16_t stop = 0;          // 0 one stop bit, 2 two
+    std::int16_t flow = 0;          // 0 XON/XOFF, 1 hardware, 2 none
+    std::int16_t dialmethod = 0;    // 0 tone, 1 pulse
+    std::int16_t dialmax = 30;
+    std::int16_t dialwait = 40;
+    std::int16_t hangup = 1;        // 1 software, 0 hardware (drop DTR)
+    std::int16_t terminal = kVt220; // also the live terminal type
+    std::int16_t charset = kCharsetDec;
+    bool screen = false;            // inverse screen; also DECSCNM
+    bool wrap = false;              // also DECAWM
+    bool bell = true;
+    bool echo = false;              // stored only
+    bool scroll = false;            // smooth scroll; stored only
+    std::uint8_t enter = 0x0D;      // Enter key on the numeric keypad: CR or LF
+    std::uint8_t backsp = 0x7F;     // Backspace key: DEL or BS
+    std::int16_t hello = 1;         // About box at start-up
+    std::int16_t forecolor = 7;
+    std::int16_t backcolor = 0;     // brown and white stored with 8 added
+    std::int16_t boldcolor = 15;
+
+    char name[33] = "";
+    char phone[25] = "";
+    char login[33] = "";
+    char init[33] = "";
+    char dialprefix[21] = "";
+    char dialsuffix[9] = "";
+    char answerback[33] = "";
+    char printer[5] = "PRN";
+};
+
+extern SessionSettings settings;
+
+// Replaces a text field, cutting the text to the field's capacity.
+void set_text(char* field, std::size_t size, std::string_view text);
+
+template <std::size_t N>
+void set_text(char (&field)[N], std::string_view text)
+{
+    set_text(field, N, text);
+}
+
+}  // namespace zem

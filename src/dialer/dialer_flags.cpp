@@ -1,0 +1,7 @@
+#include "dialer/dialer_flags.h"
+
+namespace zem {
+
+DialerFlags dialer;
+
+}  // namespace zem

@@ -1,0 +1,127 @@
+#include <algorithm>
+#include <iterator>
+
+#include "config/settings.h"
+#include "emulator/charsets.h"
+#include "emulator/host_input.h"
+#include "emulator/screen.h"
+#include "emulator/sequences.h"
+#include "emulator/terminal_state.h"
+
+namespace zem {
+
+namespace {
+
+void scroll_region_up()
+{
+    scroll_area(term.top_margin, 0, term.bottom_margin, kCols - 1, 1, 0);
+}
+
+void index()
+{
+    const int row = term.cursor_row;
+    if (row < term.bottom_margin || (row > term.bottom_margin && row < kRows - 1))
+        move_cursor(row + 1, term.cursor_col);
+    else
+        scroll_region_up();
+}
+
+void next_line()
+{
+    const int row = term.cursor_row;
+    if (row < term.bottom_margin || (row > term.bottom_margin && row < kRows - 1)) {
+        move_cursor(row + 1, 0);
+    } else {
+        move_cursor(term.bottom_margin, 0);
+        scroll_region_up();
+    }
+}
+
+void reverse_index()
+{
+    const int row = term.cursor_row;
+    if (row > term.top_margin || (row < term.top_margin && row > 0))
+        move_cursor(row - 1, term.cursor_col);
+    else
+        scroll_area(term.top_margin, 0, term.bottom_margin, kCols - 1, 1, 1);
+}
+
+void save_cursor()
+{
+    SavedCursor& s = term.saved;
+    s.row = term.cursor_row;
+    s.col = term.cursor_col;
+    s.renditions = term.renditions;
+    s.gl_index = term.gl_index;
+    s.gr_index = term.gr_index;
+    std::copy(std::begin(term.g_sets), std::end(term.g_sets), s.g_sets);
+    s.wrap = settings.wrap;
+    s.origin_mode = term.origin_mode;
+    s.protect = term.protect;
+    term.saved_valid = true;
+}
+
+void restore_cursor()
+{
+    if (!term.saved_valid) {
+        // Nothing saved yet: restore the start-up state.
+        term.saved = {};
+        term.pending_wrap = false;
+    }
+    const SavedCursor& s = term.saved;
+    term.renditions = s.renditions;
+    term.gl_index = s.gl_index;
+    term.gr_index = s.gr_index;
+    std::copy(std::begin(s.g_sets), std::end(s.g_sets), term.g_sets);
+    settings.wrap = s.wrap;
+    term.origin_mode = s.origin_mode;
+    term.protect = s.protect;
+    reload_xlat();
+    make_attribute(term.renditions, term.write_cell);
+    move_cursor(s.row, s.col);
+}
+
+}  // namespace
+
+void execute_escape(Hwnd)
+{
+    const bool controller = term.printer_controller;
+    const std::uint8_t* b = host.esc_buffer;
+    switch (b[1]) {
+    case 'D':
+        if (!controller) {
+            index();
+            term.pending_wrap = false;
+        }
+        break;
+    case 'E':
+        if (!controller) {
+            next_line();
+            term.pending_wrap = false;
+        }
+        break;
+    case 'M':
+        if (!controller) {
+            reverse_index();
+            term.pending_wrap = false;
+        }
+        break;
+    case 'H': term.tab_stops[term.cursor_col] = 1; break;
+    case '7': save_cursor(); break;
+    case '8': restore_cursor(); break;
+    case '=': term.keypad_app = true; break;
+    case '>': term.keypad_app = false; break;
+    case 'c': reset_terminal(true); break;
+    case '#':
+        if (settings.charset != kCharsetIbm)
+            execute_line_size(b[2]);
+        break;
+    case 'n': invoke_gl(2); break;
+    case 'o': invoke_gl(3); break;
+    case '|': invoke_gr(3); break;
+    case '}': invoke_gr(2); break;
+    case '~': invoke_gr(1); break;
+    }
+}
+
+}  // namespace zem

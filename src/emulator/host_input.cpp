@@ -1,0 +1,332 @@
+#include "emulator/host_input.h"
+
+#include "comm/printer.h"
+#include "comm/session_log.h"
+#include "config/settings.h"
+#include "emulator/charsets.h"
+#include "emulator/screen.h"
+#include "emulator/sequences.h"
+#include "emulator/terminal_state.h"
+#include "emulator/vt52.h"
+
+namespace zem {
+
+HostInputState host;
+
+namespace {
+
+// Second bytes that complete an escape sequence at once.
+constexpr char kEscFinals[] = "=>~cno}|/\\DMEHPZ78";
+
+struct FinalTable {
+    bool is_final[128]{};
+};
+
+constexpr FinalTable build_finals()
+{
+    FinalTable t;
+    for (const char* p = kEscFinals; *p; ++p)
+        t.is_final[int(*p)] = true;
+    return t;
+}
+
+constexpr FinalTable kFinals = build_finals();
+
+// The 8-bit controls a VT220 folds into ESC and a letter; 0 for the rest.
+std::uint8_t c1_letter(std::uint8_t b)
+{
+    switch (b) {
+    case 0x84: return 'D';   // IND
+    case 0x85: return 'E';   // NEL
+    case 0x88: return 'H';   // HTS
+    case 0x8D: return 'M';   // RI
+    case 0x8E: return 'N';   // SS2
+    case 0x8F: return 'O';   // SS3
+    case 0x90: return 'P';   // DCS
+    case 0x9B: return '[';   // CSI
+    case 0x9C: return '\\';  // ST
+    default: return 0;
+    }
+}
+
+// Right half of a character on a double-width row: line-drawing pieces and a
+// few symbols continue, everything else is followed by a space.
+std::uint8_t right_half(std::uint8_t c)
+{
+    switch (c) {
+    case '-': return '-';
+    case '_': return '_';
+    case 0xC0: return 0xC4;
+    case 0xDA: return 0xC4;
+    case '=': return '=';
+    case 0xC4: return 0xC4;
+    case 0xCD: return 0xCD;
+    default: return ' ';
+    }
+}
+
+void clear_sequence()
+{
+    host.esc_count = 0;
+    host.esc_buffer[0] = 0;
+}
+
+void start_sequence()
+{
+    host.esc_buffer[0] = ESC;
+    host.esc_buffer[1] = 0;
+    host.esc_count = 1;
+}
+
+void store(std::uint8_t b)
+{
+    host.esc_buffer[host.esc_count++] = b;
+    host.esc_buffer[host.esc_count] = 0;
+}
+
+void run_sequence(Hwnd window)
+{
+    execute_sequence(window);
+    clear_sequence();
+}
+
+void run_vt52()
+{
+    execute_vt52();
+    clear_sequence();
+}
+
+bool printing()
+{
+    return term.auto_print || term.printer_controller;
+}
+
+void printer_echo(std::uint8_t b)
+{
+    if (printing())
+        printer_put_char(b);
+}
+
+// Steps the column on after a character; at the last column it either arms
+// the wrap or stays.
+void advance_column()
+{
+    if (term.cursor_col < term.line_length - 1)
+        ++term.cursor_col;
+    else if (settings.wrap)
+        term.pending_wrap = true;
+}
+
+void write_char_cell(std::uint8_t c)
+{
+    ScreenCell cell = term.write_cell;
+    cell.ch = c;
+    if (vio_write_cell_str(&cell, 1, term.cursor_row, term.cursor_col) != 0)
+        ws_alarm(Alarm::error);
+}
+
+void line_feed()
+{
+    if (term.cursor_row < term.bottom_margin) {
+        ++term.cursor_row;
+        if (term.newline_mode)
+            term.cursor_col = 0;
+    } else {
+        scroll_area(term.top_margin, 0, term.bottom_margin, kCols - 1, 1, 0);
+        if (term.newline_mode)
+            term.cursor_col = 0;
+        term.line_attr[term.cursor_row] = 0;
+    }
+    move_cursor(term.cursor_row, term.cursor_col);
+}
+
+void horizontal_tab()
+{
+    int col = term.cursor_col;
+    int stop = col + 1;
+    while (stop < term.line_length && !term.tab_stops[stop])
+        ++stop;
+    if (stop >= term.line_length)
+        stop = term.line_length - 1;
+    if (term.insert_mode) {
+        // Only the blanks up to the stop, and never past the visible row.
+        int blanks = 0;
+        if (stop < kCols)
+            blanks = stop - col;
+        else if (col < kCols - 1)
+            blanks = kCols - 1 - col;
+        if (blanks > 0)
+            insert_cells(blanks);
+    }
+    move_cursor(term.cursor_row, stop);
+}
+
+// One byte from 0x20 up, by how much of a sequence has been collected.
+void dispatch_byte(Hwnd window, std::uint8_t b)
+{
+    const bool vt52 = settings.terminal == kVt52;
+    switch (host.esc_count) {
+    case 0:
+        if (!host.dcs_active)
+            display_char(b);
+        else if (host.dcs_count < kDcsBufferSize) {
+            host.dcs_buffer[host.dcs_count++] = b;
+            host.dcs_buffer[host.dcs_count] = 0;
+        }
+        return;
+    case 1:
+        store(b);
+        if (vt52) {
+            if (b != 'Y')
+                run_vt52();
+        } else if (b < 128 && kFinals.is_final[b]) {
+            run_sequence(window);
+            if (b == 'P')
+                host.dcs_count = 0;
+        }
+        return;
+    case 2:
+        store(b);
+        if (vt52)
+            return;
+        if (host.esc_buffer[1] == '[' ? b >= 0x40 : b >= 0x30)
+            run_sequence(window);
+        return;
+    case 3:
+        if (vt52) {
+            store(b);
+            run_vt52();
+            return;
+        }
+        break;
+    default:
+        if (vt52) {
+            clear_sequence();
+            return;
+        }
+        break;
+    }
+    if (host.esc_count >= kEscBufferSize) {
+        clear_sequence();
+        return;
+    }
+    store(b);
+    if (host.esc_buffer[1] == '[' ? b >= 0x40 : b >= 0x30)
+        run_sequence(window);
+}
+
+}  // namespace
+
+void host_input(Hwnd window, const std::uint8_t* bytes, int count)
+{
+    if (session_log.log_on)
+        log_write(bytes, count);
+    for (int i = 0; i < count; ++i) {
+        std::uint8_t b = bytes[i];
+        if (settings.charset == kCharsetDec) {
+            if (settings.terminal < kVt220) {
+                b &= 0x7F;
+            } else if (b >= 0x80) {
+                clear_sequence();
+                if (std::uint8_t letter = c1_letter(b)) {
+                    start_sequence();
+                    b = letter;
+                }
+            }
+        }
+        if (b >= 0x20) {
+            dispatch_byte(window, b);
+        } else if (b == ESC) {
+            start_sequence();
+        } else if (b != NUL && !host.dcs_active) {
+            execute_control(b);
+        }
+    }
+}
+
+void display_char(std::uint8_t b)
+{
+    std::uint8_t c = settings.charset == kCharsetDec ? term.xlat[b] : b;
+    if (printing()) {
+        printer_put_char(c);
+        if (term.printer_controller)
+            return;
+    }
+    if (term.pending_wrap && settings.wrap) {
+        if (term.cursor_row < term.bottom_margin) {
+            ++term.cursor_row;
+        } else {
+            scroll_area(term.top_margin, 0, term.bottom_margin, kCols - 1, 1, 0);
+            term.line_attr[term.cursor_row] = 0;
+        }
+        term.cursor_col = 0;
+    }
+    term.pending_wrap = false;
+
+    const bool double_width = term.line_attr[term.cursor_row] != 0;
+    if (term.cursor_col < kCols) {
+        if (term.insert_mode)
+            insert_cells(double_width ? 2 : 1);
+        write_char_cell(c);
+    }
+    term.row_protect[term.cursor_row][term.cursor_col] = term.protect;
+    advance_column();
+    if (double_width && !term.pending_wrap) {
+        if (term.cursor_col < kCols)
+            write_char_cell(right_half(c));
+        advance_column();
+    }
+    move_cursor(term.cursor_row, term.cursor_col);
+}
+
+void execute_control(std::uint8_t b)
+{
+    const bool controller = term.printer_controller;
+    switch (b) {
+    case ENQ:
+        return;
+    case BEL:
+        if (settings.bell && !controller)
+            ws_alarm(Alarm::note);
+        return;
+    case BS:
+        if (!controller && term.cursor_col > 0)
+            move_cursor(term.cursor_row, term.cursor_col - 1);
+        term.pending_wrap = false;
+        break;
+    case HT:
+        if (!controller)
+            horizontal_tab();
+        break;
+    case LF:
+    case VT:
+    case FF:
+        if (!controller)
+            line_feed();
+        term.pending_wrap = false;
+        break;
+    case CR:
+        if (!controller)
+            move_cursor(term.cursor_row, 0);
+        term.pending_wrap = false;
+        break;
+    case SO:
+        invoke_gl(1);
+        return;
+    case SI:
+        invoke_gl(0);
+        return;
+    case CAN:
+        clear_sequence();
+        return;
+    case SUB:
+        display_char(0xA8);
+        clear_sequence();
+        return;
+    default:
+        break;
+    }
+    printer_echo(b);
+}
+
+}  // namespace zem

@@ -1,0 +1,75 @@
+#include <algorithm>
+#include <iterator>
+
+#include "emulator/screen.h"
+#include "emulator/sequences.h"
+#include "emulator/terminal_state.h"
+
+namespace zem {
+
+namespace {
+
+void alignment_pattern()
+{
+    term.renditions = 0;
+    ScreenCell e{'E', 0, 0, 0};
+    make_attribute(0, e);
+    for (int r = 0; r < kRows; ++r)
+        vio_write_n_cell(e, kCols, r, 0);
+    term.line_length = kCols;
+    term.pending_wrap = false;
+    std::fill(std::begin(term.line_attr), std::end(term.line_attr), 0);
+    move_cursor(0, 0);
+}
+
+// The first 40 characters of the row spread over its 80 cells.
+void widen_row(int row)
+{
+    std::uint8_t chars[kCols];
+    vio_read_char_str(chars, kCols, row, 0);
+    for (int j = 0; j < kCols / 2; ++j) {
+        vio_write_n_char(chars[j], 1, row, 2 * j);
+        vio_write_n_char(' ', 1, row, 2 * j + 1);
+    }
+}
+
+// Every other character of the row back to single width.
+void narrow_row(int row)
+{
+    std::uint8_t chars[kCols];
+    vio_read_char_str(chars, kCols, row, 0);
+    for (int j = 0; j < kCols / 2; ++j)
+        vio_write_n_char(chars[2 * j], 1, row, j);
+    erase_area(row, kCols / 2, row, kCols - 1);
+}
+
+}  // namespace
+
+void execute_line_size(std::uint8_t kind)
+{
+    const int row = term.cursor_row;
+    const std::uint8_t old = term.line_attr[row];
+    switch (kind) {
+    case '8':
+        alignment_pattern();
+        return;
+    case '3':
+    case '4':
+    case '6':
+        term.line_attr[row] = kind == '6' ? kDoubleWidth : kDoubleWidth | kDoubleHeight;
+        if (old == 0) {
+            widen_row(row);
+            move_cursor(row, std::min(term.cursor_col * 2, term.line_length - 1));
+        }
+        return;
+    case '5':
+        term.line_attr[row] = 0;
+        if (old != 0) {
+            narrow_row(row);
+            move_cursor(row, term.cursor_col / 2);
+        }
+        return;
+    }
+}
+
+}  // namespace zem

@@ -1,0 +1,253 @@
+#include "emulator/screen.h"
+
+#include <algorithm>
+#include <iterator>
+#include <cstring>
+
+#include "config/settings.h"
+#include "emulator/charsets.h"
+
+namespace zem {
+
+namespace {
+
+constexpr std::uint8_t kBrightBit = 0x08;
+
+// Window-system colours for the low three bits of the background colour.
+// Magenta has no colour of its own in the original table; dark pink is the
+// palette's magenta.
+constexpr int kFillColours[8] = {-1, 9, 12, 13, 10, 11, 6, -2};
+
+bool is_brown_or_white(int colour)
+{
+    return (colour & 7) == 6 || (colour & 7) == 7;
+}
+
+void error_beep_on_failure(int rc)
+{
+    if (rc != 0)
+        ws_alarm(Alarm::error);
+}
+
+}  // namespace
+
+void move_cursor(int row, int col)
+{
+    // Every interpreter keeps the position on the screen; this keeps it there
+    // also for values the host sent out of range.
+    row = std::clamp(row, 0, kRows - 1);
+    col = std::clamp(col, 0, int(term.line_length) - 1);
+    term.cursor_row = std::int16_t(row);
+    term.cursor_col = std::int16_t(col);
+    vio_set_cursor_pos(row, std::min(col, kCols - 1));
+}
+
+void hide_cursor()
+{
+    CursorType type = vio_get_cursor_type();
+    type.attr = 0xFFFF;
+    vio_set_cursor_type(type);
+}
+
+void show_cursor()
+{
+    int height = 0, width = 0;
+    vio_get_cell_size(height, width);
+    CursorType type = vio_get_cursor_type();
+    type.start = 0;
+    type.end = std::int16_t(height - 1);
+    type.width = 0;
+    type.attr = 0;
+    vio_set_cursor_type(type);
+}
+
+void make_attribute(std::uint16_t renditions, ScreenCell& cell)
+{
+    int fg = term.text_colour;
+    int bg = term.back_colour;
+    bool reverse = renditions & kReverse;
+    if (reverse)
+        std::swap(fg, bg);
+    if (renditions & kBold) {
+        // Bold brightens whichever nibble holds the text colour of a normal
+        // screen, or the background colour of an inverse one.
+        bool bold_in_fg = settings.screen ? reverse : !reverse;
+        int& nibble = bold_in_fg ? fg : bg;
+        nibble = (term.bold_colour != 0 ? term.bold_colour : nibble) | kBrightBit;
+    }
+    term.fg_nibble = std::int16_t(fg);
+    term.bg_nibble = std::int16_t(bg);
+    cell.attr = std::uint8_t(((bg & 0x0F) << 4) | (fg & 0x0F));
+    if (renditions & kUnderlined)
+        cell.ext |= kUnderline;
+    else
+        cell.ext &= std::uint8_t(~kUnderline);
+}
+
+void update_attributes()
+{
+    term.blank_cell.attr = std::uint8_t(((term.back_colour & 0x0F) << 4) | (term.text_colour & 0x0F));
+    make_attribute(term.renditions, term.write_cell);
+}
+
+void insert_cells(int n)
+{
+    int room = kCols - term.cursor_col;
+    n = std::clamp(n, 1, room);
+    error_beep_on_failure(vio_scroll_right(term.cursor_row, term.cursor_col, term.cursor_row,
+                                           kCols - 1, unsigned(n), term.blank_cell));
+}
+
+void delete_cells(int n)
+{
+    int room = kCols - term.cursor_col;
+    n = std::clamp(n, 1, room);
+    error_beep_on_failure(vio_scroll_left(term.cursor_row, term.cursor_col, term.cursor_row,
+                                          kCols - 1, unsigned(n), term.blank_cell));
+}
+
+void erase_area(int top, int left, int bottom, int right)
+{
+    error_beep_on_failure(vio_scroll_up(top, left, bottom, right, kVioClear, term.blank_cell));
+}
+
+void scroll_area(int top, int left, int bottom, int right, int lines, int down)
+{
+    top = std::clamp(top, 0, kRows - 1);
+    bottom = std::clamp(bottom, 0, kRows - 1);
+    if (top > bottom)
+        top = bottom;
+    left = std::clamp(left, 0, kCols - 1);
+    right = std::clamp(right, 0, kCols - 1);
+    if (left > right)
+        left = right;
+    int height = bottom - top + 1;
+    if (lines > height || lines < 0)
+        lines = 0;
+    if (down != 1)
+        down = 0;
+
+    if (lines == 0 || lines == height) {
+        std::fill(term.line_attr + top, term.line_attr + bottom + 1, 0);
+        erase_area(top, left, bottom, right);
+        return;
+    }
+
+    std::uint8_t* attr = term.line_attr;
+    if (down) {
+        std::memmove(attr + top + lines, attr + top, std::size_t(height - lines));
+        std::fill(attr + top, attr + top + lines, 0);
+    } else {
+        std::memmove(attr + top, attr + top + lines, std::size_t(height - lines));
+        std::fill(attr + bottom - lines + 1, attr + bottom + 1, 0);
+    }
+
+    if (!down) {
+        error_beep_on_failure(vio_scroll_up(top, left, bottom, right, unsigned(lines), term.blank_cell));
+        return;
+    }
+    // There is no scroll-down service: whole rows move inside the cell array.
+    ScreenCell* cells = vio_get_buf();
+    std::memmove(cells + (top + lines) * kCols, cells + top * kCols,
+                 sizeof(ScreenCell) * std::size_t((height - lines) * kCols));
+    ScreenCell blank{' ', term.blank_cell.attr, 0, 0};
+    std::fill(cells + top * kCols, cells + (top + lines) * kCols, blank);
+    constexpr int kRowBytes = kCols * int(sizeof(ScreenCell));
+    vio_show_buf(kRowBytes * top, kRowBytes * height);
+}
+
+void reset_terminal(bool full)
+{
+    term.insert_mode = false;
+    term.origin_mode = false;
+    term.keypad_app = false;
+    term.cursor_keys_app = false;
+    settings.wrap = false;
+    term.top_margin = 0;
+    term.bottom_margin = kRows - 1;
+    term.g_sets[0] = term.g_sets[1] = term.g_sets[2] = term.g_sets[3] = kAsciiSet;
+    term.gl_index = 0;
+    term.gr_index = 2;
+    // The translation keeps its halves until the next shift or designation,
+    // so text already in flow after a soft reset looks the same.
+    term.renditions = 0;
+    term.protect = false;
+    term.text_colour = settings.screen ? 0 : 7;
+    term.back_colour = settings.screen ? 7 : 0;
+    term.fg_nibble = term.text_colour;
+    term.bg_nibble = term.back_colour;
+    make_attribute(0, term.write_cell);
+
+    SavedCursor& s = term.saved;
+    s = {};
+    s.gl_index = term.gl_index;
+    s.gr_index = term.gr_index;
+    std::copy(std::begin(term.g_sets), std::end(term.g_sets), s.g_sets);
+    term.saved_valid = true;
+
+    if (!full)
+        return;
+    scroll_area(0, 0, kRows - 1, kCols - 1, 0, 0);
+    move_cursor(0, 0);
+    term.pending_wrap = false;
+}
+
+void set_column_mode(bool wide)
+{
+    if (wide == term.wide_mode)
+        return;
+    scroll_area(0, 0, kRows - 1, kCols - 1, 0, 0);
+    term.top_margin = 0;
+    term.bottom_margin = kRows - 1;
+    term.line_length = wide ? kMaxColumns : kCols;
+    term.pending_wrap = false;
+    term.wide_mode = wide;
+    move_cursor(0, 0);
+}
+
+int background_fill_colour(int back_colour)
+{
+    return kFillColours[back_colour & 7];
+}
+
+void invert_screen(Hwnd window)
+{
+    std::swap(term.text_colour, term.back_colour);
+    if (is_brown_or_white(term.back_colour))
+        term.back_colour |= kBrightBit;
+    if (is_brown_or_white(term.text_colour) && (term.text_colour & 7) != term.bold_colour)
+        term.text_colour &= ~kBrightBit;
+    update_attributes();
+    ws_fill_client(window, background_fill_colour(term.back_colour));
+
+    for (int r = 0; r < kRows; ++r) {
+        ScreenCell row[kCols];
+        vio_read_cell_str(row, kCols, r, 0);
+        for (ScreenCell& c : row) {
+            int f = c.attr & 0x0F;
+            int b = c.attr >> 4;
+            if (is_brown_or_white(f))
+                f |= kBrightBit;
+            if ((b & kBrightBit) && (b & 7) != term.bold_colour)
+                b &= ~kBrightBit;
+            c.attr = std::uint8_t((f << 4) | b);
+        }
+        error_beep_on_failure(vio_write_cell_str(row, kCols, r, 0));
+    }
+}
+
+void init_screen()
+{
+    init_charsets();
+    std::fill(std::begin(term.tab_stops), std::end(term.tab_stops), 0);
+    for (int c = 8; c < kMaxColumns; c += 8)
+        term.tab_stops[c] = 1;
+    make_attribute(0, term.write_cell);
+    ScreenCell blank{' ', term.write_cell.attr, 0, 0};
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kCols; ++c)
+            vio_write_cell_str(&blank, 1, r, c);
+    show_cursor();
+}
+
+}  // namespace zem

@@ -1,0 +1,34 @@
+// Screen primitives the interpreters use to place the cursor and to scroll,
+// erase, insert and delete cells; the resets, the column switch and the
+// screen inversion.
+#pragma once
+
+#include <cstdint>
+
+#include "emulator/terminal_state.h"
+#include "shell/ws.h"
+
+namespace zem {
+
+void move_cursor(int row, int col);
+void hide_cursor();
+void show_cursor();
+void make_attribute(std::uint16_t renditions, ScreenCell& cell);
+void update_attributes();
+void insert_cells(int n);
+void delete_cells(int n);
+void erase_area(int top, int left, int bottom, int right);
+void scroll_area(int top, int left, int bottom, int right, int lines, int down);
+void reset_terminal(bool full);
+void set_column_mode(bool wide);
+void invert_screen(Hwnd window);
+
+// Window-system colour index for the low three bits of a background colour;
+// the window background is erased with it.
+int background_fill_colour(int back_colour);
+
+// What the terminal window's creation does before host input starts:
+// character sets, tab stops, a blank screen and the cursor shown.
+void init_screen();
+
+}  // namespace zem

@@ -1,0 +1,403 @@
+#include "emulator/sequences.h"
+
+#include <algorithm>
+#include <iterator>
+#include <cstring>
+
+#include "comm/printer.h"
+#include "config/settings.h"
+#include "emulator/charsets.h"
+#include "emulator/host_input.h"
+#include "emulator/screen.h"
+#include "emulator/terminal_state.h"
+
+namespace zem {
+
+ParsedParameters parsed;
+
+namespace {
+
+// Only this much of the buffer is scanned for the final byte.
+constexpr int kLastScannedByte = 79;
+
+bool is_marker(int c)
+{
+    return c == '<' || c == '=' || c == '>' || c == '?';
+}
+
+bool printer_on()
+{
+    return term.auto_print || term.printer_controller;
+}
+
+// The media-copy controls that switch the printer mode are not themselves printed.
+bool is_printer_switch()
+{
+    const auto* b = host.esc_buffer;
+    return b[1] == '[' && (b[2] == '4' || b[2] == '5') && b[3] == 'i' && host.esc_count == 4;
+}
+
+void copy_to_printer()
+{
+    for (int i = 0; i < host.esc_count; ++i)
+        printer_put_char(host.esc_buffer[i]);
+}
+
+int first_value()
+{
+    return param_value(0);
+}
+
+// The row and column a CUP names, kept on the screen.
+void cursor_position()
+{
+    int row = std::max(first_value() - 1, 0);
+    int col = parsed.param_count > 1 ? std::max(param_value(1) - 1, 0) : 0;
+    if (term.origin_mode)
+        row = std::min(row + term.top_margin, int(term.bottom_margin));
+    else
+        row = std::min(row, kRows - 1);
+    if (term.line_attr[row])
+        col *= 2;
+    move_cursor(row, std::min(col, term.line_length - 1));
+}
+
+void cursor_up(int n)
+{
+    int row = term.cursor_row - n;
+    move_cursor(std::max(row, int(term.top_margin)), term.cursor_col);
+}
+
+void cursor_down(int n)
+{
+    int row = term.cursor_row + n;
+    move_cursor(std::min(row, int(term.bottom_margin)), term.cursor_col);
+}
+
+void cursor_back(int n)
+{
+    if (term.cursor_col == 0)
+        return;
+    if (term.line_attr[term.cursor_row])
+        n *= 2;
+    move_cursor(term.cursor_row, std::max(term.cursor_col - n, 0));
+}
+
+// Gives unprotected cells from (row, from) to (row, to) a space, attributes kept.
+void selective_erase_row(int row, int from, int to)
+{
+    to = std::min(to, kCols - 1);
+    for (int c = from; c <= to; ++c)
+        if (!term.row_protect[row][c])
+            vio_write_n_char(' ', 1, row, c);
+}
+
+void erase_in_display()
+{
+    const int row = term.cursor_row;
+    const int col = term.cursor_col;
+    const int last = term.line_length - 1;
+    if (parsed.params[0][0] == '?') {
+        parsed.params[0][0] = '0';
+        switch (first_value()) {
+        case 0:
+            selective_erase_row(row, col, last);
+            for (int r = row + 1; r < kRows; ++r)
+                selective_erase_row(r, 0, last);
+            break;
+        case 1:
+            for (int r = 0; r < row; ++r)
+                selective_erase_row(r, 0, last);
+            selective_erase_row(row, 0, col);
+            break;
+        case 2:
+            for (int r = 0; r < kRows; ++r)
+                selective_erase_row(r, 0, last);
+            break;
+        }
+        return;
+    }
+    switch (first_value()) {
+    case 0:
+        if (col == 0)
+            term.line_attr[row] = 0;
+        if (col < kCols)
+            erase_area(row, col, row, kCols - 1);
+        if (row < kRows - 1)
+            scroll_area(row + 1, 0, kRows - 1, kCols - 1, 0, 0);
+        break;
+    case 1:
+        if (row != 0)
+            scroll_area(0, 0, row - 1, kCols - 1, 0, 0);
+        scroll_area(row, 0, row, std::min(col, kCols - 1), 0, 0);
+        break;
+    case 2:
+        erase_area(0, 0, kRows - 1, kCols - 1);
+        std::fill(std::begin(term.line_attr), std::end(term.line_attr), 0);
+        break;
+    }
+}
+
+void erase_in_line()
+{
+    const int row = term.cursor_row;
+    const int col = term.cursor_col;
+    if (parsed.params[0][0] == '?') {
+        parsed.params[0][0] = '0';
+        switch (first_value()) {
+        case 0: selective_erase_row(row, col, term.line_length - 1); break;
+        case 1: selective_erase_row(row, 0, col); break;
+        case 2: selective_erase_row(row, 0, term.line_length - 1); break;
+        }
+        return;
+    }
+    switch (first_value()) {
+    case 0:
+        if (col < kCols)
+            erase_area(row, col, row, kCols - 1);
+        break;
+    case 1:
+        erase_area(row, 0, row, std::min(col, kCols - 1));
+        break;
+    case 2:
+        erase_area(row, 0, row, kCols - 1);
+        break;
+    }
+}
+
+bool cursor_in_region()
+{
+    return term.top_margin <= term.cursor_row && term.cursor_row <= term.bottom_margin;
+}
+
+void insert_lines(int n)
+{
+    if (!cursor_in_region())
+        return;
+    n = std::min(n, term.bottom_margin - term.cursor_row + 1);
+    scroll_area(term.cursor_row, 0, term.bottom_margin, kCols - 1, n, 1);
+    move_cursor(term.cursor_row, 0);
+}
+
+void delete_lines(int n)
+{
+    if (!cursor_in_region())
+        return;
+    if (term.cursor_row == term.bottom_margin || n >= term.bottom_margin - term.cursor_row + 1)
+        n = 0;
+    scroll_area(term.cursor_row, 0, term.bottom_margin, kCols - 1, n, 0);
+    move_cursor(term.cursor_row, 0);
+}
+
+void select_graphic_rendition()
+{
+    // Colours in the order of the standard (black, red, green, yellow, blue,
+    // magenta, cyan, white) as PC colour numbers.
+    static constexpr std::int16_t kAnsiColours[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    for (int k = 0; k < parsed.param_count; ++k) {
+        int v = param_value(k);
+        switch (v) {
+        case 0: term.renditions = 0; break;
+        case 1: term.renditions |= kBold; break;
+        case 4: term.renditions |= kUnderlined; break;
+        case 5: term.renditions |= kBlink; break;
+        case 7: term.renditions |= kReverse; break;
+        case 22: term.renditions &= ~kBold; break;
+        case 24: term.renditions &= ~kUnderlined; break;
+        case 25: term.renditions &= ~kBlink; break;
+        case 27: term.renditions &= ~kReverse; break;
+        default:
+            if (v >= 30 && v <= 37)
+                term.text_colour = kAnsiColours[v - 30];
+            else if (v >= 40 && v <= 47)
+                term.back_colour = kAnsiColours[v - 40];
+            break;
+        }
+    }
+    update_attributes();
+}
+
+void set_scrolling_region()
+{
+    int top = parsed.params[0][0] == '\0' ? 0 : std::max(first_value() - 1, 0);
+    int bottom = kRows - 1;
+    if (parsed.param_count >= 2 && param_value(1) >= 1)
+        bottom = std::min(param_value(1) - 1, kRows - 1);
+    if (top >= bottom) {
+        top = 0;
+        bottom = kRows - 1;
+    }
+    term.top_margin = std::int16_t(top);
+    term.bottom_margin = std::int16_t(bottom);
+    if (!term.printer_controller)
+        move_cursor(term.origin_mode ? top : 0, 0);
+    term.pending_wrap = false;
+}
+
+void select_protection()
+{
+    if (std::strchr(parsed.params[0], '"') == nullptr || settings.terminal != kVt220)
+        return;
+    switch (first_value()) {
+    case 1: term.protect = true; break;
+    case 0:
+    case 2: term.protect = false; break;
+    }
+}
+
+// Control sequences whose action does nothing in printer controller mode.
+bool skipped_in_controller(int final_byte)
+{
+    return std::strchr("@ABCDHfLMPXc", final_byte) != nullptr;
+}
+
+// Control sequences that clear a pending wrap.
+bool clears_pending_wrap(int final_byte)
+{
+    return std::strchr("ABDHfLMPr", final_byte) != nullptr;
+}
+
+void execute_control_sequence(Hwnd window, int final_byte)
+{
+    if (term.printer_controller && skipped_in_controller(final_byte))
+        return;
+    const int n = param_n();
+    switch (final_byte) {
+    case '@':
+        if (term.cursor_col < kCols)
+            insert_cells(n);
+        break;
+    case 'A': cursor_up(n); break;
+    case 'B': cursor_down(n); break;
+    case 'C': move_cursor(term.cursor_row, std::min(term.cursor_col + n, term.line_length - 1)); break;
+    case 'D': cursor_back(n); break;
+    case 'H':
+    case 'f': cursor_position(); break;
+    case 'J': erase_in_display(); break;
+    case 'K': erase_in_line(); break;
+    case 'L': insert_lines(n); break;
+    case 'M': delete_lines(n); break;
+    case 'P':
+        if (term.cursor_col < kCols)
+            delete_cells(n);
+        break;
+    case 'X':
+        if (term.cursor_col < kCols)
+            erase_area(term.cursor_row, term.cursor_col, term.cursor_row,
+                       std::min(term.cursor_col + n - 1, kCols - 1));
+        break;
+    case 'g':
+        if (first_value() == 0)
+            term.tab_stops[term.cursor_col] = 0;
+        else if (first_value() == 3)
+            std::fill(std::begin(term.tab_stops), std::end(term.tab_stops), 0);
+        break;
+    case 'h': set_modes(window, true); break;
+    case 'l': set_modes(window, false); break;
+    case 'm': select_graphic_rendition(); break;
+    case 'p':
+        if (parsed.params[0][0] == '!' && settings.terminal == kVt220)
+            reset_terminal(false);
+        break;
+    case 'q': select_protection(); break;
+    case 'r': set_scrolling_region(); break;
+    case 's':
+        term.ansi_saved_row = term.cursor_row;
+        term.ansi_saved_col = term.cursor_col;
+        break;
+    case 'u':
+        if (term.ansi_saved_row != -1 && term.ansi_saved_col != -1)
+            move_cursor(term.ansi_saved_row, term.ansi_saved_col);
+        break;
+    default:
+        return;
+    }
+    if (clears_pending_wrap(final_byte))
+        term.pending_wrap = false;
+}
+
+}  // namespace
+
+int parse_parameters()
+{
+    std::memset(parsed.params, 0, sizeof parsed.params);
+    parsed.param_count = 1;
+    int k = 0;
+    int j = 0;
+    for (int i = 2; i <= kLastScannedByte && i < host.esc_count; ++i) {
+        int c = static_cast<signed char>(host.esc_buffer[i]);
+        if (c >= 0x40)
+            return c;
+        bool keep = false;
+        if (c == ';') {
+            if (k < kMaxParams - 1) {
+                ++k;
+                j = 0;
+                ++parsed.param_count;
+            }
+        } else if (c < 0x20) {
+            // controls and bytes from 0x80 up are not parameters
+        } else if (is_marker(c)) {
+            keep = j == 0;
+        } else if (c <= 0x2F) {
+            keep = j < kParamSize - 1;
+        } else if (c >= '0' && c <= '9') {
+            keep = j < kParamSize - 1 && !(c == '0' && j == 0);
+        }
+        if (keep) {
+            parsed.params[k][j++] = char(c);
+            parsed.params[k][j] = '\0';
+        }
+    }
+    return kNoFinal;
+}
+
+int param_value(int k)
+{
+    // Read as atoi reads it, but a run of digits too long for a number stops
+    // growing instead of overflowing.
+    constexpr int kLargest = 32767;
+    const char* p = parsed.params[k];
+    while (*p == ' ')
+        ++p;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    int v = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        v = std::min(v * 10 + (*p - '0'), kLargest);
+    return negative ? -v : v;
+}
+
+int param_n()
+{
+    int v = param_value(0);
+    return v < 1 ? 1 : v;
+}
+
+void execute_sequence(Hwnd window)
+{
+    if (printer_on() && !is_printer_switch())
+        copy_to_printer();
+    switch (host.esc_buffer[1]) {
+    case '[': {
+        int final_byte = parse_parameters();
+        if (final_byte != kNoFinal)
+            execute_control_sequence(window, final_byte);
+        break;
+    }
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+        designate_charset(host.esc_buffer[1] - '(', host.esc_buffer[2]);
+        break;
+    default:
+        execute_escape(window);
+        break;
+    }
+    host.esc_count = 0;
+    host.esc_buffer[0] = 0;
+}
+
+}  // namespace zem

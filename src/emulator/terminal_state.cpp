@@ -1,0 +1,7 @@
+#include "emulator/terminal_state.h"
+
+namespace zem {
+
+TerminalState term;
+
+}  // namespace zem

@@ -1,0 +1,94 @@
+// The character-cell screen: 24 rows of 80 cells in plain memory, the cursor,
+// and a record of what changed since the view last painted.
+#pragma once
+
+#include <cstdint>
+
+namespace zem {
+
+struct ScreenCell {
+    std::uint8_t ch = ' ';     // code page 437 glyph
+    std::uint8_t attr = 0x07;  // low nibble foreground, high nibble background
+    std::uint8_t ext = 0;      // bit 7 underline
+    std::uint8_t reserved = 0;
+};
+static_assert(sizeof(ScreenCell) == 4);
+
+constexpr int kRows = 24;
+constexpr int kCols = 80;
+constexpr std::uint8_t kUnderline = 0x80;
+constexpr unsigned kVioClear = 0xFFFF;  // scroll count that clears the rectangle
+
+struct CursorType {
+    std::int16_t start = 0;
+    std::int16_t end = 15;
+    std::int16_t width = 0;
+    std::uint16_t attr = 0;  // 0xFFFF hides the cursor
+};
+
+struct Vio {
+    ScreenCell cells[kRows * kCols]{};
+    std::int16_t cursor_row = 0;
+    std::int16_t cursor_col = 0;
+    CursorType cursor_type;
+    std::int16_t cell_height = 16;
+    std::int16_t cell_width = 8;
+    std::uint32_t changed_rows = 0;  // bit r: row r needs repainting
+    bool cursor_changed = false;
+};
+
+extern Vio vio;
+
+constexpr std::uint32_t kAllRows = (1u << kRows) - 1;
+
+inline bool vio_in_screen(int row, int col)
+{
+    return row >= 0 && row < kRows && col >= 0 && col < kCols;
+}
+
+// Operations return 0 on success, non-zero when asked for a place off the grid.
+
+// Writes count cells from (row, col) onwards, continuing on the next rows.
+inline int vio_write_cell_str(const ScreenCell* cells, int count, int row, int col)
+{
+    if (!vio_in_screen(row, col) || count < 0)
+        return 1;
+    int first = row * kCols + col;
+    if (count > kRows * kCols - first)
+        count = kRows * kCols - first;
+    for (int i = 0; i < count; ++i)
+        vio.cells[first + i] = cells[i];
+    int last_row = (first + count - 1) / kCols;
+    for (int r = row; r <= last_row; ++r)
+        vio.changed_rows |= 1u << r;
+    return 0;
+}
+
+inline void vio_set_cursor_pos(int row, int col)
+{
+    vio.cursor_row = static_cast<std::int16_t>(row);
+    vio.cursor_col = static_cast<std::int16_t>(col);
+    vio.cursor_changed = true;
+}
+
+int vio_write_n_cell(ScreenCell cell, int times, int row, int col);
+int vio_write_n_char(std::uint8_t ch, int times, int row, int col);
+int vio_read_cell_str(ScreenCell* out, int count, int row, int col);
+int vio_read_char_str(std::uint8_t* out, int count, int row, int col);
+
+// Rows of the rectangle move up by lines; vacated rows take blank. A count of
+// kVioClear (or at least the height) clears the rectangle.
+int vio_scroll_up(int top, int left, int bottom, int right, unsigned lines, ScreenCell blank);
+// Cells of the rectangle move right (or left) by count; vacated cells take blank.
+int vio_scroll_right(int top, int left, int bottom, int right, unsigned count, ScreenCell blank);
+int vio_scroll_left(int top, int left, int bottom, int right, unsigned count, ScreenCell blank);
+
+// Direct access: row r starts at byte 320 * r. vio_show_buf redraws a byte range.
+ScreenCell* vio_get_buf();
+void vio_show_buf(int offset, int length);
+
+CursorType vio_get_cursor_type();
+void vio_set_cursor_type(CursorType type);
+void vio_get_cell_size(int& height, int& width);
+
+}  // namespace zem

@@ -1,0 +1,140 @@
+#include "emulator/vt52.h"
+
+#include <algorithm>
+
+#include "comm/printer.h"
+#include "config/settings.h"
+#include "emulator/charsets.h"
+#include "emulator/host_input.h"
+#include "emulator/screen.h"
+#include "emulator/terminal_state.h"
+
+namespace zem {
+
+namespace {
+
+// ESC F and ESC G: the set invoked into GL becomes graphics or ASCII.
+void designate_gl(CharsetId table)
+{
+    term.g_sets[term.gl_index] = table;
+    invoke_gl(term.gl_index);
+}
+
+void auto_print_on()
+{
+    if (!term.auto_print && !term.printer_controller && printer_open())
+        term.auto_print = true;
+}
+
+void auto_print_off()
+{
+    if (term.auto_print) {
+        printer_close();
+        term.auto_print = false;
+    }
+}
+
+void controller_on()
+{
+    if (term.printer_controller)
+        return;
+    if (term.auto_print) {
+        term.auto_print = false;
+        term.printer_controller = true;
+    } else if (printer_open()) {
+        term.printer_controller = true;
+    }
+}
+
+void controller_off()
+{
+    if (term.printer_controller) {
+        printer_close();
+        term.printer_controller = false;
+    }
+}
+
+// Cursor and screen functions, which do nothing in printer controller mode.
+void cursor_function(std::uint8_t letter)
+{
+    const int row = term.cursor_row;
+    const int col = term.cursor_col;
+    switch (letter) {
+    case 'A':
+        if (row > 0)
+            move_cursor(row - 1, col);
+        break;
+    case 'B':
+        if (row < kRows - 1)
+            move_cursor(row + 1, col);
+        break;
+    case 'C':
+        if (col < kCols - 1)
+            move_cursor(row, col + 1);
+        break;
+    case 'D':
+        if (col > 0)
+            move_cursor(row, col - 1);
+        break;
+    case 'H':
+        move_cursor(0, 0);
+        break;
+    case 'I':
+        if (row > 0)
+            move_cursor(row - 1, col);
+        else
+            scroll_area(0, 0, kRows - 1, kCols - 1, 1, 1);
+        break;
+    case 'J':
+        scroll_area(row, col, row, kCols - 1, 0, 0);
+        if (row < kRows - 1)
+            scroll_area(row + 1, 0, kRows - 1, kCols - 1, 0, 0);
+        break;
+    case 'K':
+        scroll_area(row, col, row, kCols - 1, 0, 0);
+        break;
+    case 'Y':
+        // The coordinates come straight from the line; off-screen ones stop
+        // at the last row and column.
+        move_cursor(host.esc_buffer[2] - 32, host.esc_buffer[3] - 32);
+        break;
+    }
+}
+
+}  // namespace
+
+void execute_vt52()
+{
+    if (term.auto_print || term.printer_controller)
+        for (int i = 0; i < host.esc_count; ++i)
+            printer_put_char(host.esc_buffer[i]);
+
+    const std::uint8_t letter = host.esc_buffer[1];
+    switch (letter) {
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+    case 'H':
+    case 'I':
+    case 'J':
+    case 'K':
+    case 'Y':
+        if (!term.printer_controller)
+            cursor_function(letter);
+        break;
+    case 'F': designate_gl(kDecGraphicsSet); break;
+    case 'G': designate_gl(kAsciiSet); break;
+    case '=': term.keypad_app = true; break;
+    case '>': term.keypad_app = false; break;
+    case '<': settings.terminal = term.ansi_terminal; break;
+    case '^': auto_print_on(); break;
+    case '_': auto_print_off(); break;
+    case 'W': controller_on(); break;
+    case 'X': controller_off(); break;
+    }
+    host.esc_count = 0;
+    host.esc_buffer[0] = 0;
+}
+
+}  // namespace zem

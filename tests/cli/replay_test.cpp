@@ -1,0 +1,271 @@
+// zem-cli replay, run as a user runs it, in a fresh directory per case.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/zem_test.h"
+
+namespace zem::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kReportLines = kRows + 7;  // the rows, cursor ... printed
+constexpr int kCursorLine = kRows;
+
+struct CliResult {
+    int status = -1;
+    std::vector<std::string> out;  // stdout, by line
+    std::string err;
+};
+
+std::string padded(std::string_view text)
+{
+    return std::string(text) + std::string(kCols - text.size(), ' ');
+}
+
+std::string repeated(const char* word, int times)
+{
+    std::string s;
+    for (int i = 0; i < times; ++i)
+        s += word;
+    return s;
+}
+
+std::vector<std::string> split_lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+void write_file(const std::string& name, std::string_view bytes)
+{
+    std::ofstream(name, std::ios::binary) << bytes;
+}
+
+std::string read_file(const std::string& name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class ReplayTest : public ZemTest {
+protected:
+    void SetUp() override
+    {
+        ZemTest::SetUp();
+        std::string pattern = (fs::temp_directory_path() / "zem_cli_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        home_ = fs::current_path();
+        fs::current_path(dir_);
+    }
+
+    void TearDown() override
+    {
+        fs::current_path(home_);
+        fs::remove_all(dir_);
+        ZemTest::TearDown();
+    }
+
+    // Runs zem-cli with the arguments (shell words) and the bytes on stdin.
+    static CliResult run(const std::string& args, std::string_view input = {})
+    {
+        write_file("stdin.bin", input);
+        std::string command = "'" ZEM_CLI_PATH "' " + args + " <stdin.bin 2>stderr.txt";
+        CliResult result;
+        std::FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe)
+            return result;
+        std::string out;
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            out.append(buffer, n);
+        int status = pclose(pipe);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.out = split_lines(out);
+        result.err = read_file("stderr.txt");
+        return result;
+    }
+
+    static CliResult replay(const std::string& args, std::string_view input)
+    {
+        write_file("in.bin", input);
+        CliResult result = run("replay " + args + " in.bin");
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        return result;
+    }
+
+    fs::path dir_;
+    fs::path home_;
+};
+
+TEST_F(ReplayTest, PlainTextGivesTheWholeReport)
+{
+    CliResult r = replay("", "Hello\r\nWorld");
+    ASSERT_EQ(r.out.size(), std::size_t(kReportLines));
+    EXPECT_EQ(r.out[0], padded("Hello"));
+    EXPECT_EQ(r.out[1], padded("World"));
+    for (int row = 2; row < kRows; ++row)
+        EXPECT_EQ(r.out[row], padded("")) << row;
+    std::vector<std::string> tail(r.out.begin() + kCursorLine, r.out.end());
+    std::vector<std::string> expected = {
+        "cursor 1 5", "pending_wrap 0",  "margins 0 23", "terminal 200",
+        "line_attr" + repeated(" 0", kRows), "sent", "printed",
+    };
+    EXPECT_EQ(tail, expected);
+}
+
+TEST_F(ReplayTest, StateAfterSequences)
+{
+    // Scrolling region, a double-width line, a full row leaving the wrap
+    // pending, and printer controller mode.
+    std::string input = "\x1b[3;20r\x1b[5;1H\x1b#6\x1b[24;1H" + std::string(kCols, 'x') +
+                        "\x1b[5iAB\x1b[4i";
+    CliResult r = replay("--set wrap=on --set terminal=100", input);
+    ASSERT_EQ(r.out.size(), std::size_t(kReportLines));
+    EXPECT_EQ(r.out[kRows - 1], std::string(kCols, 'x'));
+    std::string line_attr = "line_attr" + repeated(" 0", 4) + " 1" + repeated(" 0", kRows - 5);
+    std::vector<std::string> tail(r.out.begin() + kCursorLine, r.out.end());
+    std::vector<std::string> expected = {
+        "cursor 23 79", "pending_wrap 1", "margins 2 19", "terminal 100",
+        line_attr,      "sent",           "printed 4142",
+    };
+    EXPECT_EQ(tail, expected);
+}
+
+TEST_F(ReplayTest, ChunkSizeDoesNotChangeTheReport)
+{
+    std::string input = "\x1b[7mrev\x1b[0m \x1b[2;10Hx\x1b(0lqk\x1b(B\x1b[4munder\r\n\xe9\x1b[?6h";
+    CliResult whole = replay("--cells", input);
+    for (const char* chunk : {"1", "2", "7"}) {
+        CliResult pieces = replay(std::string("--cells --chunk ") + chunk, input);
+        EXPECT_EQ(pieces.out, whole.out) << "chunk " << chunk;
+    }
+}
+
+TEST_F(ReplayTest, CellsShowAttributes)
+{
+    struct Case {
+        const char* args;
+        const char* input;
+        const char* first_cells;  // cells 0 0 to 2
+    };
+    const Case cases[] = {
+        {"--cells", "A", "cells 0 0700 0700 0700"},
+        {"--cells", "\x1b[7mA", "cells 0 7000 0700 0700"},
+        {"--cells", "\x1b[4mA", "cells 0 0780 0700 0700"},
+        {"--cells --set forecolor=red", "A", "cells 0 0400 0400 0400"},
+    };
+    for (const Case& c : cases) {
+        CliResult r = replay(c.args, c.input);
+        ASSERT_EQ(r.out.size(), std::size_t(kReportLines + kRows)) << c.input;
+        std::string cells0 = r.out[kRows];
+        EXPECT_EQ(cells0.rfind(c.first_cells, 0), 0u) << c.args << " " << c.input << ": " << cells0;
+        EXPECT_EQ(cells0.size(), std::string("cells 0").size() + 5 * kCols);
+        EXPECT_EQ(r.out[2 * kRows - 1].rfind("cells 23 ", 0), 0u);
+        EXPECT_EQ(r.out[2 * kRows].rfind("cursor ", 0), 0u);
+    }
+}
+
+TEST_F(ReplayTest, ConfigurationAndGlyphs)
+{
+    write_file("ibm.vt", "charset=IBM\r\nterminal=100\r\n");
+    struct Case {
+        const char* args;
+        std::string input;
+        const char* row0;  // UTF-8
+        const char* terminal;
+    };
+    const Case cases[] = {
+        {"", "\xda\xe9\xa7", "úé§", "terminal 200"},
+        {"--set charset=IBM", "\xda\xe9", "┌Θ", "terminal 200"},
+        {"--config ibm.vt", "\xda\xe9", "┌Θ", "terminal 100"},
+        {"--config ibm.vt --set terminal=52", "AB", "AB", "terminal 52"},
+        {"", "\x1b(0`lqk\x1b(B~", "♦┌─┐~", "terminal 200"},
+    };
+    for (const Case& c : cases) {
+        CliResult r = replay(c.args, c.input);
+        ASSERT_EQ(r.out.size(), std::size_t(kReportLines)) << c.args;
+        std::string row0 = r.out[0];
+        EXPECT_EQ(row0.substr(0, row0.find_last_not_of(' ') + 1), c.row0) << c.args;
+        EXPECT_EQ(r.out[kCursorLine + 3], c.terminal) << c.args;
+    }
+}
+
+TEST_F(ReplayTest, StandardInput)
+{
+    CliResult from_file = replay("", "one\r\ntwo");
+    for (const char* args : {"replay -", "replay"}) {
+        CliResult r = run(args, "one\r\ntwo");
+        EXPECT_EQ(r.status, 0) << args;
+        EXPECT_EQ(r.out, from_file.out) << args;
+    }
+}
+
+TEST_F(ReplayTest, ErrorsGiveOneLineAndStatus2)
+{
+    write_file("in.bin", "x");
+    fs::create_directory("dir");
+    const char* cases[] = {
+        "replay missing.bin",
+        "replay --config missing.vt in.bin",
+        "replay --config dir in.bin",
+        "replay dir",
+        "replay --bogus in.bin",
+        "replay --chunk 0 in.bin",
+        "replay --chunk 12x in.bin",
+        "replay --chunk -5 in.bin",
+        "replay in.bin --chunk",
+        "replay --set wrap in.bin",
+        "replay in.bin in.bin",
+    };
+    for (const char* args : cases) {
+        CliResult r = run(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_TRUE(r.out.empty()) << args;
+        EXPECT_EQ(r.err.rfind("zem-cli replay: ", 0), 0u) << args << ": " << r.err;
+        EXPECT_EQ(split_lines(r.err).size(), 1u) << args << ": " << r.err;
+    }
+}
+
+TEST_F(ReplayTest, UsageAndHelp)
+{
+    struct Case {
+        const char* args;
+        int status;
+        bool usage_on_stdout;
+    };
+    const Case cases[] = {
+        {"", 2, false},
+        {"frobnicate", 2, false},
+        {"--help", 0, true},
+        {"replay --help", 0, true},
+        {"replay --cells --help", 0, true},
+    };
+    for (const Case& c : cases) {
+        CliResult r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args;
+        std::string where = c.usage_on_stdout ? (r.out.empty() ? "" : r.out[0]) : r.err;
+        EXPECT_NE(where.find("usage: zem-cli"), std::string::npos) << c.args;
+        EXPECT_EQ(c.usage_on_stdout ? r.err.empty() : r.out.empty(), true) << c.args;
+    }
+    CliResult version = run("--version");
+    EXPECT_EQ(version.status, 0);
+    ASSERT_EQ(version.out.size(), 1u);
+    EXPECT_EQ(version.out[0].rfind("zem-cli ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace zem::test

@@ -1,0 +1,79 @@
+// Runs host input against a fresh terminal and checks what it leaves on the
+// screen. The dispatcher has no look-ahead, so every run is repeated with one
+// byte per call and must leave exactly the same screen.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/settings.h"
+
+namespace zem::test {
+
+// What a run leaves behind that the user or the host could notice.
+struct ScreenImage {
+    std::vector<std::string> chars;  // 24 rows of 80 glyphs
+    std::vector<std::string> attrs;  // attribute and extended attribute per cell
+    std::string line_attr;
+    int cursor_row = 0;
+    int cursor_col = 0;
+    int shown_row = 0;
+    int shown_col = 0;
+    bool pending_wrap = false;
+    int top_margin = 0;
+    int bottom_margin = 0;
+    int esc_count = 0;
+    std::string printed;
+    std::size_t beeps = 0;
+
+    bool operator==(const ScreenImage&) const = default;
+};
+
+ScreenImage capture_screen();
+
+// Resets everything, runs prepare, feeds input one byte per call and takes the
+// image; then does the same with input in one block and checks that both
+// images match. The state of the one-block run is left for further checks.
+void feed_both(std::string_view input, const std::function<void()>& prepare = {});
+
+// The terminal a case starts in.
+struct Mode {
+    std::int16_t terminal = kVt220;
+    std::int16_t charset = kCharsetDec;
+};
+inline constexpr Mode kVt220Dec{};
+inline constexpr Mode kVt100Dec{kVt100, kCharsetDec};
+inline constexpr Mode kVt52Dec{kVt52, kCharsetDec};
+inline constexpr Mode kVt220Ibm{kVt220, kCharsetIbm};
+inline constexpr Mode kVt52Ibm{kVt52, kCharsetIbm};
+
+struct RowText {
+    int row;
+    std::string text;    // compared with trailing spaces removed
+    int line_attr = -1;  // -1: not checked
+};
+
+struct ScreenCase {
+    std::string name;
+    std::string input;
+    std::vector<RowText> rows;
+    int cursor_row = -1;  // -1: not checked
+    int cursor_col = -1;
+    Mode mode = kVt220Dec;
+};
+
+// Runs the case both ways and checks the rows and the cursor it names.
+void check_case(const ScreenCase& c);
+
+// Test names for TEST_P over a table of cases.
+std::string case_name(const ::testing::TestParamInfo<ScreenCase>& info);
+
+// A row of 80 characters: text followed by spaces.
+std::string padded(std::string_view text);
+
+}  // namespace zem::test

@@ -1,0 +1,74 @@
+#include "support/zem_test.h"
+
+#include "comm/com_port.h"
+#include "comm/printer.h"
+#include "comm/session_log.h"
+#include "config/settings.h"
+#include "dialer/dialer_flags.h"
+#include "emulator/host_input.h"
+#include "emulator/screen.h"
+#include "emulator/sequences.h"
+#include "emulator/terminal_state.h"
+#include "shell/ws_headless.h"
+
+namespace zem::test {
+
+void reset_all()
+{
+    printer_close();
+    if (session_log.log_on)
+        log_stop();
+    settings = {};
+    term = {};
+    vio = {};
+    host = {};
+    parsed = {};
+    printer = {};
+    session_log = {};
+    headless_ws = {};
+    dialer = {};
+    com = {};
+    init_screen();
+}
+
+void feed(std::string_view bytes)
+{
+    host_input(kNoWindow, reinterpret_cast<const std::uint8_t*>(bytes.data()), int(bytes.size()));
+}
+
+void feed_bytewise(std::string_view bytes)
+{
+    for (char c : bytes) {
+        auto b = static_cast<std::uint8_t>(c);
+        host_input(kNoWindow, &b, 1);
+    }
+}
+
+std::string row_text(int row)
+{
+    std::string s(kCols, ' ');
+    for (int c = 0; c < kCols; ++c)
+        s[c] = char(vio.cells[row * kCols + c].ch);
+    return s;
+}
+
+std::string row_trimmed(int row)
+{
+    std::string s = row_text(row);
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+}
+
+const ScreenCell& cell(int row, int col)
+{
+    return vio.cells[row * kCols + col];
+}
+
+void capture_printer()
+{
+    printer.map.prn = "mem:";
+    for (auto& spec : printer.map.lpt)
+        spec = "mem:";
+}
+
+}  // namespace zem::test

@@ -1,0 +1,39 @@
+// Shared fixture: every record back to its start-up value before each case,
+// and helpers to feed host input and read the screen.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "emulator/vio.h"
+
+namespace zem::test {
+
+// Every module's record to its start value; then the screen as the terminal
+// window's creation leaves it.
+void reset_all();
+
+// Feeds the bytes to host_input in one block.
+void feed(std::string_view bytes);
+// Feeds the bytes one at a time.
+void feed_bytewise(std::string_view bytes);
+
+// The 80 characters of a row as raw code page 437 bytes.
+std::string row_text(int row);
+// A row's characters with trailing spaces removed.
+std::string row_trimmed(int row);
+const ScreenCell& cell(int row, int col);
+
+// Captures printer output in memory for the test.
+void capture_printer();
+
+class ZemTest : public ::testing::Test {
+protected:
+    void SetUp() override { reset_all(); }
+    void TearDown() override { reset_all(); }
+};
+
+}  // namespace zem::test
