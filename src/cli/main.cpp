@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char* kVersion = "0.1.0";
+constexpr const char* kVersion = ZEM_VERSION;
 
 struct Subcommand {
     const char* name;

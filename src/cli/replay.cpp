@@ -172,14 +172,6 @@ int answer_box(const ShownBox& box)
     return (box.style & kMbButtonMask) == MB_YESNO ? MBID_NO : MBID_OK;
 }
 
-// Keeps printer output in printer_capture, whatever the configuration names.
-void capture_printer()
-{
-    printer.map.prn = "mem:";
-    for (std::string& spec : printer.map.lpt)
-        spec = "mem:";
-}
-
 }  // namespace
 
 int replay_main(int argc, char** argv)
@@ -192,7 +184,7 @@ int replay_main(int argc, char** argv)
         std::fputs(kUsage, stdout);
         return 0;
     }
-    capture_printer();
+    printer_capture_in_memory();
     headless_ws.box_responder = answer_box;
     error = read_configuration(options);
     if (!error.empty())

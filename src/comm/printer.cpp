@@ -27,6 +27,13 @@ const std::string& printer_spec(const char* name)
     return printer.map.prn;
 }
 
+void printer_capture_in_memory()
+{
+    printer.map.prn = "mem:";
+    for (std::string& spec : printer.map.lpt)
+        spec = "mem:";
+}
+
 int printer_open()
 {
     // Opening again must not leave the earlier device (or its command) behind.

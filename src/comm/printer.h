@@ -25,6 +25,9 @@ extern PrinterState printer;
 // Spec for a printer name (PRN, LPT1-LPT3, any case); PRN for anything else.
 const std::string& printer_spec(const char* name);
 
+// Maps every printer name to "mem:", for tests and the command-line tools.
+void printer_capture_in_memory();
+
 int printer_open();
 void printer_close();
 void printer_put_char(std::uint8_t b);

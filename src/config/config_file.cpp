@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -26,11 +25,11 @@ constexpr std::size_t kValueLimit = 40;
 
 // In the order of the reader's table; `Key` follows it.
 constexpr const char* kKeys[] = {
-    "name",       "port",       "baud",       "bits",    "parity",     "stop",     "flow",
-    "phone",      "login",      "init",       "dialmethod", "dialprefix", "dialsuffix", "dialmax",
-    "answerback", "backsp",     "enter",      "bell",    "wrap",       "echo",     "terminal",
-    "scroll",     "winpos",     "charset",    "hangup",  "dialwait",   "screen",   "hello",
-    "forecolor",  "backcolor",  "boldcolor",  "printer",
+    "name", "port", "baud", "bits", "parity", "stop", "flow",
+    "phone", "login", "init", "dialmethod", "dialprefix", "dialsuffix", "dialmax",
+    "answerback", "backsp", "enter", "bell", "wrap", "echo", "terminal",
+    "scroll", "winpos", "charset", "hangup", "dialwait", "screen", "hello",
+    "forecolor", "backcolor", "boldcolor", "printer",
 };
 
 enum class Key {
@@ -307,15 +306,15 @@ bool config_write(const char* file_name)
     std::int16_t back = s.screen ? term.text_colour : term.back_colour;
 
     std::fprintf(f, "name=%s\r\n", s.name);
-    std::fprintf(f, "hello=%s\r\n", s.hello == 1 ? "on" : "off");
+    std::fprintf(f, "hello=%s\r\n", kOffOn[s.hello == 1]);
     std::fprintf(f, "init=%s\r\n", s.init);
     std::fprintf(f, "phone=%s\r\n", s.phone);
-    std::fprintf(f, "dialmethod=%s\r\n", s.dialmethod == 1 ? "pulse" : "tone");
+    std::fprintf(f, "dialmethod=%s\r\n", kDialMethods[s.dialmethod == 1]);
     std::fprintf(f, "dialprefix=%s\r\n", s.dialprefix);
     std::fprintf(f, "dialsuffix=%s\r\n", s.dialsuffix);
     std::fprintf(f, "dialmax=%d\r\n", s.dialmax);
     std::fprintf(f, "dialwait=%d\r\n", s.dialwait);
-    std::fprintf(f, "hangup=%s\r\n", s.hangup == 0 ? "hardware" : "software");
+    std::fprintf(f, "hangup=%s\r\n", kHangups[s.hangup != 0]);
     std::fprintf(f, "answerback=%s\r\n", s.answerback);
     std::fprintf(f, "login=%s\r\n", s.login);
     std::fprintf(f, "port=%d\r\n", com.open_port);
@@ -331,7 +330,7 @@ bool config_write(const char* file_name)
     std::fprintf(f, "wrap=%s\r\n", kOffOn[s.wrap]);
     std::fprintf(f, "terminal=%d\r\n", s.terminal);
     std::fprintf(f, "screen=%s\r\n", kScreens[s.screen]);
-    std::fprintf(f, "charset=%s\r\n", s.charset == kCharsetIbm ? "IBM" : "DEC");
+    std::fprintf(f, "charset=%s\r\n", kCharsets[s.charset == kCharsetIbm]);
     std::fprintf(f, "forecolor=%s\r\n", colour_name(fore));
     std::fprintf(f, "backcolor=%s\r\n", colour_name(back));
     std::fprintf(f, "boldcolor=%s\r\n", colour_name(term.bold_colour));

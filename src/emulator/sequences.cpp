@@ -8,6 +8,7 @@
 #include "config/settings.h"
 #include "emulator/charsets.h"
 #include "emulator/host_input.h"
+#include "emulator/printer_modes.h"
 #include "emulator/screen.h"
 #include "emulator/terminal_state.h"
 
@@ -245,6 +246,18 @@ void select_protection()
     }
 }
 
+// MC: ESC [ 5 i hands host data to the printer instead of the screen, ESC [ 4 i
+// ends that. The device is open exactly while a printer mode is on.
+void media_copy()
+{
+    if (parsed.params[0][0] == '?')
+        return;
+    if (first_value() == 5)
+        printer_controller_on();
+    else if (first_value() == 4)
+        printer_controller_off();
+}
+
 // Control sequences whose action does nothing in printer controller mode.
 bool skipped_in_controller(int final_byte)
 {
@@ -294,6 +307,7 @@ void execute_control_sequence(Hwnd window, int final_byte)
         break;
     case 'h': set_modes(window, true); break;
     case 'l': set_modes(window, false); break;
+    case 'i': media_copy(); break;
     case 'm': select_graphic_rendition(); break;
     case 'p':
         if (parsed.params[0][0] == '!' && settings.terminal == kVt220)

@@ -6,6 +6,7 @@
 #include "config/settings.h"
 #include "emulator/charsets.h"
 #include "emulator/host_input.h"
+#include "emulator/printer_modes.h"
 #include "emulator/screen.h"
 #include "emulator/terminal_state.h"
 
@@ -18,40 +19,6 @@ void designate_gl(CharsetId table)
 {
     term.g_sets[term.gl_index] = table;
     invoke_gl(term.gl_index);
-}
-
-void auto_print_on()
-{
-    if (!term.auto_print && !term.printer_controller && printer_open())
-        term.auto_print = true;
-}
-
-void auto_print_off()
-{
-    if (term.auto_print) {
-        printer_close();
-        term.auto_print = false;
-    }
-}
-
-void controller_on()
-{
-    if (term.printer_controller)
-        return;
-    if (term.auto_print) {
-        term.auto_print = false;
-        term.printer_controller = true;
-    } else if (printer_open()) {
-        term.printer_controller = true;
-    }
-}
-
-void controller_off()
-{
-    if (term.printer_controller) {
-        printer_close();
-        term.printer_controller = false;
-    }
 }
 
 // Cursor and screen functions, which do nothing in printer controller mode.
@@ -130,8 +97,8 @@ void execute_vt52()
     case '<': settings.terminal = term.ansi_terminal; break;
     case '^': auto_print_on(); break;
     case '_': auto_print_off(); break;
-    case 'W': controller_on(); break;
-    case 'X': controller_off(); break;
+    case 'W': printer_controller_on(); break;
+    case 'X': printer_controller_off(); break;
     }
     host.esc_count = 0;
     host.esc_buffer[0] = 0;

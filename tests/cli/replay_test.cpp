@@ -1,21 +1,17 @@
 // zem-cli replay, run as a user runs it, in a fresh directory per case.
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "support/zem_test.h"
+#include "support/temp_dir.h"
 
 namespace zem::test {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int kReportLines = kRows + 7;  // the rows, cursor ... printed
 constexpr int kCursorLine = kRows;
@@ -48,40 +44,12 @@ std::vector<std::string> split_lines(const std::string& text)
     return lines;
 }
 
-void write_file(const std::string& name, std::string_view bytes)
-{
-    std::ofstream(name, std::ios::binary) << bytes;
-}
-
-std::string read_file(const std::string& name)
-{
-    std::ifstream in(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-class ReplayTest : public ZemTest {
+class ReplayTest : public TempDirTest {
 protected:
-    void SetUp() override
-    {
-        ZemTest::SetUp();
-        std::string pattern = (fs::temp_directory_path() / "zem_cli_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        home_ = fs::current_path();
-        fs::current_path(dir_);
-    }
-
-    void TearDown() override
-    {
-        fs::current_path(home_);
-        fs::remove_all(dir_);
-        ZemTest::TearDown();
-    }
-
     // Runs zem-cli with the arguments (shell words) and the bytes on stdin.
     static CliResult run(const std::string& args, std::string_view input = {})
     {
-        write_file("stdin.bin", input);
+        make_file("stdin.bin", std::string(input));
         std::string command = "'" ZEM_CLI_PATH "' " + args + " <stdin.bin 2>stderr.txt";
         CliResult result;
         std::FILE* pipe = popen(command.c_str(), "r");
@@ -94,21 +62,18 @@ protected:
         int status = pclose(pipe);
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         result.out = split_lines(out);
-        result.err = read_file("stderr.txt");
+        result.err = file_text("stderr.txt");
         return result;
     }
 
     static CliResult replay(const std::string& args, std::string_view input)
     {
-        write_file("in.bin", input);
+        make_file("in.bin", std::string(input));
         CliResult result = run("replay " + args + " in.bin");
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.err, "");
         return result;
     }
-
-    fs::path dir_;
-    fs::path home_;
 };
 
 TEST_F(ReplayTest, PlainTextGivesTheWholeReport)
@@ -129,10 +94,8 @@ TEST_F(ReplayTest, PlainTextGivesTheWholeReport)
 
 TEST_F(ReplayTest, StateAfterSequences)
 {
-    // Scrolling region, a double-width line, a full row leaving the wrap
-    // pending, and printer controller mode.
-    std::string input = "\x1b[3;20r\x1b[5;1H\x1b#6\x1b[24;1H" + std::string(kCols, 'x') +
-                        "\x1b[5iAB\x1b[4i";
+    // Scrolling region, a double-width line, a full row leaving the wrap pending.
+    std::string input = "\x1b[3;20r\x1b[5;1H\x1b#6\x1b[24;1H" + std::string(kCols, 'x');
     CliResult r = replay("--set wrap=on --set terminal=100", input);
     ASSERT_EQ(r.out.size(), std::size_t(kReportLines));
     EXPECT_EQ(r.out[kRows - 1], std::string(kCols, 'x'));
@@ -140,9 +103,28 @@ TEST_F(ReplayTest, StateAfterSequences)
     std::vector<std::string> tail(r.out.begin() + kCursorLine, r.out.end());
     std::vector<std::string> expected = {
         "cursor 23 79", "pending_wrap 1", "margins 2 19", "terminal 100",
-        line_attr,      "sent",           "printed 4142",
+        line_attr,      "sent",           "printed",
     };
     EXPECT_EQ(tail, expected);
+}
+
+TEST_F(ReplayTest, PrinterOutputIsReported)
+{
+    struct Case {
+        const char* args;
+        const char* input;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"", "\x1b[5iAB\x1b[4iC", "printed 4142"},
+        {"--set terminal=52", "\x1bWAB\x1bXC", "printed 41421b58"},
+    };
+    for (const Case& c : cases) {
+        CliResult r = replay(c.args, c.input);
+        ASSERT_EQ(r.out.size(), std::size_t(kReportLines)) << c.args;
+        EXPECT_EQ(r.out[0], padded("C")) << c.args;
+        EXPECT_EQ(r.out.back(), c.printed) << c.args;
+    }
 }
 
 TEST_F(ReplayTest, ChunkSizeDoesNotChangeTheReport)
@@ -181,7 +163,7 @@ TEST_F(ReplayTest, CellsShowAttributes)
 
 TEST_F(ReplayTest, ConfigurationAndGlyphs)
 {
-    write_file("ibm.vt", "charset=IBM\r\nterminal=100\r\n");
+    make_file("ibm.vt", "charset=IBM\r\nterminal=100\r\n");
     struct Case {
         const char* args;
         std::string input;
@@ -216,8 +198,8 @@ TEST_F(ReplayTest, StandardInput)
 
 TEST_F(ReplayTest, ErrorsGiveOneLineAndStatus2)
 {
-    write_file("in.bin", "x");
-    fs::create_directory("dir");
+    make_file("in.bin", "x");
+    std::filesystem::create_directory("dir");
     const char* cases[] = {
         "replay missing.bin",
         "replay --config missing.vt in.bin",

@@ -66,9 +66,7 @@ const ScreenCell& cell(int row, int col)
 
 void capture_printer()
 {
-    printer.map.prn = "mem:";
-    for (auto& spec : printer.map.lpt)
-        spec = "mem:";
+    printer_capture_in_memory();
 }
 
 }  // namespace zem::test

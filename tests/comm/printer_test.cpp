@@ -1,0 +1,114 @@
+#include <signal.h>
+
+#include <filesystem>
+#include <string>
+
+#include "comm/printer.h"
+#include "support/temp_dir.h"
+#include "config/settings.h"
+#include "shell/ws_headless.h"
+
+namespace zem::test {
+namespace {
+
+using PrinterTest = TempDirTest;
+
+void print(const std::string& text)
+{
+    for (char c : text)
+        printer_put_char(std::uint8_t(c));
+}
+
+TEST_F(PrinterTest, NamesLeadToTheirSpecsAndAnythingElseToPrn)
+{
+    printer.map = {"prn-spec", {"lpt1-spec", "lpt2-spec", "lpt3-spec"}};
+    const struct {
+        const char* name;
+        const char* spec;
+    } cases[] = {{"PRN", "prn-spec"},   {"LPT1", "lpt1-spec"}, {"lpt2", "lpt2-spec"},
+                 {"Lpt3", "lpt3-spec"}, {"LPT4", "prn-spec"},  {"", "prn-spec"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(printer_spec(c.name), c.spec) << c.name;
+}
+
+TEST_F(PrinterTest, FailedOpenNamesTheDeviceToTheActiveWindow)
+{
+    const struct {
+        const char* name;
+        std::string spec;
+    } cases[] = {
+        {"LPT2", path("missing/lp")},
+        {"PRN", "|zem-no-such-command --copies 2"},
+        {"LPT1", "/dev/zem-no-such-printer"},
+    };
+    headless_ws.active_window = 42;
+    for (const auto& c : cases) {
+        headless_ws.boxes.clear();
+        printer.map.prn = printer.map.lpt[0] = printer.map.lpt[1] = c.spec;
+        set_text(settings.printer, c.name);
+        EXPECT_EQ(printer_open(), 0) << c.spec;
+        EXPECT_EQ(printer.printer_handle, -1);
+        ASSERT_EQ(headless_ws.boxes.size(), 1u);
+        const ShownBox& box = headless_ws.boxes[0];
+        EXPECT_EQ(box.text, std::string("Unable to Open Printer Port '") + c.name + "'");
+        EXPECT_EQ(box.title, "ZEM");
+        EXPECT_EQ(box.style, MB_OK | MB_CRITICAL);
+        EXPECT_EQ(box.owner, 42u);
+    }
+    // A missing device is not made into a file.
+    EXPECT_FALSE(std::filesystem::exists("/dev/zem-no-such-printer"));
+}
+
+TEST_F(PrinterTest, FileKeepsEarlierPrintoutsAndNothingAfterClose)
+{
+    printer.map.prn = path("out.prn");
+    ASSERT_EQ(printer_open(), 1);
+    print("first\f");
+    printer_close();
+    print("lost");
+    ASSERT_EQ(printer_open(), 1);
+    print("second\xff\x1b");
+    printer_close();
+    print("lost");
+    EXPECT_EQ(file_text("out.prn"), "first\fsecond\xff\x1b");
+    EXPECT_TRUE(headless_ws.boxes.empty());
+}
+
+TEST_F(PrinterTest, MemoryPrinterCapturesUntilClosed)
+{
+    capture_printer();
+    ASSERT_EQ(printer_open(), 1);
+    print("ab");
+    printer_close();
+    print("c");
+    EXPECT_EQ(printer.printer_capture, "ab");
+}
+
+TEST_F(PrinterTest, CommandReceivesEverythingBeforeCloseReturns)
+{
+    printer.map.prn = "|cat > piped.out";
+    ASSERT_EQ(printer_open(), 1);
+    print("to the spooler\r\n");
+    printer_close();
+    EXPECT_EQ(file_text("piped.out"), "to the spooler\r\n");
+}
+
+TEST_F(PrinterTest, CommandThatStopsReadingDoesNotKillTheProgram)
+{
+    // The default action, whatever this process inherited, so a leak kills the case.
+    struct sigaction dfl = {}, old;
+    dfl.sa_handler = SIG_DFL;
+    sigaction(SIGPIPE, &dfl, &old);
+    printer.map.prn = "|true";
+    ASSERT_EQ(printer_open(), 1);
+    // More than a pipe holds, so a write meets the closed pipe.
+    print(std::string(70000, 'x'));
+    printer_close();
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+    sigaction(SIGPIPE, &old, nullptr);
+}
+
+}  // namespace
+}  // namespace zem::test

@@ -1,0 +1,264 @@
+#include <concepts>
+#include <cstdio>
+#include <cstring>
+#include <span>
+#include <string>
+
+#include "comm/printer.h"
+#include "support/temp_dir.h"
+#include "config/config_file.h"
+#include "config/settings.h"
+#include "dialer/dialer_flags.h"
+#include "emulator/terminal_state.h"
+#include "shell/ws_headless.h"
+
+namespace zem::test {
+namespace {
+
+// Values no single line of the cases below produces by accident.
+void preset()
+{
+    SessionSettings& s = settings;
+    s.port = 2;
+    s.baud = 1200;
+    s.bits = 7;
+    s.parity = 1;
+    s.stop = 2;
+    s.flow = 2;
+    s.dialmethod = 1;
+    s.hangup = 0;
+    s.terminal = kVt100;
+    s.screen = true;
+    s.wrap = true;
+    s.bell = false;
+    s.echo = true;
+    s.enter = 0x0A;
+    s.backsp = 0x08;
+    s.hello = 0;
+    set_text(s.printer, "LPT3");
+    s.forecolor = term.text_colour = 2;
+    s.backcolor = term.back_colour = 1;
+    s.boldcolor = term.bold_colour = 3;
+}
+
+void read_text(std::string text)
+{
+    config_read(fmemopen(text.data(), text.size(), "r"));
+}
+
+template <std::integral T>
+std::string show(T v)
+{
+    return std::to_string(long(v));
+}
+
+std::string show(const char* text)
+{
+    return text;
+}
+
+#define FIELD(expr) +[] { return show(expr); }
+#define COLOURS(field, engine) +[] { return show(settings.field) + "," + show(term.engine); }
+
+struct ReadCase {
+    std::string text;
+    std::string (*field)();
+    std::string expected;
+};
+
+void check(std::span<const ReadCase> cases)
+{
+    for (const ReadCase& c : cases) {
+        reset_all();
+        preset();
+        read_text(c.text);
+        EXPECT_EQ(c.field(), c.expected) << "reading \"" << c.text << '"';
+    }
+}
+
+using ConfigReadTest = ZemTest;
+
+TEST_F(ConfigReadTest, KeyRules)
+{
+    const std::string digits = "0123456789012345678901234";
+    const ReadCase cases[] = {
+        {"port=3", FIELD(settings.port), "3"},
+        {"port=31", FIELD(settings.port), "3"},
+        {"port=0", FIELD(settings.port), "2"},
+        {"port=COM1", FIELD(settings.port), "2"},
+
+        {"baud=9600", FIELD(settings.baud), "9600"},
+        {"BaUd=4800", FIELD(settings.baud), "4800"},
+        {"baud=2000", FIELD(settings.baud), "2400"},
+        {"baud=9601", FIELD(settings.baud), "19200"},
+        {"baud=100", FIELD(settings.baud), "300"},
+        {"baud=fast", FIELD(settings.baud), "300"},
+        {"baud=-1", FIELD(settings.baud), "19200"},
+        {"baud=70000", FIELD(settings.baud), "4800"},  // 16 bits: 4464
+        {"baud =9600", FIELD(settings.baud), "1200"},
+
+        {"bits=9", FIELD(settings.bits), "8"},
+        {"bits=7", FIELD(settings.bits), "7"},
+        {"parity=EVEN", FIELD(settings.parity), "2"},
+        {"parity=space", FIELD(settings.parity), "4"},
+        {"parity=None", FIELD(settings.parity), "0"},
+        {"parity=mark", FIELD(settings.parity), "1"},
+        {"stop=1.5", FIELD(settings.stop), "0"},
+        {"stop=3", FIELD(settings.stop), "2"},
+        {"flow=hardware", FIELD(settings.flow), "2"},
+        {"flow=cts", FIELD(settings.flow), "1"},
+        {"flow=Cable", FIELD(settings.flow), "1"},
+        {"flow=XON", FIELD(settings.flow), "0"},
+        {"flow=xon\nflow=none", FIELD(settings.flow), "2"},
+
+        {"dialmethod=Tone", FIELD(settings.dialmethod), "0"},
+        {"dialmethod=rotary", FIELD(settings.dialmethod), "1"},
+        {"dialmax=0", FIELD(settings.dialmax), "5"},
+        {"dialmax=-3", FIELD(settings.dialmax), "5"},
+        {"dialmax=12", FIELD(settings.dialmax), "12"},
+        {"dialmax=99999", FIELD(settings.dialmax), "32767"},
+        {"dialwait=10", FIELD(settings.dialwait), "15"},
+        {"dialwait=60", FIELD(settings.dialwait), "60"},
+        {"dialwait=99999", FIELD(settings.dialwait), "32767"},
+        {"dialwait=-99999", FIELD(settings.dialwait), "15"},
+        {"hangup=Software", FIELD(settings.hangup), "1"},
+        {"hangup=soft", FIELD(settings.hangup), "0"},
+
+        {"terminal=52", FIELD(settings.terminal), "52"},
+        {"terminal=200", FIELD(settings.terminal), "200"},
+        {"terminal=220", FIELD(settings.terminal), "100"},
+        {"terminal=65736", FIELD(settings.terminal), "100"},  // would wrap to 200
+        {"backsp=del", FIELD(settings.backsp), "127"},
+        {"backsp=delete", FIELD(settings.backsp), "8"},
+        {"enter=Return", FIELD(settings.enter), "13"},
+        {"enter=cr", FIELD(settings.enter), "10"},
+        {"bell=ON", FIELD(settings.bell), "1"},
+        {"wrap=off", FIELD(settings.wrap), "0"},
+        {"wrap=yes", FIELD(settings.wrap), "1"},
+        {"echo=Off", FIELD(settings.echo), "0"},
+        {"hello=on", FIELD(settings.hello), "1"},
+        {"hello=1", FIELD(settings.hello), "0"},
+        {"scroll=Smooth", FIELD(settings.scroll), "1"},
+        {"scroll=smooth\nscroll=jump", FIELD(settings.scroll), "0"},
+        {"charset=ibm", FIELD(settings.charset), "1"},
+        {"charset=ibm\ncharset=Dec", FIELD(settings.charset), "0"},
+        {"screen=normal", FIELD(settings.screen), "0"},
+        {"screen=reverse", FIELD(settings.screen), "1"},
+
+        {"forecolor=Cyan", COLOURS(forecolor, text_colour), "3,3"},
+        {"forecolor=pink", COLOURS(forecolor, text_colour), "2,2"},
+        {"backcolor=magenta", COLOURS(backcolor, back_colour), "5,5"},
+        {"backcolor=BROWN", COLOURS(backcolor, back_colour), "14,14"},
+        {"backcolor=white", COLOURS(backcolor, back_colour), "15,15"},
+        {"boldcolor=red", COLOURS(boldcolor, bold_colour), "4,4"},
+        {"boldcolor=blue\nforecolor=red", COLOURS(boldcolor, bold_colour), "1,1"},
+        // Without a bold colour bold text takes the text colour.
+        {"forecolor=green", COLOURS(boldcolor, bold_colour), "2,2"},
+        {"boldcolor=pink\nforecolor=red", COLOURS(boldcolor, bold_colour), "4,4"},
+
+        {"name=My Host", FIELD(settings.name), "My Host"},
+        {"name=" + std::string(40, 'n'), FIELD(settings.name), std::string(32, 'n')},
+        {"phone=" + digits.substr(0, 24), FIELD(settings.phone), digits.substr(0, 24)},
+        {"phone=" + digits, FIELD(settings.phone), digits.substr(0, 24)},
+        {"login=a.scr\nlogin=", FIELD(settings.login), ""},
+        {"dialsuffix=ABCDEFGHIJ", FIELD(settings.dialsuffix), "ABCDEFGH"},
+        {"dialprefix=ATDT\ndialprefix=", FIELD(settings.dialprefix), "ATDT"},
+        {"answerback=ZEM\nanswerback=", FIELD(settings.answerback), "ZEM"},
+        {"printer=lpt2", FIELD(settings.printer), "lpt2"},
+        {"printer=lpt2", FIELD(printer.printer_handle), "-1"},
+        {"printer=PRN", FIELD(settings.printer), "LPT3"},
+        {"printer=LPT4", FIELD(settings.printer), "LPT3"},
+    };
+    check(cases);
+}
+
+TEST_F(ConfigReadTest, LineHandling)
+{
+    const ReadCase cases[] = {
+        {"baud=9600\r\n", FIELD(settings.baud), "9600"},
+        {"bell=on\nbaud=9600\n", FIELD(settings.baud), "9600"},
+        {"bell=on\r\nbaud=9600", FIELD(settings.baud), "9600"},
+        // A lone carriage return ends the line but not the piece.
+        {"baud=9600\rbell=on\n", FIELD(settings.bell), "0"},
+        {"name=abc\tdef", FIELD(settings.name), "abc"},
+        {"baud\t=9600", FIELD(settings.baud), "1200"},
+        {"name=ab\xe9" "cd", FIELD(settings.name), "ab"},
+        {"name=a\x7f" "b", FIELD(settings.name), "a\x7f" "b"},
+        {std::string("name=ab\0cd", 10), FIELD(settings.name), "ab"},
+        {std::string("\0baud=9600\nwrap=off", 19), FIELD(settings.baud), "1200"},
+        {std::string("\0baud=9600\nwrap=off", 19), FIELD(settings.wrap), "0"},
+        // Pieces of 80: the rest of a longer line counts only with its own '='.
+        {"name=" + std::string(75, 'x') + "baud=9600", FIELD(settings.baud), "9600"},
+        {"name=" + std::string(74, 'x') + "baud=9600", FIELD(settings.baud), "1200"},
+        // Values are cut to 40 characters before they are read.
+        {"baud=" + std::string(36, '0') + "48000", FIELD(settings.baud), "4800"},
+        {"baud=" + std::string(40, '0') + "9600", FIELD(settings.baud), "300"},
+        {std::string(41, 'k') + "=x\nbaud=9600", FIELD(settings.baud), "9600"},
+    };
+    check(cases);
+}
+
+TEST_F(ConfigReadTest, StartsFromEmptyTextAndEndsWithFreshAttributes)
+{
+    char* const text_fields[] = {settings.name,       settings.phone,      settings.login,     settings.init,
+                                 settings.dialprefix, settings.dialsuffix, settings.answerback};
+    preset();
+    for (char* field : text_fields)
+        std::strcpy(field, "old");
+    term.renditions = kBold | kReverse;
+    settings.scroll = true;
+    settings.charset = kCharsetIbm;
+    dialer.modem_initialised = true;
+
+    read_text("forecolor=green\r\nbackcolor=blue\r\n");
+
+    for (const char* field : text_fields)
+        EXPECT_STREQ(field, "");
+    EXPECT_STREQ(settings.printer, "LPT3");
+    EXPECT_EQ(settings.port, 2);
+    EXPECT_EQ(term.renditions, 0);
+    EXPECT_FALSE(settings.scroll);
+    EXPECT_EQ(settings.charset, kCharsetDec);
+    EXPECT_FALSE(dialer.modem_initialised);
+    EXPECT_EQ(term.blank_cell.attr, 0x12);
+    EXPECT_EQ(term.write_cell.attr, 0x12);
+}
+
+using ConfigPrinterTest = TempDirTest;
+
+TEST_F(ConfigPrinterTest, NewDeviceWhilePrintingReopensUnderTheNewName)
+{
+    capture_printer();
+    printer.map.lpt[1] = path("lpt2.out");
+    term.auto_print = true;
+    ASSERT_EQ(printer_open(), 1);
+    printer_put_char('a');
+
+    read_text("printer=LPT2\r\n");
+    printer_put_char('b');
+
+    EXPECT_STREQ(settings.printer, "LPT2");
+    EXPECT_EQ(printer.printer_capture, "a");
+    EXPECT_EQ(file_text("lpt2.out"), "b");
+    EXPECT_TRUE(headless_ws.boxes.empty());
+}
+
+TEST_F(ConfigPrinterTest, FailedReopenKeepsTheModeAndDropsPrinting)
+{
+    capture_printer();
+    printer.map.lpt[2] = path("missing/lp");
+    term.printer_controller = true;
+    ASSERT_EQ(printer_open(), 1);
+
+    read_text("printer=lpt3\r\n");
+    printer_put_char('b');
+
+    EXPECT_TRUE(term.printer_controller);
+    EXPECT_EQ(printer.printer_handle, -1);
+    EXPECT_EQ(printer.printer_capture, "");
+    ASSERT_EQ(headless_ws.boxes.size(), 1u);
+    EXPECT_EQ(headless_ws.boxes[0].text, "Unable to Open Printer Port 'lpt3'");
+}
+
+}  // namespace
+}  // namespace zem::test

@@ -1,0 +1,123 @@
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+#include "comm/com_port.h"
+#include "support/temp_dir.h"
+#include "config/config_file.h"
+#include "config/settings.h"
+#include "emulator/terminal_state.h"
+
+namespace zem::test {
+namespace {
+
+using ConfigWriteTest = TempDirTest;
+
+void read_file(const std::string& name)
+{
+    std::FILE* f = std::fopen(name.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    config_read(f);
+}
+
+auto fields(const SessionSettings& s)
+{
+    using V = std::string_view;
+    return std::make_tuple(s.port, s.baud, s.bits, s.parity, s.stop, s.flow, s.dialmethod, s.dialmax,
+                           s.dialwait, s.hangup, s.terminal, s.charset, s.screen, s.wrap, s.bell, s.echo,
+                           s.scroll, s.enter, s.backsp, s.hello, s.forecolor, s.backcolor, s.boldcolor,
+                           V(s.name), V(s.phone), V(s.login), V(s.init), V(s.dialprefix), V(s.dialsuffix),
+                           V(s.answerback), V(s.printer));
+}
+
+TEST_F(ConfigWriteTest, DefaultsWithNoPortOpenAndThePortLineIgnoredOnRead)
+{
+    ASSERT_TRUE(config_write("default.vt"));
+    EXPECT_EQ(file_text("default.vt"),
+              "name=\r\nhello=on\r\ninit=\r\nphone=\r\ndialmethod=tone\r\ndialprefix=\r\n"
+              "dialsuffix=\r\ndialmax=30\r\ndialwait=40\r\nhangup=software\r\nanswerback=\r\n"
+              "login=\r\nport=0\r\nbaud=2400\r\nbits=8\r\nparity=none\r\nstop=1\r\nflow=xon\r\n"
+              "enter=return\r\nbacksp=DEL\r\necho=off\r\nbell=on\r\nwrap=off\r\nterminal=200\r\n"
+              "screen=normal\r\ncharset=DEC\r\nforecolor=white\r\nbackcolor=black\r\n"
+              "boldcolor=white\r\nprinter=PRN\r\n");
+
+    settings.port = 3;
+    read_file("default.vt");
+    EXPECT_EQ(settings.port, 3);
+}
+
+struct RoundTrip {
+    bool screen;
+    std::int16_t text_colour, back_colour, bold_colour;  // as the engine holds them
+    std::int16_t forecolor, backcolor, boldcolor;        // as read back
+    std::int16_t parity, flow, terminal;
+    bool flags;
+};
+
+const RoundTrip kRoundTrips[] = {
+    {false, 2, 1, 6, 2, 1, 6, 0, 0, kVt220, false},
+    // Inverse: the engine holds the colours exchanged, the file the normal ones.
+    {true, 15, 4, 14, 4, 15, 6, 1, 1, kVt100, true},
+    {false, 0, 14, 7, 0, 14, 7, 2, 2, kVt52, true},
+    {true, 14, 7, 3, 7, 14, 3, 4, 0, kVt220, false},
+};
+
+TEST_F(ConfigWriteTest, WhatIsWrittenReadsBackTheSame)
+{
+    for (const RoundTrip& c : kRoundTrips) {
+        reset_all();
+        SessionSettings& s = settings;
+        set_text(s.name, "Host A");
+        set_text(s.phone, "555-1234");
+        set_text(s.login, "a.scr");
+        set_text(s.init, "ATZ^M");
+        set_text(s.dialprefix, "ATDP");
+        set_text(s.dialsuffix, "^M");
+        set_text(s.answerback, "ZEM user");
+        set_text(s.printer, "LPT2");
+        com.open_port = s.port = 2;
+        s.baud = 9600;
+        s.bits = 7;
+        s.stop = 2;
+        s.dialmax = 12;
+        s.dialwait = 60;
+        s.parity = c.parity;
+        s.flow = c.flow;
+        s.terminal = c.terminal;
+        s.screen = c.screen;
+        s.dialmethod = s.hangup = s.charset = std::int16_t(c.flags);
+        s.hello = !c.flags;
+        s.wrap = s.echo = c.flags;
+        s.bell = !c.flags;
+        s.enter = c.flags ? 0x0A : 0x0D;
+        s.backsp = c.flags ? 0x08 : 0x7F;
+        term.text_colour = c.text_colour;
+        term.back_colour = c.back_colour;
+        term.bold_colour = c.bold_colour;
+        s.forecolor = c.forecolor;
+        s.backcolor = c.backcolor;
+        s.boldcolor = c.boldcolor;
+        const SessionSettings written = settings;
+        ASSERT_TRUE(config_write("host.vt"));
+
+        reset_all();
+        read_file("host.vt");
+        EXPECT_EQ(fields(settings), fields(written)) << "screen " << c.screen << " colours " << c.text_colour;
+        EXPECT_EQ(term.text_colour, c.forecolor);
+        EXPECT_EQ(term.back_colour, c.backcolor);
+        EXPECT_EQ(term.bold_colour, c.boldcolor);
+    }
+}
+
+TEST_F(ConfigWriteTest, FailsWhenTheFileCannotBeWritten)
+{
+    EXPECT_FALSE(config_write(path("missing/host.vt").c_str()));
+    EXPECT_FALSE(std::filesystem::exists(path("missing")));
+    // Opens, but the disk is full.
+    EXPECT_FALSE(config_write("/dev/full"));
+}
+
+}  // namespace
+}  // namespace zem::test
