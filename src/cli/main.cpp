@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "cli/connect.h"
+#include "cli/options.h"
 #include "cli/replay.h"
 
 namespace {
@@ -17,6 +19,7 @@ struct Subcommand {
 
 const Subcommand kSubcommands[] = {
     {"replay", zem::replay_main, "render a byte stream as the terminal shows it"},
+    {"connect", zem::connect_main, "talk to a line for a while and show the screen"},
 };
 
 void print_usage(std::FILE* out)

@@ -9,16 +9,19 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/options.h"
 #include "cli/report.h"
+#include "comm/com_port.h"
+#include "comm/device_mem.h"
 #include "comm/printer.h"
-#include "config/config_file.h"
 #include "emulator/host_input.h"
 #include "emulator/screen.h"
-#include "shell/ws_headless.h"
 
 namespace zem {
 
 namespace {
+
+constexpr const char* kTool = "replay";
 
 constexpr const char* kUsage =
     "usage: zem-cli replay [--set KEY=VALUE]... [--config FILE] [--chunk N] [--cells] [FILE]\n"
@@ -31,19 +34,11 @@ constexpr const char* kUsage =
     "FILE is read from standard input when absent or '-'.\n";
 
 struct ReplayOptions {
-    std::vector<const char*> config_files;
-    std::string set_lines;  // every --set, one per line
+    ConfigOptions config;
     int chunk = 1024;
-    bool cells = false;
     bool help = false;
     const char* input = "-";
 };
-
-int fail(const std::string& message)
-{
-    std::fprintf(stderr, "zem-cli replay: %s\n", message.c_str());
-    return kExitUsage;
-}
 
 bool parse_chunk(std::string_view text, int& chunk)
 {
@@ -55,40 +50,25 @@ bool parse_chunk(std::string_view text, int& chunk)
     return true;
 }
 
-// Applies one option that takes a value; returns the error, or "".
-std::string apply_option(std::string_view option, const char* value, ReplayOptions& options)
-{
-    if (option == "--config") {
-        options.config_files.push_back(value);
-    } else if (option == "--set") {
-        if (!std::strchr(value, '='))
-            return "--set wants KEY=VALUE, not '" + std::string(value) + "'";
-        options.set_lines += value;
-        options.set_lines += '\n';
-    } else if (!parse_chunk(value, options.chunk)) {
-        return "--chunk wants a positive number of bytes, not '" + std::string(value) + "'";
-    }
-    return {};
-}
-
 // Fills the options from the command line; returns the error, or "".
 std::string parse_options(int argc, char** argv, ReplayOptions& options)
 {
     bool have_input = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
+        std::string error;
         if (arg == "--help") {
             options.help = true;
             return {};
         }
-        if (arg == "--cells") {
-            options.cells = true;
-        } else if (arg == "--set" || arg == "--config" || arg == "--chunk") {
-            if (i + 1 == argc)
-                return std::string(arg) + " wants a value";
-            std::string error = apply_option(arg, argv[++i], options);
+        if (take_config_option(argc, argv, i, options.config, error)) {
             if (!error.empty())
                 return error;
+        } else if (arg == "--chunk") {
+            if (i + 1 == argc)
+                return "--chunk wants a value";
+            if (!parse_chunk(argv[++i], options.chunk))
+                return "--chunk wants a positive number of bytes, not '" + std::string(argv[i]) + "'";
         } else if (arg.size() > 1 && arg[0] == '-') {
             return "unknown option '" + std::string(arg) + "'";
         } else if (have_input) {
@@ -97,47 +77,6 @@ std::string parse_options(int argc, char** argv, ReplayOptions& options)
             options.input = argv[i];
             have_input = true;
         }
-    }
-    return {};
-}
-
-std::string cannot_read(const char* path, int error)
-{
-    return "cannot read '" + std::string(path) + "': " + std::strerror(error);
-}
-
-// fopen succeeds on a directory; the first read is what tells.
-bool readable(std::FILE* stream)
-{
-    int c = std::getc(stream);
-    if (c == EOF)
-        return !std::ferror(stream);
-    std::ungetc(c, stream);
-    return true;
-}
-
-// Reads the configuration files in order, then the --set lines as one more.
-std::string read_configuration(const ReplayOptions& options)
-{
-    for (const char* path : options.config_files) {
-        std::FILE* stream = std::fopen(path, "r");
-        if (!stream)
-            return cannot_read(path, errno);
-        if (!readable(stream)) {
-            int error = errno;
-            std::fclose(stream);
-            return cannot_read(path, error);
-        }
-        config_read(stream);
-    }
-    // An empty read is not harmless: every read resets the charset and the
-    // text fields, so it happens only when there are lines to give.
-    if (!options.set_lines.empty()) {
-        std::string lines = options.set_lines;
-        std::FILE* stream = fmemopen(lines.data(), lines.size(), "r");
-        if (!stream)
-            return std::string("cannot read the --set lines: ") + std::strerror(errno);
-        config_read(stream);
     }
     return {};
 }
@@ -166,12 +105,6 @@ std::string replay_input(const ReplayOptions& options)
     return ok ? std::string() : cannot_read(name, error);
 }
 
-int answer_box(const ShownBox& box)
-{
-    std::fprintf(stderr, "box %s: %s\n", box.title.c_str(), box.text.c_str());
-    return (box.style & kMbButtonMask) == MB_YESNO ? MBID_NO : MBID_OK;
-}
-
 }  // namespace
 
 int replay_main(int argc, char** argv)
@@ -179,21 +112,26 @@ int replay_main(int argc, char** argv)
     ReplayOptions options;
     std::string error = parse_options(argc, argv, options);
     if (!error.empty())
-        return fail(error);
+        return fail(kTool, error);
     if (options.help) {
         std::fputs(kUsage, stdout);
         return 0;
     }
     printer_capture_in_memory();
     headless_ws.box_responder = answer_box;
-    error = read_configuration(options);
+    error = read_configuration(options.config);
     if (!error.empty())
-        return fail(error);
+        return fail(kTool, error);
+    // The line is in memory: replies collect there instead of reaching a host.
+    for (std::string& spec : com.device_specs)
+        spec = "mem:";
+    com_open(kNoWindow);
     init_screen();
     error = replay_input(options);
     if (!error.empty())
-        return fail(error);
-    print_report(stdout, options.cells, {});
+        return fail(kTool, error);
+    print_report(stdout, options.config.cells, mem_line.from_terminal);
+    com_close();
     return 0;
 }
 

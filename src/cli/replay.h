@@ -3,9 +3,6 @@
 
 namespace zem {
 
-// Exit status of a tool given a bad option or a file it cannot read.
-constexpr int kExitUsage = 2;
-
 // argv[0] is the subcommand's name. Returns the exit status.
 int replay_main(int argc, char** argv);
 

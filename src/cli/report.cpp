@@ -15,7 +15,7 @@ namespace {
 
 const ScreenCell& cell_at(int row, int col)
 {
-    return vio.cells[row * kCols + col];
+    return vio_cell(row, col);
 }
 
 void print_rows(std::FILE* out)

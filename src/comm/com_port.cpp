@@ -1,7 +1,274 @@
 #include "comm/com_port.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "config/settings.h"
+
 namespace zem {
 
 ComPortState com;
+
+namespace {
+
+// Errors after which the device is not coming back: an unplugged adapter, a
+// command on the line that ended, a hang-up.
+bool line_gone(int error)
+{
+    return error == EIO || error == ENXIO || error == ENODEV || error == EBADF;
+}
+
+// A failed call on the open line: its box, and when the device has gone the
+// port is closed, so the box is not shown again on the next poll.
+void line_error(const char* format, int error)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, format, error);
+    ws_message_box(ws_active_window(), text, "ZEM", MB_OK | MB_WARNING);
+    if (line_gone(error))
+        com_close();
+}
+
+void config_error(Hwnd owner, const char* format, int error)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, format, error);
+    ws_message_box(owner, text, "ZEM", MB_OK | MB_CRITICAL);
+    com_close();
+}
+
+LineDevice* line()
+{
+    return com.open_port > 0 ? com.port_handle.get() : nullptr;
+}
+
+std::string open_failure_text(const char* name, const std::string& spec, int error)
+{
+    std::string text = std::string("Unable to Open Port '") + name + "' (e)";
+    if (error == EBUSY)
+        text += "\n" + spec + " is in use by another program.";
+    else if (error == EACCES || error == EPERM)
+        text += "\nAccess to " + spec + " was denied.";
+    return text;
+}
+
+// A pending overrun, parity or framing error costs the waiting input.
+bool line_error_pending(LineDevice& device)
+{
+    std::uint16_t event = 0, error = 0;
+    if (device.com_event(event) != 0 || device.com_error(error) != 0 || error == 0)
+        return false;
+    device.flush_input();
+    return true;
+}
+
+// Waits up to the transmit time for room for count bytes; false when none came.
+bool wait_for_room(int count)
+{
+    constexpr std::uint32_t kBackoffMs = 10;
+    const std::uint32_t deadline = clock_ms() + kTransmitWaitMs;
+    bool backoff = false;
+    for (;;) {
+        const std::uint32_t now = clock_ms();
+        if (deadline_passed(now, deadline))
+            return false;
+        LineDevice* device = line();
+        if (!device)
+            return true;  // the write reports the missing line
+        QueueCount q;
+        if (int rc = device->tx_queue(q); rc != 0) {
+            // Without a count there is no telling; let the write decide
+            // rather than repeat the box until the deadline.
+            line_error("Error %d on 'GetOutQueueCount'", rc);
+            return true;
+        }
+        if (int(q.size) - int(q.waiting) >= count)
+            return true;
+        if (int(q.size) < count) {
+            // It can never fit: the string is dropped when the time is up.
+            wait_until(-1, WaitFor::output, deadline);
+        } else if (backoff) {
+            // The device says writable but the queue is still full: pause
+            // instead of asking again at once.
+            std::uint32_t next = now + kBackoffMs;
+            wait_until(-1, WaitFor::output, deadline_passed(next, deadline) ? deadline : next);
+            backoff = false;
+        } else {
+            backoff = wait_until(device->write_wait_descriptor(), WaitFor::output, deadline);
+        }
+    }
+}
+
+void write_bytes(const std::uint8_t* bytes, int count)
+{
+    LineDevice* device = line();
+    int written = 0;
+    int rc = device ? device->write(bytes, count, written) : EBADF;
+    if (rc != 0)
+        line_error("Error %d on Write to Com Port", rc);
+}
+
+}  // namespace
+
+int com_open(Hwnd owner)
+{
+    if (settings.port < 1 || settings.port > kComPorts)
+        settings.port = 1;
+    if (com.open_port > 0 && com.open_port != settings.port)
+        com_close();
+    if (com.open_port == 0) {
+        char name[16];
+        std::snprintf(name, sizeof name, "COM%d", settings.port);
+        const std::string& spec = com.device_specs[settings.port - 1];
+        int error = 0;
+        std::unique_ptr<LineDevice> device = open_line_device(spec, error);
+        if (!device) {
+            ws_message_box(owner, open_failure_text(name, spec, error).c_str(), "ZEM", MB_OK | MB_CRITICAL);
+            return 0;
+        }
+        if (!device->is_character_device()) {
+            ws_message_box(owner, "Invalid COM Port!", "ZEM", MB_OK | MB_WARNING);
+            return 0;
+        }
+        com.port_handle = std::move(device);
+        com.open_port = settings.port;
+    }
+    com_set_baud(settings.baud);
+    LineDevice& device = *com.port_handle;
+    if (int rc = device.set_line_control(std::uint8_t(settings.bits), std::uint8_t(settings.parity),
+                                         std::uint8_t(settings.stop));
+        rc != 0) {
+        config_error(owner, "Error %d on 'Set Line Control'", rc);
+        return 0;
+    }
+    DeviceControlBlock dcb;
+    if (int rc = device.get_dcb(dcb); rc != 0) {
+        config_error(owner, "Error %d on 'Get DCB Info'", rc);
+        return 0;
+    }
+    switch (settings.flow) {
+    case 1: dcb.flow_replace = kRtsHeldOn | kNullStripping; break;
+    case 2: dcb.flow_replace = kNullStripping; break;
+    default:
+        dcb.flow_replace = kAutoTransmitFlow | kAutoReceiveFlow | kNullStripping;
+        dcb.xon = 0x11;
+        dcb.xoff = 0x13;
+        break;
+    }
+    if (int rc = device.set_dcb(dcb); rc != 0) {
+        config_error(owner, "Error %d on 'Set DCB Info'", rc);
+        return 0;
+    }
+    return 1;
+}
+
+void com_close()
+{
+    if (com.open_port > 0) {
+        com.port_handle.reset();
+        com.open_port = 0;
+    }
+}
+
+void com_set_baud(std::uint16_t bits_per_second)
+{
+    LineDevice* device = line();
+    int rc = device ? device->set_baud(bits_per_second) : EBADF;
+    if (rc != 0) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Error %d on 'Set Baud Rate'", rc);
+        ws_message_box(ws_active_window(), text, "ZEM", MB_OK | MB_WARNING);
+    }
+}
+
+std::uint16_t com_rx_count()
+{
+    LineDevice* device = line();
+    QueueCount q;
+    int rc = device ? device->rx_queue(q) : EBADF;
+    if (rc != 0) {
+        line_error("Error %d on 'Get In Queue Count'", rc);
+        return 0;
+    }
+    if (line_error_pending(*device))
+        return 0;
+    return q.waiting;
+}
+
+int com_read(std::uint8_t* buffer, int max)
+{
+    if (com_rx_count() == 0)
+        return 0;
+    LineDevice& device = *com.port_handle;
+    int got = 0;
+    if (int rc = device.read(buffer, std::min(max, kMaxRead), got); rc != 0) {
+        line_error("Error %d on Read from Com Port", rc);
+        return 0;
+    }
+    if (line_error_pending(device))
+        return 0;
+    DeviceControlBlock dcb;
+    if (device.get_dcb(dcb) == 0 && (dcb.flow_replace & kNullStripping))
+        got = int(std::remove(buffer, buffer + got, std::uint8_t(0)) - buffer);
+    return got;
+}
+
+void com_put_char(std::uint8_t b)
+{
+    // The byte is this call's own: a message handled while waiting may write
+    // to the line too.
+    const std::uint8_t byte = b;
+    if (wait_for_room(1))
+        write_bytes(&byte, 1);
+}
+
+void com_put_string(const char* text)
+{
+    const std::string own(text);
+    if (wait_for_room(int(own.size())))
+        write_bytes(reinterpret_cast<const std::uint8_t*>(own.data()), int(own.size()));
+}
+
+void com_send_break()
+{
+    if (LineDevice* device = line())
+        device->set_break(true);
+    sleep_quarters(1);
+    if (LineDevice* device = line())
+        device->set_break(false);
+}
+
+void com_drain_input()
+{
+    std::uint8_t scratch;
+    while (com_rx_count() != 0)
+        com_read(&scratch, 1);
+}
+
+int com_carrier()
+{
+    LineDevice* device = line();
+    std::uint8_t signals = 0;
+    return device && device->modem_input(signals) == 0 && (signals & kCarrierDetect) ? 1 : 0;
+}
+
+void send_caret_string(const char* text)
+{
+    for (const char* p = text; *p; ++p) {
+        if (*p != '^') {
+            com_put_char(std::uint8_t(*p));
+            continue;
+        }
+        if (*++p == '\0')
+            return;
+        int c = std::toupper(static_cast<unsigned char>(*p));
+        if (c >= 0x40 && c <= 0x5F)
+            com_put_char(std::uint8_t(c & 0x1F));
+    }
+}
 
 }  // namespace zem

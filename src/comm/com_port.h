@@ -1,15 +1,41 @@
-// The serial line as the rest of the program sees it.
+// The one serial line of the program: COM1 to COM3, each mapped to a line
+// device spec, with the blocking operations every other part uses.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
+
+#include "comm/clock.h"
+#include "comm/line_device.h"
+#include "shell/ws.h"
 
 namespace zem {
 
+constexpr int kComPorts = 3;
+constexpr int kMaxRead = 1024;
+constexpr std::uint32_t kTransmitWaitMs = 5000;
+
 struct ComPortState {
     std::int16_t open_port = 0;  // COM number actually open, 0 when none
-    int port_handle = -1;
+    std::unique_ptr<LineDevice> port_handle;
+    // What COM1, COM2 and COM3 lead to.
+    std::string device_specs[kComPorts] = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2"};
 };
 
 extern ComPortState com;
+
+int com_open(Hwnd owner);
+void com_close();
+void com_set_baud(std::uint16_t bits_per_second);
+std::uint16_t com_rx_count();
+int com_read(std::uint8_t* buffer, int max);
+void com_put_char(std::uint8_t b);
+void com_put_string(const char* text);
+void com_send_break();
+void com_drain_input();
+int com_carrier();
+// Sends the text with ^X standing for the control character X.
+void send_caret_string(const char* text);
 
 }  // namespace zem

@@ -4,6 +4,8 @@
 #include "config/settings.h"
 #include "emulator/charsets.h"
 #include "emulator/host_input.h"
+#include "emulator/reports.h"
+#include "emulator/user_keys.h"
 #include "emulator/screen.h"
 #include "emulator/sequences.h"
 #include "emulator/terminal_state.h"
@@ -81,6 +83,24 @@ void restore_cursor()
     move_cursor(s.row, s.col);
 }
 
+// ESC P starts a control string, ESC \ or ESC / ends it; only a VT220
+// collects them, a VT100 shows their bytes as text.
+void start_control_string()
+{
+    if (settings.terminal != kVt220)
+        return;
+    std::fill(std::begin(host.dcs_buffer), std::end(host.dcs_buffer), 0);
+    host.dcs_active = true;
+}
+
+void end_control_string()
+{
+    if (settings.terminal != kVt220 || !host.dcs_active)
+        return;
+    define_user_keys(host.dcs_buffer);
+    host.dcs_active = false;
+}
+
 }  // namespace
 
 void execute_escape(Hwnd)
@@ -116,6 +136,16 @@ void execute_escape(Hwnd)
         if (settings.charset != kCharsetIbm)
             execute_line_size(b[2]);
         break;
+    case ' ':
+        if (b[2] == 'F')
+            set_reply_form(true);
+        else if (b[2] == 'G')
+            set_reply_form(false);
+        break;
+    case 'P': start_control_string(); break;
+    case '\\':
+    case '/': end_control_string(); break;
+    case 'Z': primary_device_attributes(); break;
     case 'n': invoke_gl(2); break;
     case 'o': invoke_gl(3); break;
     case '|': invoke_gr(3); break;

@@ -4,6 +4,7 @@
 #include "comm/session_log.h"
 #include "config/settings.h"
 #include "emulator/charsets.h"
+#include "emulator/reports.h"
 #include "emulator/screen.h"
 #include "emulator/sequences.h"
 #include "emulator/terminal_state.h"
@@ -17,6 +18,21 @@ namespace {
 
 // Second bytes that complete an escape sequence at once.
 constexpr char kEscFinals[] = "=>~cno}|/\\DMEHPZ78";
+
+struct IdentityTable {
+    std::uint8_t glyph[256]{};
+};
+
+constexpr IdentityTable build_identity()
+{
+    IdentityTable t;
+    for (int i = 0; i < 256; ++i)
+        t.glyph[i] = std::uint8_t(i);
+    return t;
+}
+
+// What the IBM character set shows: every byte as its own glyph.
+constexpr IdentityTable kIdentity = build_identity();
 
 struct FinalTable {
     bool is_final[128]{};
@@ -107,22 +123,17 @@ void printer_echo(std::uint8_t b)
         printer_put_char(b);
 }
 
-// Steps the column on after a character; at the last column it either arms
-// the wrap or stays.
-void advance_column()
+// A character after one written in the last column with autowrap on starts
+// the next line, scrolling the region at its bottom.
+void wrap_to_next_line()
 {
-    if (term.cursor_col < term.line_length - 1)
-        ++term.cursor_col;
-    else if (settings.wrap)
-        term.pending_wrap = true;
-}
-
-void write_char_cell(std::uint8_t c)
-{
-    ScreenCell cell = term.write_cell;
-    cell.ch = c;
-    if (vio_write_cell_str(&cell, 1, term.cursor_row, term.cursor_col) != 0)
-        ws_alarm(Alarm::error);
+    if (term.cursor_row < term.bottom_margin) {
+        ++term.cursor_row;
+    } else {
+        scroll_area(term.top_margin, 0, term.bottom_margin, kCols - 1, 1, 0);
+        term.line_attr[term.cursor_row] = 0;
+    }
+    term.cursor_col = 0;
 }
 
 void line_feed()
@@ -215,6 +226,41 @@ void dispatch_byte(Hwnd window, std::uint8_t b)
         run_sequence(window);
 }
 
+// A run of plain characters on a single-width row, in the ground state with
+// neither a printer mode nor insert mode on: each character is one cell
+// store, and the cursor is placed once after the run. The last column is
+// left to display_char, which arms the wrap. Returns where the run ended.
+int display_run(const std::uint8_t* bytes, int i, int count)
+{
+    if (printing() || term.insert_mode || term.pending_wrap || term.line_attr[term.cursor_row] != 0)
+        return i;
+    const std::uint8_t* glyphs = settings.charset == kCharsetDec ? term.xlat : kIdentity.glyph;
+    const int row = term.cursor_row;
+    const int last = term.line_length - 1;
+    const std::uint8_t protect = term.protect;
+    const ScreenCell base = term.write_cell;
+    ScreenCell* cells = vio_row(row);
+    std::uint8_t* protection = term.row_protect[row];
+    int col = term.cursor_col;
+    const int start = i;
+    for (; i < count && col < last; ++i, ++col) {
+        const std::uint8_t b = bytes[i];
+        if (b < 0x20 || b > 0x7F)
+            break;
+        if (col < kCols) {
+            ScreenCell cell = base;
+            cell.ch = glyphs[b];
+            cells[col] = cell;
+        }
+        protection[col] = protect;
+    }
+    if (i != start) {
+        vio.changed_rows |= 1u << row;
+        move_cursor(row, col);
+    }
+    return i;
+}
+
 }  // namespace
 
 void host_input(Hwnd window, const std::uint8_t* bytes, int count)
@@ -222,6 +268,11 @@ void host_input(Hwnd window, const std::uint8_t* bytes, int count)
     if (session_log.log_on)
         log_write(bytes, count);
     for (int i = 0; i < count; ++i) {
+        if (host.esc_count == 0 && !host.dcs_active) {
+            i = display_run(bytes, i, count);
+            if (i == count)
+                break;
+        }
         std::uint8_t b = bytes[i];
         if (settings.charset == kCharsetDec) {
             if (settings.terminal < kVt220) {
@@ -235,7 +286,10 @@ void host_input(Hwnd window, const std::uint8_t* bytes, int count)
             }
         }
         if (b >= 0x20) {
-            dispatch_byte(window, b);
+            if (host.esc_count == 0 && !host.dcs_active)
+                display_char(b);
+            else
+                dispatch_byte(window, b);
         } else if (b == ESC) {
             start_sequence();
         } else if (b != NUL && !host.dcs_active) {
@@ -246,37 +300,50 @@ void host_input(Hwnd window, const std::uint8_t* bytes, int count)
 
 void display_char(std::uint8_t b)
 {
-    std::uint8_t c = settings.charset == kCharsetDec ? term.xlat[b] : b;
+    const std::uint8_t c = settings.charset == kCharsetDec ? term.xlat[b] : b;
     if (printing()) {
         printer_put_char(c);
         if (term.printer_controller)
             return;
     }
-    if (term.pending_wrap && settings.wrap) {
-        if (term.cursor_row < term.bottom_margin) {
-            ++term.cursor_row;
-        } else {
-            scroll_area(term.top_margin, 0, term.bottom_margin, kCols - 1, 1, 0);
-            term.line_attr[term.cursor_row] = 0;
-        }
-        term.cursor_col = 0;
+    if (term.pending_wrap) {
+        term.pending_wrap = false;
+        if (settings.wrap)
+            wrap_to_next_line();
     }
-    term.pending_wrap = false;
+    // The state is read once: the stores below may alias any of it.
+    const int row = term.cursor_row;
+    int col = term.cursor_col;
+    const int last = term.line_length - 1;
+    const bool wrap = settings.wrap;
+    const bool protect = term.protect;
+    const bool double_width = term.line_attr[row] != 0;
+    ScreenCell cell = term.write_cell;
+    cell.ch = c;
 
-    const bool double_width = term.line_attr[term.cursor_row] != 0;
-    if (term.cursor_col < kCols) {
+    if (col < kCols) {
         if (term.insert_mode)
             insert_cells(double_width ? 2 : 1);
-        write_char_cell(c);
+        if (vio_write_cell(cell, row, col) != 0)
+            ws_alarm(Alarm::error);
     }
-    term.row_protect[term.cursor_row][term.cursor_col] = term.protect;
-    advance_column();
-    if (double_width && !term.pending_wrap) {
-        if (term.cursor_col < kCols)
-            write_char_cell(right_half(c));
-        advance_column();
+    term.row_protect[row][col] = protect;
+    bool pending = false;
+    if (col < last)
+        ++col;
+    else
+        pending = wrap;
+    if (double_width && !pending) {
+        cell.ch = right_half(c);
+        if (col < kCols && vio_write_cell(cell, row, col) != 0)
+            ws_alarm(Alarm::error);
+        if (col < last)
+            ++col;
+        else
+            pending = wrap;
     }
-    move_cursor(term.cursor_row, term.cursor_col);
+    term.pending_wrap = pending;
+    move_cursor(row, col);
 }
 
 void execute_control(std::uint8_t b)
@@ -284,6 +351,7 @@ void execute_control(std::uint8_t b)
     const bool controller = term.printer_controller;
     switch (b) {
     case ENQ:
+        send_answerback();
         return;
     case BEL:
         if (settings.bell && !controller)

@@ -1,6 +1,7 @@
 #include <cctype>
 
 #include "config/settings.h"
+#include "emulator/reports.h"
 #include "emulator/screen.h"
 #include "emulator/sequences.h"
 #include "emulator/terminal_state.h"
@@ -34,6 +35,7 @@ void dec_mode(Hwnd window, int mode, bool set)
         if (!set) {
             term.ansi_terminal = settings.terminal;
             settings.terminal = kVt52;
+            set_reply_form(true);
         }
         break;
     case 3: set_column_mode(set); break;

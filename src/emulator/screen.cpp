@@ -6,6 +6,7 @@
 
 #include "config/settings.h"
 #include "emulator/charsets.h"
+#include "emulator/user_keys.h"
 
 namespace zem {
 
@@ -30,17 +31,6 @@ void error_beep_on_failure(int rc)
 }
 
 }  // namespace
-
-void move_cursor(int row, int col)
-{
-    // Every interpreter keeps the position on the screen; this keeps it there
-    // also for values the host sent out of range.
-    row = std::clamp(row, 0, kRows - 1);
-    col = std::clamp(col, 0, int(term.line_length) - 1);
-    term.cursor_row = std::int16_t(row);
-    term.cursor_col = std::int16_t(col);
-    vio_set_cursor_pos(row, std::min(col, kCols - 1));
-}
 
 void hide_cursor()
 {
@@ -190,6 +180,7 @@ void reset_terminal(bool full)
     scroll_area(0, 0, kRows - 1, kCols - 1, 0, 0);
     move_cursor(0, 0);
     term.pending_wrap = false;
+    clear_user_keys();
 }
 
 void set_column_mode(bool wide)

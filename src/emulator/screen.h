@@ -10,7 +10,17 @@
 
 namespace zem {
 
-void move_cursor(int row, int col);
+// Places the cursor; the platform cursor stops at the last visible column.
+// Every interpreter keeps the position on the screen; this keeps it there
+// also for values the host sent out of range.
+inline void move_cursor(int row, int col)
+{
+    row = row < 0 ? 0 : row >= kRows ? kRows - 1 : row;
+    col = col < 0 ? 0 : col >= term.line_length ? term.line_length - 1 : col;
+    term.cursor_row = std::int16_t(row);
+    term.cursor_col = std::int16_t(col);
+    vio_set_cursor_pos(row, col < kCols ? col : kCols - 1);
+}
 void hide_cursor();
 void show_cursor();
 void make_attribute(std::uint16_t renditions, ScreenCell& cell);

@@ -9,6 +9,7 @@
 #include "emulator/charsets.h"
 #include "emulator/host_input.h"
 #include "emulator/printer_modes.h"
+#include "emulator/reports.h"
 #include "emulator/screen.h"
 #include "emulator/terminal_state.h"
 
@@ -299,6 +300,12 @@ void execute_control_sequence(Hwnd window, int final_byte)
             erase_area(term.cursor_row, term.cursor_col, term.cursor_row,
                        std::min(term.cursor_col + n - 1, kCols - 1));
         break;
+    case 'c':
+        if (parsed.params[0][0] == '>')
+            secondary_device_attributes();
+        else
+            primary_device_attributes();
+        break;
     case 'g':
         if (first_value() == 0)
             term.tab_stops[term.cursor_col] = 0;
@@ -309,8 +316,11 @@ void execute_control_sequence(Hwnd window, int final_byte)
     case 'l': set_modes(window, false); break;
     case 'i': media_copy(); break;
     case 'm': select_graphic_rendition(); break;
+    case 'n': device_status_report(); break;
     case 'p':
-        if (parsed.params[0][0] == '!' && settings.terminal == kVt220)
+        if (parsed.params[0][0] != '!')
+            set_conformance_level();
+        else if (settings.terminal == kVt220)
             reset_terminal(false);
         break;
     case 'q': select_protection(); break;

@@ -21,62 +21,70 @@ bool valid_rect(int top, int left, int bottom, int right)
            left <= right;
 }
 
-ScreenCell* cell_at(int row, int col)
-{
-    return &vio.cells[row * kCols + col];
-}
-
 void fill_cells(int row, int left, int right, ScreenCell blank)
 {
-    std::fill(cell_at(row, left), cell_at(row, right) + 1, blank);
+    ScreenCell* cells = vio_row(row);
+    std::fill(cells + left, cells + right + 1, blank);
+}
+
+// Calls f(row, first_col, count) for each row piece of a run of count cells
+// that starts at (row, col) and continues on the following rows.
+template <typename F>
+int for_each_run(int count, int row, int col, F f)
+{
+    if (!vio_in_screen(row, col) || count < 0)
+        return 1;
+    int done = 0;
+    for (; count > 0 && row < kRows; ++row, col = 0) {
+        int n = std::min(count, kCols - col);
+        f(row, col, done, n);
+        done += n;
+        count -= n;
+    }
+    return 0;
 }
 
 }  // namespace
 
+int vio_write_cell_str(const ScreenCell* cells, int count, int row, int col)
+{
+    return for_each_run(count, row, col, [&](int r, int c, int done, int n) {
+        std::copy(cells + done, cells + done + n, vio_row(r) + c);
+        vio.changed_rows |= 1u << r;
+    });
+}
+
 int vio_write_n_cell(ScreenCell cell, int times, int row, int col)
 {
-    if (!vio_in_screen(row, col) || times < 0)
-        return 1;
-    int first = row * kCols + col;
-    int count = std::min(times, kRows * kCols - first);
-    std::fill(vio.cells + first, vio.cells + first + count, cell);
-    if (count > 0)
-        mark_rows(row, (first + count - 1) / kCols);
-    return 0;
+    return for_each_run(times, row, col, [&](int r, int c, int, int n) {
+        std::fill(vio_row(r) + c, vio_row(r) + c + n, cell);
+        vio.changed_rows |= 1u << r;
+    });
 }
 
 int vio_write_n_char(std::uint8_t ch, int times, int row, int col)
 {
-    if (!vio_in_screen(row, col) || times < 0)
-        return 1;
-    int first = row * kCols + col;
-    int count = std::min(times, kRows * kCols - first);
-    for (int i = 0; i < count; ++i)
-        vio.cells[first + i].ch = ch;
-    if (count > 0)
-        mark_rows(row, (first + count - 1) / kCols);
-    return 0;
+    return for_each_run(times, row, col, [&](int r, int c, int, int n) {
+        for (ScreenCell* p = vio_row(r) + c; n > 0; --n, ++p)
+            p->ch = ch;
+        vio.changed_rows |= 1u << r;
+    });
 }
 
 int vio_read_cell_str(ScreenCell* out, int count, int row, int col)
 {
-    if (!vio_in_screen(row, col) || count < 0)
-        return 1;
-    int first = row * kCols + col;
-    count = std::min(count, kRows * kCols - first);
-    std::copy(vio.cells + first, vio.cells + first + count, out);
-    return 0;
+    return for_each_run(count, row, col, [&](int r, int c, int done, int n) {
+        std::copy(vio_row(r) + c, vio_row(r) + c + n, out + done);
+    });
 }
 
 int vio_read_char_str(std::uint8_t* out, int count, int row, int col)
 {
-    if (!vio_in_screen(row, col) || count < 0)
-        return 1;
-    int first = row * kCols + col;
-    count = std::min(count, kRows * kCols - first);
-    for (int i = 0; i < count; ++i)
-        out[i] = vio.cells[first + i].ch;
-    return 0;
+    return for_each_run(count, row, col, [&](int r, int c, int done, int n) {
+        const ScreenCell* p = vio_row(r) + c;
+        for (int i = 0; i < n; ++i)
+            out[done + i] = p[i].ch;
+    });
 }
 
 int vio_scroll_up(int top, int left, int bottom, int right, unsigned lines, ScreenCell blank)
@@ -86,9 +94,14 @@ int vio_scroll_up(int top, int left, int bottom, int right, unsigned lines, Scre
     unsigned height = unsigned(bottom - top + 1);
     if (lines > height)
         lines = height;
-    int width = right - left + 1;
-    for (int r = top; r + int(lines) <= bottom; ++r)
-        std::memmove(cell_at(r, left), cell_at(r + int(lines), left), sizeof(ScreenCell) * width);
+    if (top == 0 && bottom == kRows - 1 && left == 0 && right == kCols - 1) {
+        // The whole screen: turn the ring, then blank the rows that came in.
+        vio.origin = std::int16_t((vio.origin + int(lines)) % kRows);
+    } else {
+        int width = right - left + 1;
+        for (int r = top; r + int(lines) <= bottom; ++r)
+            std::memmove(vio_row(r) + left, vio_row(r + int(lines)) + left, sizeof(ScreenCell) * width);
+    }
     for (int r = bottom - int(lines) + 1; r <= bottom; ++r)
         fill_cells(r, left, right, blank);
     mark_rows(top, bottom);
@@ -102,7 +115,8 @@ int vio_scroll_right(int top, int left, int bottom, int right, unsigned count, S
     int width = right - left + 1;
     int n = int(std::min<unsigned>(count, unsigned(width)));
     for (int r = top; r <= bottom; ++r) {
-        std::memmove(cell_at(r, left + n), cell_at(r, left), sizeof(ScreenCell) * (width - n));
+        ScreenCell* cells = vio_row(r);
+        std::memmove(cells + left + n, cells + left, sizeof(ScreenCell) * (width - n));
         if (n > 0)
             fill_cells(r, left, left + n - 1, blank);
     }
@@ -117,7 +131,8 @@ int vio_scroll_left(int top, int left, int bottom, int right, unsigned count, Sc
     int width = right - left + 1;
     int n = int(std::min<unsigned>(count, unsigned(width)));
     for (int r = top; r <= bottom; ++r) {
-        std::memmove(cell_at(r, left), cell_at(r, left + n), sizeof(ScreenCell) * (width - n));
+        ScreenCell* cells = vio_row(r);
+        std::memmove(cells + left, cells + left + n, sizeof(ScreenCell) * (width - n));
         if (n > 0)
             fill_cells(r, right - n + 1, right, blank);
     }
@@ -127,6 +142,10 @@ int vio_scroll_left(int top, int left, int bottom, int right, unsigned count, Sc
 
 ScreenCell* vio_get_buf()
 {
+    if (vio.origin != 0) {
+        std::rotate(vio.cells, vio.cells + vio.origin * kCols, vio.cells + kRows * kCols);
+        vio.origin = 0;
+    }
     return vio.cells;
 }
 

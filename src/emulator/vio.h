@@ -27,7 +27,10 @@ struct CursorType {
 };
 
 struct Vio {
+    // The rows are kept as a ring: screen row r is stored at row
+    // (origin + r) % kRows, so scrolling the whole screen moves no cells.
     ScreenCell cells[kRows * kCols]{};
+    std::int16_t origin = 0;
     std::int16_t cursor_row = 0;
     std::int16_t cursor_col = 0;
     CursorType cursor_type;
@@ -46,21 +49,32 @@ inline bool vio_in_screen(int row, int col)
     return row >= 0 && row < kRows && col >= 0 && col < kCols;
 }
 
+// The cells of a screen row.
+inline ScreenCell* vio_row(int row)
+{
+    int r = row + vio.origin;
+    if (r >= kRows)
+        r -= kRows;
+    return vio.cells + r * kCols;
+}
+
+inline const ScreenCell& vio_cell(int row, int col)
+{
+    return vio_row(row)[col];
+}
+
 // Operations return 0 on success, non-zero when asked for a place off the grid.
 
 // Writes count cells from (row, col) onwards, continuing on the next rows.
-inline int vio_write_cell_str(const ScreenCell* cells, int count, int row, int col)
+int vio_write_cell_str(const ScreenCell* cells, int count, int row, int col);
+
+// One cell: what every displayed character costs.
+inline int vio_write_cell(const ScreenCell& cell, int row, int col)
 {
-    if (!vio_in_screen(row, col) || count < 0)
+    if (!vio_in_screen(row, col))
         return 1;
-    int first = row * kCols + col;
-    if (count > kRows * kCols - first)
-        count = kRows * kCols - first;
-    for (int i = 0; i < count; ++i)
-        vio.cells[first + i] = cells[i];
-    int last_row = (first + count - 1) / kCols;
-    for (int r = row; r <= last_row; ++r)
-        vio.changed_rows |= 1u << r;
+    vio_row(row)[col] = cell;
+    vio.changed_rows |= 1u << row;
     return 0;
 }
 
@@ -83,7 +97,8 @@ int vio_scroll_up(int top, int left, int bottom, int right, unsigned lines, Scre
 int vio_scroll_right(int top, int left, int bottom, int right, unsigned count, ScreenCell blank);
 int vio_scroll_left(int top, int left, int bottom, int right, unsigned count, ScreenCell blank);
 
-// Direct access: row r starts at byte 320 * r. vio_show_buf redraws a byte range.
+// Direct access: row r starts at byte 320 * r (the ring is straightened
+// first). vio_show_buf redraws a byte range.
 ScreenCell* vio_get_buf();
 void vio_show_buf(int offset, int length);
 

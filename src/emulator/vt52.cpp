@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "comm/com_port.h"
 #include "comm/printer.h"
 #include "config/settings.h"
 #include "emulator/charsets.h"
@@ -89,6 +90,13 @@ void execute_vt52()
     case 'Y':
         if (!term.printer_controller)
             cursor_function(letter);
+        break;
+    case 'Z':
+        // Identify: ESC / Z.
+        if (com.open_port > 0) {
+            com_put_char(ESC);
+            com_put_string("/Z");
+        }
         break;
     case 'F': designate_gl(kDecGraphicsSet); break;
     case 'G': designate_gl(kAsciiSet); break;

@@ -55,6 +55,11 @@ void feed_both(std::string_view input, const std::function<void()>& prepare)
     EXPECT_TRUE(whole == bytewise) << "screen state differs when fed a byte at a time";
 }
 
+void PrintTo(const ScreenCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 void check_case(const ScreenCase& c)
 {
     feed_both(c.input, [&] {
@@ -63,21 +68,29 @@ void check_case(const ScreenCase& c)
     });
     for (const RowText& expected : c.rows) {
         EXPECT_EQ(row_trimmed(expected.row), expected.text) << "row " << expected.row;
-        if (expected.line_attr >= 0)
+        if (expected.line_attr >= 0) {
             EXPECT_EQ(term.line_attr[expected.row], expected.line_attr) << "row " << expected.row;
+        }
     }
-    if (c.cursor_row >= 0)
+    if (c.cursor_row >= 0) {
         EXPECT_EQ(term.cursor_row, c.cursor_row);
-    if (c.cursor_col >= 0)
+    }
+    if (c.cursor_col >= 0) {
         EXPECT_EQ(term.cursor_col, c.cursor_col);
+    }
+}
+
+std::string test_name(std::string_view description)
+{
+    std::string name;
+    for (char ch : description)
+        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return name;
 }
 
 std::string case_name(const ::testing::TestParamInfo<ScreenCase>& info)
 {
-    std::string name;
-    for (char ch : info.param.name)
-        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-    return name;
+    return test_name(info.param.name);
 }
 
 std::string padded(std::string_view text)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,10 +68,14 @@ struct ScreenCase {
     Mode mode = kVt220Dec;
 };
 
+void PrintTo(const ScreenCase& c, std::ostream* out);
+
 // Runs the case both ways and checks the rows and the cursor it names.
 void check_case(const ScreenCase& c);
 
-// Test names for TEST_P over a table of cases.
+// Test names for TEST_P over a table of cases: the description with every
+// character that is not a letter or digit turned into '_'.
+std::string test_name(std::string_view description);
 std::string case_name(const ::testing::TestParamInfo<ScreenCase>& info);
 
 // A row of 80 characters: text followed by spaces.

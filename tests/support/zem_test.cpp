@@ -1,14 +1,18 @@
 #include "support/zem_test.h"
 
+#include "comm/clock.h"
 #include "comm/com_port.h"
+#include "comm/device_mem.h"
 #include "comm/printer.h"
 #include "comm/session_log.h"
 #include "config/settings.h"
 #include "dialer/dialer_flags.h"
 #include "emulator/host_input.h"
+#include "emulator/reports.h"
 #include "emulator/screen.h"
 #include "emulator/sequences.h"
 #include "emulator/terminal_state.h"
+#include "emulator/user_keys.h"
 #include "shell/ws_headless.h"
 
 namespace zem::test {
@@ -18,6 +22,7 @@ void reset_all()
     printer_close();
     if (session_log.log_on)
         log_stop();
+    com_close();
     settings = {};
     term = {};
     vio = {};
@@ -28,6 +33,10 @@ void reset_all()
     headless_ws = {};
     dialer = {};
     com = {};
+    mem_line = {};
+    clock_state = {};
+    replies = {};
+    user_keys = {};
     init_screen();
 }
 
@@ -48,7 +57,7 @@ std::string row_text(int row)
 {
     std::string s(kCols, ' ');
     for (int c = 0; c < kCols; ++c)
-        s[c] = char(vio.cells[row * kCols + c].ch);
+        s[c] = char(vio_cell(row, c).ch);
     return s;
 }
 
@@ -61,7 +70,7 @@ std::string row_trimmed(int row)
 
 const ScreenCell& cell(int row, int col)
 {
-    return vio.cells[row * kCols + col];
+    return vio_cell(row, col);
 }
 
 void capture_printer()

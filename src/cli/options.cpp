@@ -1,0 +1,93 @@
+#include "cli/options.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "config/config_file.h"
+
+namespace zem {
+
+namespace {
+
+// fopen succeeds on a directory; the first read is what tells.
+bool readable(std::FILE* stream)
+{
+    int c = std::getc(stream);
+    if (c == EOF)
+        return !std::ferror(stream);
+    std::ungetc(c, stream);
+    return true;
+}
+
+}  // namespace
+
+bool take_config_option(int argc, char** argv, int& i, ConfigOptions& options, std::string& error)
+{
+    std::string_view arg = argv[i];
+    if (arg == "--cells") {
+        options.cells = true;
+        return true;
+    }
+    if (arg != "--set" && arg != "--config")
+        return false;
+    if (i + 1 == argc) {
+        error = std::string(arg) + " wants a value";
+        return true;
+    }
+    const char* value = argv[++i];
+    if (arg == "--config") {
+        options.config_files.push_back(value);
+    } else if (!std::strchr(value, '=')) {
+        error = "--set wants KEY=VALUE, not '" + std::string(value) + "'";
+    } else {
+        options.set_lines += value;
+        options.set_lines += '\n';
+    }
+    return true;
+}
+
+std::string read_configuration(const ConfigOptions& options)
+{
+    for (const char* path : options.config_files) {
+        std::FILE* stream = std::fopen(path, "r");
+        if (!stream)
+            return cannot_read(path, errno);
+        if (!readable(stream)) {
+            int error = errno;
+            std::fclose(stream);
+            return cannot_read(path, error);
+        }
+        config_read(stream);
+    }
+    // An empty read is not harmless: every read resets the charset and the
+    // text fields, so it happens only when there are lines to give.
+    if (!options.set_lines.empty()) {
+        std::string lines = options.set_lines;
+        std::FILE* stream = fmemopen(lines.data(), lines.size(), "r");
+        if (!stream)
+            return std::string("cannot read the --set lines: ") + std::strerror(errno);
+        config_read(stream);
+    }
+    return {};
+}
+
+int answer_box(const ShownBox& box)
+{
+    std::fprintf(stderr, "box %s: %s\n", box.title.c_str(), box.text.c_str());
+    return (box.style & kMbButtonMask) == MB_YESNO ? MBID_NO : MBID_OK;
+}
+
+int fail(const char* tool, const std::string& message)
+{
+    std::fprintf(stderr, "zem-cli %s: %s\n", tool, message.c_str());
+    return kExitUsage;
+}
+
+std::string cannot_read(const char* path, int error)
+{
+    return "cannot read '" + std::string(path) + "': " + std::strerror(error);
+}
+
+}  // namespace zem

@@ -1,0 +1,39 @@
+// What the tools share: the configuration options, reading the configuration
+// as at start-up, message boxes on standard error, and the error exit.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "shell/ws_headless.h"
+
+namespace zem {
+
+// Exit status of a tool given a bad option or a file it cannot read.
+constexpr int kExitUsage = 2;
+
+struct ConfigOptions {
+    std::vector<const char*> config_files;
+    std::string set_lines;  // every --set, one per line
+    bool cells = false;
+};
+
+// Takes --config FILE, --set KEY=VALUE or --cells at argv[i], moving i past
+// its value. Returns false when argv[i] is none of them; error says what was
+// wrong with one that is.
+bool take_config_option(int argc, char** argv, int& i, ConfigOptions& options, std::string& error);
+
+// The configuration files in order, then the --set lines as one more file.
+// Returns the error, or "".
+std::string read_configuration(const ConfigOptions& options);
+
+// Prints a message box as "box TITLE: TEXT" on standard error and answers
+// it: OK, or No to a question.
+int answer_box(const ShownBox& box);
+
+// The one-line message of a tool's failure; returns kExitUsage.
+int fail(const char* tool, const std::string& message);
+
+std::string cannot_read(const char* path, int error);
+
+}  // namespace zem

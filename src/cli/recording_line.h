@@ -1,0 +1,46 @@
+// A line device that passes every call on and keeps what was written, so a
+// tool can show what the terminal sent to a real line.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "comm/line_device.h"
+
+namespace zem {
+
+class RecordingLine final : public LineDevice {
+public:
+    RecordingLine(std::unique_ptr<LineDevice> line, std::string& sent) : line_(std::move(line)), sent_(sent) {}
+
+    bool is_character_device() const override { return line_->is_character_device(); }
+    int set_baud(std::uint16_t bps) override { return line_->set_baud(bps); }
+    int set_line_control(std::uint8_t bits, std::uint8_t parity, std::uint8_t stop) override
+    {
+        return line_->set_line_control(bits, parity, stop);
+    }
+    int get_dcb(DeviceControlBlock& dcb) override { return line_->get_dcb(dcb); }
+    int set_dcb(const DeviceControlBlock& dcb) override { return line_->set_dcb(dcb); }
+    int rx_queue(QueueCount& count) override { return line_->rx_queue(count); }
+    int tx_queue(QueueCount& count) override { return line_->tx_queue(count); }
+    int read(std::uint8_t* buffer, int max, int& got) override { return line_->read(buffer, max, got); }
+    int write(const std::uint8_t* bytes, int count, int& written) override
+    {
+        int rc = line_->write(bytes, count, written);
+        sent_.append(reinterpret_cast<const char*>(bytes), std::size_t(written));
+        return rc;
+    }
+    int set_break(bool on) override { return line_->set_break(on); }
+    int modem_input(std::uint8_t& signals) override { return line_->modem_input(signals); }
+    int com_event(std::uint16_t& word) override { return line_->com_event(word); }
+    int com_error(std::uint16_t& word) override { return line_->com_error(word); }
+    int flush_input() override { return line_->flush_input(); }
+    int wait_descriptor() const override { return line_->wait_descriptor(); }
+    int write_wait_descriptor() const override { return line_->write_wait_descriptor(); }
+
+private:
+    std::unique_ptr<LineDevice> line_;
+    std::string& sent_;
+};
+
+}  // namespace zem

@@ -1,0 +1,50 @@
+#include "comm/clock.h"
+
+#include <poll.h>
+#include <cerrno>
+#include <time.h>
+
+namespace zem {
+
+ClockState clock_state;
+
+std::uint32_t clock_ms()
+{
+    if (clock_state.simulated)
+        return clock_state.simulated_now;
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return std::uint32_t(std::uint64_t(ts.tv_sec) * 1000u + std::uint64_t(ts.tv_nsec) / 1000000u);
+}
+
+void sleep_quarters(std::int16_t n)
+{
+    if (n <= 0)
+        return;
+    std::uint32_t ms = std::uint32_t(n) * 250u;
+    if (clock_state.simulated) {
+        clock_state.simulated_now += ms;
+        return;
+    }
+    timespec ts{time_t(ms / 1000), long(ms % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {
+    }
+}
+
+bool wait_until(int fd, WaitFor what, std::uint32_t deadline)
+{
+    pollfd p{fd, short(what == WaitFor::input ? POLLIN : POLLOUT), 0};
+    std::uint32_t now = clock_ms();
+    if (deadline_passed(now, deadline))
+        return fd >= 0 && poll(&p, 1, 0) > 0;
+    if (clock_state.simulated) {
+        bool ready = fd >= 0 && poll(&p, 1, 0) > 0;
+        if (!ready)
+            clock_state.simulated_now = deadline;
+        return ready;
+    }
+    int timeout = int(deadline - now);
+    return poll(fd >= 0 ? &p : nullptr, fd >= 0 ? 1 : 0, timeout) > 0;
+}
+
+}  // namespace zem

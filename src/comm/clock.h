@@ -1,0 +1,33 @@
+// The millisecond clock and the waits built on it. Every wait of the program
+// goes through here, so tests can run with a simulated clock that jumps ahead
+// to the deadline when nothing is ready.
+#pragma once
+
+#include <cstdint>
+
+namespace zem {
+
+struct ClockState {
+    bool simulated = false;
+    std::uint32_t simulated_now = 0;
+};
+
+extern ClockState clock_state;
+
+// Milliseconds of the monotonic clock, in 32 bits: compare with deadline_passed.
+std::uint32_t clock_ms();
+// Whether the deadline has come, correct across the 32-bit wrap.
+inline bool deadline_passed(std::uint32_t now, std::uint32_t deadline)
+{
+    return std::int32_t(now - deadline) >= 0;
+}
+// Sleeps n quarter seconds.
+void sleep_quarters(std::int16_t n);
+
+enum class WaitFor { input, output };
+
+// Blocks until the descriptor is ready (fd -1: nothing to watch) or the
+// deadline comes. Returns whether the descriptor became ready.
+bool wait_until(int fd, WaitFor what, std::uint32_t deadline);
+
+}  // namespace zem

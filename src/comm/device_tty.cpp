@@ -1,0 +1,297 @@
+#include "comm/device_tty.h"
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <iterator>
+
+namespace zem {
+
+namespace {
+
+constexpr std::uint16_t kQueueSize = 4096;
+constexpr int kMaxReported = 0xFFFF;
+
+struct Speed {
+    std::uint16_t bits_per_second;
+    speed_t code;
+};
+
+constexpr Speed kSpeeds[] = {
+    {50, B50},       {75, B75},       {110, B110},     {134, B134},   {150, B150},   {200, B200},
+    {300, B300},     {600, B600},     {1200, B1200},   {1800, B1800}, {2400, B2400}, {4800, B4800},
+    {9600, B9600},   {19200, B19200}, {38400, B38400}, {57600, B57600},
+};
+
+const Speed* find_speed(std::uint16_t bits_per_second)
+{
+    for (const Speed& s : kSpeeds)
+        if (s.bits_per_second == bits_per_second)
+            return &s;
+    return nullptr;
+}
+
+// By parity code: none, odd, even, mark, space.
+constexpr tcflag_t kParityFlags[] = {0, PARENB | PARODD, PARENB, PARENB | CMSPAR | PARODD,
+                                     PARENB | CMSPAR};
+constexpr std::uint8_t kTwoStopBits = 2;
+
+// Bits of the line-error word.
+constexpr std::uint16_t kReceiveQueueOverrun = 0x0001;
+constexpr std::uint16_t kHardwareOverrun = 0x0002;
+constexpr std::uint16_t kParityError = 0x0004;
+constexpr std::uint16_t kFramingError = 0x0008;
+
+int result(int rc)
+{
+    return rc == 0 ? 0 : errno;
+}
+
+template <typename Change>
+int change_termios(int fd, Change change)
+{
+    termios t;
+    if (tcgetattr(fd, &t) != 0)
+        return errno;
+    change(t);
+    return result(tcsetattr(fd, TCSANOW, &t));
+}
+
+void make_raw(termios& t)
+{
+    cfmakeraw(&t);
+    t.c_iflag &= ~(IXOFF | IXANY | INPCK);
+    t.c_cflag &= ~CRTSCTS;
+    // CLOCAL stays: carrier is watched through the modem lines, and a carrier
+    // drop would otherwise hang the descriptor up for good.
+    t.c_cflag |= CLOCAL | CREAD | HUPCL;
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+}
+
+// With VMIN 0 a read of an empty line and of a hung-up one both return 0,
+// and a line whose far end has gone counts nothing yet polls readable.
+bool hung_up(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
+std::uint16_t reported(int count)
+{
+    return std::uint16_t(std::clamp(count, 0, kMaxReported));
+}
+
+class TtyDevice final : public LineDevice {
+public:
+    explicit TtyDevice(int fd) : fd_(fd), tty_(isatty(fd) == 1) {}
+
+    ~TtyDevice() override
+    {
+        // A pty's exclusive flag outlives our descriptor.
+        if (exclusive_)
+            ioctl(fd_, TIOCNXCL);
+        // A child between fork and exec still shares the descriptor.
+        flock(fd_, LOCK_UN);
+        close(fd_);
+    }
+
+    int take_line()
+    {
+        if (flock(fd_, LOCK_EX | LOCK_NB) != 0)
+            return errno == EWOULDBLOCK ? EBUSY : errno;
+        if (ioctl(fd_, TIOCEXCL) != 0)
+            return errno;
+        exclusive_ = true;
+        termios t;
+        if (tcgetattr(fd_, &t) != 0)
+            return errno;
+        make_raw(t);
+        if (tcsetattr(fd_, TCSANOW, &t) != 0)
+            return errno;
+        dcb_.xon = t.c_cc[VSTART];
+        dcb_.xoff = t.c_cc[VSTOP];
+        // The driver counts errors for the port's whole life.
+        ioctl(fd_, TIOCGICOUNT, &counts_);
+        return 0;
+    }
+
+    bool is_character_device() const override { return tty_; }
+
+    int set_baud(std::uint16_t bits_per_second) override
+    {
+        const Speed* speed = find_speed(bits_per_second);
+        if (!speed)
+            return EINVAL;
+        if (int rc = change_termios(fd_, [&](termios& t) {
+                cfsetospeed(&t, speed->code);
+                cfsetispeed(&t, speed->code);
+            });
+            rc != 0)
+            return rc;
+        // tcsetattr succeeds when any part took; the driver may round the speed.
+        termios t;
+        if (tcgetattr(fd_, &t) != 0)
+            return errno;
+        return cfgetospeed(&t) == speed->code && cfgetispeed(&t) == speed->code ? 0 : EINVAL;
+    }
+
+    int set_line_control(std::uint8_t bits, std::uint8_t parity, std::uint8_t stop) override
+    {
+        if ((bits != 7 && bits != 8) || parity >= std::size(kParityFlags) || stop > kTwoStopBits)
+            return EINVAL;
+        return change_termios(fd_, [&](termios& t) {
+            t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
+            t.c_cflag |= (bits == 7 ? CS7 : CS8) | kParityFlags[parity] | (stop != 0 ? CSTOPB : 0);
+            t.c_iflag &= ~INPCK;
+            if (parity != 0)
+                t.c_iflag |= INPCK;
+        });
+    }
+
+    int get_dcb(DeviceControlBlock& dcb) override
+    {
+        dcb = dcb_;
+        return 0;
+    }
+
+    int set_dcb(const DeviceControlBlock& dcb) override
+    {
+        int rc = change_termios(fd_, [&](termios& t) {
+            t.c_iflag &= ~(IXON | IXOFF);
+            if (dcb.flow_replace & kAutoTransmitFlow)
+                t.c_iflag |= IXON;
+            if (dcb.flow_replace & kAutoReceiveFlow)
+                t.c_iflag |= IXOFF;
+            t.c_cc[VSTART] = dcb.xon;
+            t.c_cc[VSTOP] = dcb.xoff;
+            t.c_cflag &= ~CRTSCTS;
+            if ((dcb.flow_replace & kRtsMask) == kRtsHeldOn)
+                t.c_cflag |= CRTSCTS;
+        });
+        if (rc == 0)
+            dcb_ = dcb;
+        return rc;
+    }
+
+    int rx_queue(QueueCount& count) override
+    {
+        count = {0, kQueueSize};
+        int waiting = 0;
+        if (ioctl(fd_, FIONREAD, &waiting) != 0)
+            return errno;
+        if (waiting == 0 && hung_up(fd_))
+            return EIO;
+        count.waiting = reported(waiting);
+        return 0;
+    }
+
+    int tx_queue(QueueCount& count) override
+    {
+        count = {0, kQueueSize};
+        int waiting = 0;
+        if (ioctl(fd_, TIOCOUTQ, &waiting) != 0)
+            return errno;
+        count.waiting = reported(waiting);
+        return 0;
+    }
+
+    int read(std::uint8_t* buffer, int max, int& got) override
+    {
+        got = 0;
+        ssize_t n = ::read(fd_, buffer, std::size_t(std::max(max, 0)));
+        if (n < 0)
+            return errno == EAGAIN ? 0 : errno;
+        if (n == 0)
+            return hung_up(fd_) ? EIO : 0;
+        got = int(n);
+        return 0;
+    }
+
+    int write(const std::uint8_t* bytes, int count, int& written) override
+    {
+        written = 0;
+        ssize_t n = ::write(fd_, bytes, std::size_t(std::max(count, 0)));
+        if (n < 0)
+            return errno == EAGAIN ? 0 : errno;
+        written = int(n);
+        return 0;
+    }
+
+    int set_break(bool on) override { return result(ioctl(fd_, on ? TIOCSBRK : TIOCCBRK)); }
+
+    int modem_input(std::uint8_t& signals) override
+    {
+        signals = 0;
+        int lines = 0;
+        if (ioctl(fd_, TIOCMGET, &lines) != 0)
+            return errno;
+        if (lines & TIOCM_CAR)
+            signals |= kCarrierDetect;
+        return 0;
+    }
+
+    int com_event(std::uint16_t& word) override
+    {
+        word = 0;
+        return 0;
+    }
+
+    int com_error(std::uint16_t& word) override
+    {
+        word = 0;
+        serial_icounter_struct now{};
+        if (ioctl(fd_, TIOCGICOUNT, &now) != 0)
+            // Ptys and some adapters keep no counters: no line errors there.
+            return errno == ENOTTY || errno == EINVAL ? 0 : errno;
+        if (now.buf_overrun != counts_.buf_overrun)
+            word |= kReceiveQueueOverrun;
+        if (now.overrun != counts_.overrun)
+            word |= kHardwareOverrun;
+        if (now.parity != counts_.parity)
+            word |= kParityError;
+        if (now.frame != counts_.frame)
+            word |= kFramingError;
+        counts_ = now;
+        return 0;
+    }
+
+    int flush_input() override { return result(tcflush(fd_, TCIFLUSH)); }
+
+    int wait_descriptor() const override { return fd_; }
+
+private:
+    int fd_;
+    bool tty_;
+    bool exclusive_ = false;
+    DeviceControlBlock dcb_;
+    serial_icounter_struct counts_{};
+};
+
+}  // namespace
+
+std::unique_ptr<LineDevice> open_tty_device(const std::string& path, int& error)
+{
+    error = 0;
+    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return nullptr;
+    }
+    auto device = std::make_unique<TtyDevice>(fd);
+    if (!device->is_character_device())
+        return device;
+    error = device->take_line();
+    if (error != 0)
+        return nullptr;
+    return device;
+}
+
+}  // namespace zem

@@ -1,0 +1,72 @@
+// A line device: what stands where the serial driver's control calls stood.
+// The COM port layer keeps every behaviour the user sees; a device maps the
+// calls to one kind of Linux line. Calls return 0 or an errno value.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace zem {
+
+// The driver's device control block; the layer changes only the flow byte
+// and the XON/XOFF characters and keeps the rest as the device reported it.
+struct DeviceControlBlock {
+    std::uint16_t write_timeout = 0;
+    std::uint16_t read_timeout = 0;
+    std::uint8_t handshake = 0;
+    std::uint8_t flow_replace = 0;
+    std::uint8_t timeout_flags = 0;
+    std::uint8_t error_char = 0;
+    std::uint8_t break_char = 0;
+    std::uint8_t xon = 0x11;
+    std::uint8_t xoff = 0x13;
+};
+
+// Bits of `flow_replace`.
+constexpr std::uint8_t kAutoTransmitFlow = 0x01;  // obey XON/XOFF from the line
+constexpr std::uint8_t kAutoReceiveFlow = 0x02;   // send XON/XOFF as input fills
+constexpr std::uint8_t kNullStripping = 0x08;
+constexpr std::uint8_t kRtsMask = 0xC0;
+constexpr std::uint8_t kRtsHeldOn = 0x40;         // with CTS: hardware flow
+
+// Modem input signal bit.
+constexpr std::uint8_t kCarrierDetect = 0x80;
+
+struct QueueCount {
+    std::uint16_t waiting = 0;
+    std::uint16_t size = 0;
+};
+
+class LineDevice {
+public:
+    virtual ~LineDevice() = default;
+
+    virtual bool is_character_device() const = 0;
+    virtual int set_baud(std::uint16_t bits_per_second) = 0;
+    virtual int set_line_control(std::uint8_t bits, std::uint8_t parity, std::uint8_t stop) = 0;
+    virtual int get_dcb(DeviceControlBlock& dcb) = 0;
+    virtual int set_dcb(const DeviceControlBlock& dcb) = 0;
+    virtual int rx_queue(QueueCount& count) = 0;
+    virtual int tx_queue(QueueCount& count) = 0;
+    virtual int read(std::uint8_t* buffer, int max, int& got) = 0;
+    virtual int write(const std::uint8_t* bytes, int count, int& written) = 0;
+    virtual int set_break(bool on) = 0;
+    virtual int modem_input(std::uint8_t& signals) = 0;
+    // Reading either word clears it; a non-zero error word means an overrun,
+    // parity or framing error since the last read.
+    virtual int com_event(std::uint16_t& word) = 0;
+    virtual int com_error(std::uint16_t& word) = 0;
+    virtual int flush_input() = 0;
+    // A descriptor that becomes readable when line data (or a hang-up)
+    // arrives, for waits that block; -1 when the device has none.
+    virtual int wait_descriptor() const = 0;
+    // A descriptor that becomes writable when the transmit queue has room.
+    virtual int write_wait_descriptor() const { return wait_descriptor(); }
+};
+
+// Opens the line a device spec names: a tty path, "exec:COMMAND" or "mem:".
+// On failure returns null and sets error to an errno value.
+std::unique_ptr<LineDevice> open_line_device(const std::string& spec, int& error);
+
+}  // namespace zem
