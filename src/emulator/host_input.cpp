@@ -3,6 +3,7 @@
 #include "comm/printer.h"
 #include "comm/session_log.h"
 #include "config/settings.h"
+#include "emulator/byte_set.h"
 #include "emulator/charsets.h"
 #include "emulator/reports.h"
 #include "emulator/screen.h"
@@ -34,19 +35,7 @@ constexpr IdentityTable build_identity()
 // What the IBM character set shows: every byte as its own glyph.
 constexpr IdentityTable kIdentity = build_identity();
 
-struct FinalTable {
-    bool is_final[128]{};
-};
-
-constexpr FinalTable build_finals()
-{
-    FinalTable t;
-    for (const char* p = kEscFinals; *p; ++p)
-        t.is_final[int(*p)] = true;
-    return t;
-}
-
-constexpr FinalTable kFinals = build_finals();
+constexpr ByteSet kFinals = byte_set(kEscFinals);
 
 // The 8-bit controls a VT220 folds into ESC and a letter; 0 for the rest.
 std::uint8_t c1_letter(std::uint8_t b)
@@ -190,7 +179,7 @@ void dispatch_byte(Hwnd window, std::uint8_t b)
         if (vt52) {
             if (b != 'Y')
                 run_vt52();
-        } else if (b < 128 && kFinals.is_final[b]) {
+        } else if (kFinals.contains(b)) {
             run_sequence(window);
             if (b == 'P')
                 host.dcs_count = 0;
@@ -261,40 +250,70 @@ int display_run(const std::uint8_t* bytes, int i, int count)
     return i;
 }
 
+// The parameter and intermediate bytes of a control sequence and its final,
+// taken in one loop; controls and 8-bit bytes are left to the byte-by-byte
+// path, as is a sequence about to overflow. Returns where it stopped.
+int collect_control_sequence(Hwnd window, const std::uint8_t* bytes, int i, int count)
+{
+    for (; i < count; ++i) {
+        const std::uint8_t b = bytes[i];
+        if (b < 0x20 || b >= 0x80 || host.esc_count >= kEscBufferSize)
+            return i;
+        host.esc_buffer[host.esc_count++] = b;
+        if (b >= 0x40) {
+            host.esc_buffer[host.esc_count] = 0;
+            run_sequence(window);
+            return i + 1;
+        }
+    }
+    host.esc_buffer[host.esc_count] = 0;
+    return i;
+}
+
+// One byte through the state machine.
+void input_byte(Hwnd window, std::uint8_t b)
+{
+    if (settings.charset == kCharsetDec) {
+        if (settings.terminal < kVt220) {
+            b &= 0x7F;
+        } else if (b >= 0x80) {
+            clear_sequence();
+            if (std::uint8_t letter = c1_letter(b)) {
+                start_sequence();
+                b = letter;
+            }
+        }
+    }
+    if (b >= 0x20)
+        dispatch_byte(window, b);
+    else if (b == ESC)
+        start_sequence();
+    else if (b != NUL && !host.dcs_active)
+        execute_control(b);
+}
+
 }  // namespace
 
 void host_input(Hwnd window, const std::uint8_t* bytes, int count)
 {
     if (session_log.log_on)
         log_write(bytes, count);
-    for (int i = 0; i < count; ++i) {
-        if (host.esc_count == 0 && !host.dcs_active) {
-            i = display_run(bytes, i, count);
-            if (i == count)
-                break;
+    int i = 0;
+    while (i < count) {
+        // Runs of plain text and of control sequence bytes take the quick
+        // way; everything else goes byte by byte.
+        int next = i;
+        if (host.esc_count == 0) {
+            if (!host.dcs_active)
+                next = display_run(bytes, i, count);
+        } else if (host.esc_count >= 2 && host.esc_buffer[1] == '[') {
+            next = collect_control_sequence(window, bytes, i, count);
         }
-        std::uint8_t b = bytes[i];
-        if (settings.charset == kCharsetDec) {
-            if (settings.terminal < kVt220) {
-                b &= 0x7F;
-            } else if (b >= 0x80) {
-                clear_sequence();
-                if (std::uint8_t letter = c1_letter(b)) {
-                    start_sequence();
-                    b = letter;
-                }
-            }
+        if (next != i) {
+            i = next;
+            continue;
         }
-        if (b >= 0x20) {
-            if (host.esc_count == 0 && !host.dcs_active)
-                display_char(b);
-            else
-                dispatch_byte(window, b);
-        } else if (b == ESC) {
-            start_sequence();
-        } else if (b != NUL && !host.dcs_active) {
-            execute_control(b);
-        }
+        input_byte(window, bytes[i++]);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "comm/printer.h"
 #include "config/settings.h"
+#include "emulator/byte_set.h"
 #include "emulator/charsets.h"
 #include "emulator/host_input.h"
 #include "emulator/printer_modes.h"
@@ -260,20 +261,13 @@ void media_copy()
 }
 
 // Control sequences whose action does nothing in printer controller mode.
-bool skipped_in_controller(int final_byte)
-{
-    return std::strchr("@ABCDHfLMPXc", final_byte) != nullptr;
-}
-
+constexpr ByteSet kSkippedInController = byte_set("@ABCDHfLMPXc");
 // Control sequences that clear a pending wrap.
-bool clears_pending_wrap(int final_byte)
-{
-    return std::strchr("ABDHfLMPr", final_byte) != nullptr;
-}
+constexpr ByteSet kClearPendingWrap = byte_set("ABDHfLMPr");
 
 void execute_control_sequence(Hwnd window, int final_byte)
 {
-    if (term.printer_controller && skipped_in_controller(final_byte))
+    if (term.printer_controller && kSkippedInController.contains(final_byte))
         return;
     const int n = param_n();
     switch (final_byte) {
@@ -336,7 +330,7 @@ void execute_control_sequence(Hwnd window, int final_byte)
     default:
         return;
     }
-    if (clears_pending_wrap(final_byte))
+    if (kClearPendingWrap.contains(final_byte))
         term.pending_wrap = false;
 }
 
@@ -344,7 +338,8 @@ void execute_control_sequence(Hwnd window, int final_byte)
 
 int parse_parameters()
 {
-    std::memset(parsed.params, 0, sizeof parsed.params);
+    // Only the parameters a sequence names are read, so only those are emptied.
+    parsed.params[0][0] = '\0';
     parsed.param_count = 1;
     int k = 0;
     int j = 0;
@@ -357,6 +352,7 @@ int parse_parameters()
             if (k < kMaxParams - 1) {
                 ++k;
                 j = 0;
+                parsed.params[k][0] = '\0';
                 ++parsed.param_count;
             }
         } else if (c < 0x20) {

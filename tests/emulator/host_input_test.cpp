@@ -18,11 +18,6 @@ namespace {
 
 using namespace std::string_literals;
 
-std::string spaces(int n)
-{
-    return std::string(n, ' ');
-}
-
 const std::string kFullRow(80, 'a');
 // Two lines above a region of rows 0-10, the cursor then on the last row.
 const std::string kRegionAboveLastRow = "top\r\nsecond\033[1;11r\033[24;1H";
@@ -70,13 +65,7 @@ const std::vector<ScreenCase> kHostInputCases = {
      1},
     {"A wrap on a double-width row below the region makes it single width",
      "\033[1;11r\033[?7h\033[24;1H\033#6" + std::string(40, 'a') + "b",
-     {{23, "b" + [] {
-                std::string s;
-                for (int i = 0; i < 39; ++i)
-                    s += " a";
-                return s;
-            }(),
-       0}},
+     {{23, "b" + repeat(" a", 39), 0}},
      23,
      1},
     {"LF below the region scrolls the region", kRegionAboveLastRow + "x\n", {{0, "second"}, {23, "x"}}, 23, 1},

@@ -37,8 +37,6 @@ std::string broken_invariant()
     return {};
 }
 
-const std::string kFourLines = "a\r\nb\r\nc\r\nd";
-
 // Parameters at the limits of 16 and 32 bits and beyond.
 const std::vector<ScreenCase> kExtremeCases = {
     {"Negative CUP values go home", "\033[-5;-3H", {}, 0, 0},

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "comm/device_mem.h"
 #include "comm/printer.h"
 #include "emulator/host_input.h"
 #include "emulator/terminal_state.h"
@@ -33,6 +34,7 @@ ScreenImage capture_screen()
     image.bottom_margin = term.bottom_margin;
     image.esc_count = host.esc_count;
     image.printed = printer.printer_capture;
+    image.sent = mem_line.from_terminal;
     image.beeps = headless_ws.beeps.size();
     return image;
 }
@@ -93,11 +95,17 @@ std::string case_name(const ::testing::TestParamInfo<ScreenCase>& info)
     return test_name(info.param.name);
 }
 
-std::string padded(std::string_view text)
+std::string spaces(int n)
 {
-    std::string row(text);
-    row.resize(kCols, ' ');
-    return row;
+    return std::string(n, ' ');
+}
+
+std::string repeat(std::string_view text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
 }
 
 }  // namespace zem::test

@@ -30,6 +30,7 @@ struct ScreenImage {
     int bottom_margin = 0;
     int esc_count = 0;
     std::string printed;
+    std::string sent;  // replies to the host
     std::size_t beeps = 0;
 
     bool operator==(const ScreenImage&) const = default;
@@ -78,7 +79,10 @@ void check_case(const ScreenCase& c);
 std::string test_name(std::string_view description);
 std::string case_name(const ::testing::TestParamInfo<ScreenCase>& info);
 
-// A row of 80 characters: text followed by spaces.
-std::string padded(std::string_view text);
+std::string spaces(int n);
+std::string repeat(std::string_view text, int times);
+
+// Four one-letter lines from the top, for the editing cases.
+inline const std::string kFourLines = "a\r\nb\r\nc\r\nd";
 
 }  // namespace zem::test

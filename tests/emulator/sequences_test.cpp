@@ -4,7 +4,6 @@
 
 #include "comm/printer.h"
 #include "config/settings.h"
-#include "emulator/host_input.h"
 #include "emulator/terminal_state.h"
 #include "emulator/vio.h"
 #include "screen_case.h"
@@ -12,22 +11,6 @@
 
 namespace zem::test {
 namespace {
-
-std::string spaces(int n)
-{
-    return std::string(n, ' ');
-}
-
-std::string repeat(std::string_view text, int times)
-{
-    std::string out;
-    for (int i = 0; i < times; ++i)
-        out += text;
-    return out;
-}
-
-// Four short lines, one per row from the top, for the editing cases.
-const std::string kFourLines = "a\r\nb\r\nc\r\nd";
 
 const std::vector<ScreenCase> kSequenceCases = {
     // Cursor position.

@@ -22,15 +22,7 @@ const std::vector<ScreenCase> kVt52Cases = {
     {"Cursor up and left", address(5, 10) + "\033A\033D", {}, 4, 9, kVt52Dec},
     {"Cursor down and right", address(5, 10) + "\033B\033C", {}, 6, 11, kVt52Dec},
     {"ESC B stops on row 23", address(23, 0) + "\033B", {}, 23, 0, kVt52Dec},
-    {"ESC C stops at column 79 in 132-column mode", "\033[?3h\033[1;71H\033[?2l" + [] {
-         std::string s;
-         for (int i = 0; i < 20; ++i)
-             s += "\033C";
-         return s;
-     }(),
-     {},
-     0,
-     79},
+    {"ESC C stops at column 79 in 132-column mode", "\033[?3h\033[1;71H\033[?2l" + repeat("\033C", 20), {}, 0, 79},
     {"ESC H homes", address(5, 10) + "\033H", {}, 0, 0, kVt52Dec},
     {"ESC I on row 0 scrolls the whole screen despite a region", "a\r\nb\033[5;10r\033[?2l\033H\033I",
      {{0, ""}, {1, "a"}, {2, "b"}},
