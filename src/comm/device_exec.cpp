@@ -15,23 +15,11 @@
 #include <string_view>
 #include <vector>
 
+#include "comm/line_termios.h"
+
 namespace zem {
 
 namespace {
-
-struct SpeedCode {
-    std::uint16_t bits_per_second;
-    speed_t code;
-};
-
-const SpeedCode kSpeeds[] = {
-    {50, B50},       {75, B75},       {110, B110},     {134, B134},   {150, B150},   {200, B200},
-    {300, B300},     {600, B600},     {1200, B1200},   {1800, B1800}, {2400, B2400}, {4800, B4800},
-    {9600, B9600},   {19200, B19200}, {38400, B38400}, {57600, B57600},
-};
-
-// Indexed by the line-control parity code: none, odd, even, mark, space.
-const tcflag_t kParityFlags[] = {0, PARENB | PARODD, PARENB, PARENB | PARODD | CMSPAR, PARENB | CMSPAR};
 
 constexpr std::uint16_t kQueueSize = 4096;
 constexpr winsize kWindowSize = {24, 80, 0, 0};
@@ -71,7 +59,7 @@ public:
     {
         termios tio;
         if (tcgetattr(master_, &tio) == 0)
-            read_flow(tio);
+            read_flow(tio, dcb_);
     }
 
     ~ExecDevice() override
@@ -96,29 +84,15 @@ public:
 
     int set_baud(std::uint16_t bits_per_second) override
     {
-        for (const SpeedCode& speed : kSpeeds) {
-            if (speed.bits_per_second != bits_per_second)
-                continue;
-            termios tio;
-            if (tcgetattr(master_, &tio) != 0)
-                return errno;
-            cfsetispeed(&tio, speed.code);
-            cfsetospeed(&tio, speed.code);
-            return apply(tio);
-        }
-        return EINVAL;
+        return apply_speed(master_, bits_per_second);
     }
 
     int set_line_control(std::uint8_t bits, std::uint8_t parity, std::uint8_t stop) override
     {
-        if ((bits != 7 && bits != 8) || parity >= std::size(kParityFlags) || (stop != 0 && stop != 2))
+        if (!line_control_known(bits, parity, stop) || stop == kOneAndHalfStopBits)
             return EINVAL;
-        termios tio;
-        if (tcgetattr(master_, &tio) != 0)
-            return errno;
-        tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
-        tio.c_cflag |= (bits == 7 ? CS7 : CS8) | kParityFlags[parity] | (stop == 2 ? CSTOPB : 0);
-        return apply(tio);
+        return change_termios(master_,
+                              [&](termios& tio) { put_line_control(tio, bits, parity, stop); });
     }
 
     int get_dcb(DeviceControlBlock& dcb) override
@@ -129,20 +103,7 @@ public:
 
     int set_dcb(const DeviceControlBlock& dcb) override
     {
-        termios tio;
-        if (tcgetattr(master_, &tio) != 0)
-            return errno;
-        tio.c_iflag &= ~(IXON | IXOFF);
-        if (dcb.flow_replace & kAutoTransmitFlow)
-            tio.c_iflag |= IXON;
-        if (dcb.flow_replace & kAutoReceiveFlow)
-            tio.c_iflag |= IXOFF;
-        tio.c_cc[VSTART] = dcb.xon;
-        tio.c_cc[VSTOP] = dcb.xoff;
-        tio.c_cflag &= ~CRTSCTS;
-        if ((dcb.flow_replace & kRtsMask) == kRtsHeldOn)
-            tio.c_cflag |= CRTSCTS;
-        if (int error = apply(tio))
+        if (int error = apply_flow(master_, dcb))
             return error;
         dcb_ = dcb;
         return 0;
@@ -238,17 +199,6 @@ private:
             exited_ = done == child_ || (done < 0 && errno == ECHILD);
         }
         return exited_;
-    }
-
-    int apply(const termios& tio) { return tcsetattr(master_, TCSANOW, &tio) == 0 ? 0 : errno; }
-
-    void read_flow(const termios& tio)
-    {
-        dcb_.flow_replace = std::uint8_t(((tio.c_iflag & IXON) ? kAutoTransmitFlow : 0) |
-                                         ((tio.c_iflag & IXOFF) ? kAutoReceiveFlow : 0) |
-                                         ((tio.c_cflag & CRTSCTS) ? kRtsHeldOn : 0));
-        dcb_.xon = tio.c_cc[VSTART];
-        dcb_.xoff = tio.c_cc[VSTOP];
     }
 
     int master_;

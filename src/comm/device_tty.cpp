@@ -10,7 +10,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <iterator>
+
+#include "comm/line_termios.h"
 
 namespace zem {
 
@@ -18,30 +19,6 @@ namespace {
 
 constexpr std::uint16_t kQueueSize = 4096;
 constexpr int kMaxReported = 0xFFFF;
-
-struct Speed {
-    std::uint16_t bits_per_second;
-    speed_t code;
-};
-
-constexpr Speed kSpeeds[] = {
-    {50, B50},       {75, B75},       {110, B110},     {134, B134},   {150, B150},   {200, B200},
-    {300, B300},     {600, B600},     {1200, B1200},   {1800, B1800}, {2400, B2400}, {4800, B4800},
-    {9600, B9600},   {19200, B19200}, {38400, B38400}, {57600, B57600},
-};
-
-const Speed* find_speed(std::uint16_t bits_per_second)
-{
-    for (const Speed& s : kSpeeds)
-        if (s.bits_per_second == bits_per_second)
-            return &s;
-    return nullptr;
-}
-
-// By parity code: none, odd, even, mark, space.
-constexpr tcflag_t kParityFlags[] = {0, PARENB | PARODD, PARENB, PARENB | CMSPAR | PARODD,
-                                     PARENB | CMSPAR};
-constexpr std::uint8_t kTwoStopBits = 2;
 
 // Bits of the line-error word.
 constexpr std::uint16_t kReceiveQueueOverrun = 0x0001;
@@ -52,16 +29,6 @@ constexpr std::uint16_t kFramingError = 0x0008;
 int result(int rc)
 {
     return rc == 0 ? 0 : errno;
-}
-
-template <typename Change>
-int change_termios(int fd, Change change)
-{
-    termios t;
-    if (tcgetattr(fd, &t) != 0)
-        return errno;
-    change(t);
-    return result(tcsetattr(fd, TCSANOW, &t));
 }
 
 void make_raw(termios& t)
@@ -116,8 +83,7 @@ public:
         make_raw(t);
         if (tcsetattr(fd_, TCSANOW, &t) != 0)
             return errno;
-        dcb_.xon = t.c_cc[VSTART];
-        dcb_.xoff = t.c_cc[VSTOP];
+        read_flow(t, dcb_);
         // The driver counts errors for the port's whole life.
         ioctl(fd_, TIOCGICOUNT, &counts_);
         return 0;
@@ -127,29 +93,16 @@ public:
 
     int set_baud(std::uint16_t bits_per_second) override
     {
-        const Speed* speed = find_speed(bits_per_second);
-        if (!speed)
-            return EINVAL;
-        if (int rc = change_termios(fd_, [&](termios& t) {
-                cfsetospeed(&t, speed->code);
-                cfsetispeed(&t, speed->code);
-            });
-            rc != 0)
-            return rc;
-        // tcsetattr succeeds when any part took; the driver may round the speed.
-        termios t;
-        if (tcgetattr(fd_, &t) != 0)
-            return errno;
-        return cfgetospeed(&t) == speed->code && cfgetispeed(&t) == speed->code ? 0 : EINVAL;
+        return apply_speed(fd_, bits_per_second);
     }
 
     int set_line_control(std::uint8_t bits, std::uint8_t parity, std::uint8_t stop) override
     {
-        if ((bits != 7 && bits != 8) || parity >= std::size(kParityFlags) || stop > kTwoStopBits)
+        if (!line_control_known(bits, parity, stop))
             return EINVAL;
         return change_termios(fd_, [&](termios& t) {
-            t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
-            t.c_cflag |= (bits == 7 ? CS7 : CS8) | kParityFlags[parity] | (stop != 0 ? CSTOPB : 0);
+            put_line_control(t, bits, parity, stop);
+            // Parity errors reach the driver's counters only when checked.
             t.c_iflag &= ~INPCK;
             if (parity != 0)
                 t.c_iflag |= INPCK;
@@ -164,18 +117,7 @@ public:
 
     int set_dcb(const DeviceControlBlock& dcb) override
     {
-        int rc = change_termios(fd_, [&](termios& t) {
-            t.c_iflag &= ~(IXON | IXOFF);
-            if (dcb.flow_replace & kAutoTransmitFlow)
-                t.c_iflag |= IXON;
-            if (dcb.flow_replace & kAutoReceiveFlow)
-                t.c_iflag |= IXOFF;
-            t.c_cc[VSTART] = dcb.xon;
-            t.c_cc[VSTOP] = dcb.xoff;
-            t.c_cflag &= ~CRTSCTS;
-            if ((dcb.flow_replace & kRtsMask) == kRtsHeldOn)
-                t.c_cflag |= CRTSCTS;
-        });
+        int rc = apply_flow(fd_, dcb);
         if (rc == 0)
             dcb_ = dcb;
         return rc;

@@ -1,5 +1,7 @@
 #include "emulator/host_input.h"
 
+#include <cstring>
+
 #include "comm/printer.h"
 #include "comm/session_log.h"
 #include "config/settings.h"
@@ -219,7 +221,7 @@ void dispatch_byte(Hwnd window, std::uint8_t b)
 // neither a printer mode nor insert mode on: each character is one cell
 // store, and the cursor is placed once after the run. The last column is
 // left to display_char, which arms the wrap. Returns where the run ended.
-int display_run(const std::uint8_t* bytes, int i, int count)
+[[gnu::noinline]] int display_run(const std::uint8_t* bytes, int i, int count)
 {
     if (printing() || term.insert_mode || term.pending_wrap || term.line_attr[term.cursor_row] != 0)
         return i;
@@ -227,20 +229,27 @@ int display_run(const std::uint8_t* bytes, int i, int count)
     const int row = term.cursor_row;
     const int last = term.line_length - 1;
     const std::uint8_t protect = term.protect;
-    const ScreenCell base = term.write_cell;
     ScreenCell* cells = vio_row(row);
     std::uint8_t* protection = term.row_protect[row];
     int col = term.cursor_col;
     const int start = i;
-    for (; i < count && col < last; ++i, ++col) {
+    // Up to the last column, and no further than the row shows.
+    const int stop = i + std::max(0, std::min(count - i, std::min(last, kCols) - col));
+    std::uint32_t base;
+    std::memcpy(&base, &term.write_cell, sizeof base);
+    base &= ~std::uint32_t(0xFF);  // the character is the cell's first byte
+    for (; i < stop; ++i, ++col) {
         const std::uint8_t b = bytes[i];
         if (b < 0x20 || b > 0x7F)
             break;
-        if (col < kCols) {
-            ScreenCell cell = base;
-            cell.ch = glyphs[b];
-            cells[col] = cell;
-        }
+        const std::uint32_t cell = base | glyphs[b];
+        std::memcpy(static_cast<void*>(&cells[col]), &cell, sizeof cell);
+        protection[col] = protect;
+    }
+    // Columns beyond the shown 80 in 132-column mode keep only protection.
+    for (; i < count && col < last && col >= kCols; ++i, ++col) {
+        if (bytes[i] < 0x20 || bytes[i] > 0x7F)
+            break;
         protection[col] = protect;
     }
     if (i != start) {
@@ -253,20 +262,35 @@ int display_run(const std::uint8_t* bytes, int i, int count)
 // The parameter and intermediate bytes of a control sequence and its final,
 // taken in one loop; controls and 8-bit bytes are left to the byte-by-byte
 // path, as is a sequence about to overflow. Returns where it stopped.
-int collect_control_sequence(Hwnd window, const std::uint8_t* bytes, int i, int count)
+[[gnu::noinline]] int collect_control_sequence(Hwnd window, const std::uint8_t* bytes, int i, int count)
 {
+    // Most sequences are digits and separators and end within the block:
+    // their parameters are read straight from it.
+    if (host.esc_count == 2) {
+        if (int length = parse_plain_parameters(bytes + i, count - i)) {
+            std::memcpy(host.esc_buffer + 2, bytes + i, std::size_t(length));
+            host.esc_count = std::int16_t(2 + length);
+            host.esc_buffer[host.esc_count] = 0;
+            execute_parsed_sequence(window, bytes[i + length - 1]);
+            clear_sequence();
+            return i + length;
+        }
+    }
+    int n = host.esc_count;
     for (; i < count; ++i) {
         const std::uint8_t b = bytes[i];
-        if (b < 0x20 || b >= 0x80 || host.esc_count >= kEscBufferSize)
-            return i;
-        host.esc_buffer[host.esc_count++] = b;
+        if (b < 0x20 || b >= 0x80 || n >= kEscBufferSize)
+            break;
+        host.esc_buffer[n++] = b;
         if (b >= 0x40) {
-            host.esc_buffer[host.esc_count] = 0;
+            host.esc_count = std::int16_t(n);
+            host.esc_buffer[n] = 0;
             run_sequence(window);
             return i + 1;
         }
     }
-    host.esc_buffer[host.esc_count] = 0;
+    host.esc_count = std::int16_t(n);
+    host.esc_buffer[n] = 0;
     return i;
 }
 
@@ -300,14 +324,28 @@ void host_input(Hwnd window, const std::uint8_t* bytes, int count)
         log_write(bytes, count);
     int i = 0;
     while (i < count) {
-        // Runs of plain text and of control sequence bytes take the quick
-        // way; everything else goes byte by byte.
+        // Runs of plain text and control sequences take the quick way;
+        // everything else goes byte by byte.
+        const std::uint8_t b = bytes[i];
+        if (b == ESC) {
+            start_sequence();
+            ++i;
+            // ESC [ starts a control sequence at once (a VT52 has none).
+            if (i < count && bytes[i] == '[' && settings.terminal != kVt52) {
+                store('[');
+                i = collect_control_sequence(window, bytes, i + 1, count);
+            }
+            continue;
+        }
         int next = i;
         if (host.esc_count == 0) {
-            if (!host.dcs_active)
+            if (b >= 0x20 && b <= 0x7F && !host.dcs_active)
                 next = display_run(bytes, i, count);
         } else if (host.esc_count >= 2 && host.esc_buffer[1] == '[') {
             next = collect_control_sequence(window, bytes, i, count);
+        } else if (host.esc_count == 1 && b == '[' && settings.terminal != kVt52) {
+            store(b);
+            next = collect_control_sequence(window, bytes, i + 1, count);
         }
         if (next != i) {
             i = next;

@@ -70,8 +70,7 @@ void set_modes(Hwnd window, bool set)
             ansi_mode(param_value(k), set);
             continue;
         }
-        if (p[0] == '?')
-            p[0] = '0';
+        take_private_marker(k);
         private_modes = true;
         dec_mode(window, param_value(k), set);
     }

@@ -64,8 +64,7 @@ void secondary_device_attributes()
 
 void device_status_report()
 {
-    if (parsed.params[0][0] == '?')
-        parsed.params[0][0] = '0';
+    take_private_marker(0);
     switch (param_value(0)) {
     case 15: reply("%s?10n"); break;
     case 25: reply(any_user_key_locked() ? "%s?21n" : "%s?20n"); break;

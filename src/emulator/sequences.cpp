@@ -16,17 +16,7 @@
 
 namespace zem {
 
-ParsedParameters parsed;
-
 namespace {
-
-// Only this much of the buffer is scanned for the final byte.
-constexpr int kLastScannedByte = 79;
-
-bool is_marker(int c)
-{
-    return c == '<' || c == '=' || c == '>' || c == '?';
-}
 
 bool printer_on()
 {
@@ -101,7 +91,7 @@ void erase_in_display()
     const int col = term.cursor_col;
     const int last = term.line_length - 1;
     if (parsed.params[0][0] == '?') {
-        parsed.params[0][0] = '0';
+        take_private_marker(0);
         switch (first_value()) {
         case 0:
             selective_erase_row(row, col, last);
@@ -146,7 +136,7 @@ void erase_in_line()
     const int row = term.cursor_row;
     const int col = term.cursor_col;
     if (parsed.params[0][0] == '?') {
-        parsed.params[0][0] = '0';
+        take_private_marker(0);
         switch (first_value()) {
         case 0: selective_erase_row(row, col, term.line_length - 1); break;
         case 1: selective_erase_row(row, 0, col); break;
@@ -269,30 +259,29 @@ void execute_control_sequence(Hwnd window, int final_byte)
 {
     if (term.printer_controller && kSkippedInController.contains(final_byte))
         return;
-    const int n = param_n();
     switch (final_byte) {
     case '@':
         if (term.cursor_col < kCols)
-            insert_cells(n);
+            insert_cells(param_n());
         break;
-    case 'A': cursor_up(n); break;
-    case 'B': cursor_down(n); break;
-    case 'C': move_cursor(term.cursor_row, std::min(term.cursor_col + n, term.line_length - 1)); break;
-    case 'D': cursor_back(n); break;
+    case 'A': cursor_up(param_n()); break;
+    case 'B': cursor_down(param_n()); break;
+    case 'C': move_cursor(term.cursor_row, std::min(term.cursor_col + param_n(), term.line_length - 1)); break;
+    case 'D': cursor_back(param_n()); break;
     case 'H':
     case 'f': cursor_position(); break;
     case 'J': erase_in_display(); break;
     case 'K': erase_in_line(); break;
-    case 'L': insert_lines(n); break;
-    case 'M': delete_lines(n); break;
+    case 'L': insert_lines(param_n()); break;
+    case 'M': delete_lines(param_n()); break;
     case 'P':
         if (term.cursor_col < kCols)
-            delete_cells(n);
+            delete_cells(param_n());
         break;
     case 'X':
         if (term.cursor_col < kCols)
             erase_area(term.cursor_row, term.cursor_col, term.cursor_row,
-                       std::min(term.cursor_col + n - 1, kCols - 1));
+                       std::min(term.cursor_col + param_n() - 1, kCols - 1));
         break;
     case 'c':
         if (parsed.params[0][0] == '>')
@@ -336,76 +325,25 @@ void execute_control_sequence(Hwnd window, int final_byte)
 
 }  // namespace
 
-int parse_parameters()
+void execute_parsed_sequence(Hwnd window, int final_byte)
 {
-    // Only the parameters a sequence names are read, so only those are emptied.
-    parsed.params[0][0] = '\0';
-    parsed.param_count = 1;
-    int k = 0;
-    int j = 0;
-    for (int i = 2; i <= kLastScannedByte && i < host.esc_count; ++i) {
-        int c = static_cast<signed char>(host.esc_buffer[i]);
-        if (c >= 0x40)
-            return c;
-        bool keep = false;
-        if (c == ';') {
-            if (k < kMaxParams - 1) {
-                ++k;
-                j = 0;
-                parsed.params[k][0] = '\0';
-                ++parsed.param_count;
-            }
-        } else if (c < 0x20) {
-            // controls and bytes from 0x80 up are not parameters
-        } else if (is_marker(c)) {
-            keep = j == 0;
-        } else if (c <= 0x2F) {
-            keep = j < kParamSize - 1;
-        } else if (c >= '0' && c <= '9') {
-            keep = j < kParamSize - 1 && !(c == '0' && j == 0);
-        }
-        if (keep) {
-            parsed.params[k][j++] = char(c);
-            parsed.params[k][j] = '\0';
-        }
-    }
-    return kNoFinal;
-}
-
-int param_value(int k)
-{
-    // Read as atoi reads it, but a run of digits too long for a number stops
-    // growing instead of overflowing.
-    constexpr int kLargest = 32767;
-    const char* p = parsed.params[k];
-    while (*p == ' ')
-        ++p;
-    bool negative = *p == '-';
-    if (*p == '-' || *p == '+')
-        ++p;
-    int v = 0;
-    for (; *p >= '0' && *p <= '9'; ++p)
-        v = std::min(v * 10 + (*p - '0'), kLargest);
-    return negative ? -v : v;
-}
-
-int param_n()
-{
-    int v = param_value(0);
-    return v < 1 ? 1 : v;
+    if (printer_on() && !is_printer_switch())
+        copy_to_printer();
+    if (final_byte != kNoFinal)
+        execute_control_sequence(window, final_byte);
 }
 
 void execute_sequence(Hwnd window)
 {
-    if (printer_on() && !is_printer_switch())
+    if (host.esc_buffer[1] == '[') {
+        execute_parsed_sequence(window, parse_parameters());
+        host.esc_count = 0;
+        host.esc_buffer[0] = 0;
+        return;
+    }
+    if (printer_on())
         copy_to_printer();
     switch (host.esc_buffer[1]) {
-    case '[': {
-        int final_byte = parse_parameters();
-        if (final_byte != kNoFinal)
-            execute_control_sequence(window, final_byte);
-        break;
-    }
     case '(':
     case ')':
     case '*':

@@ -3,31 +3,14 @@
 
 #include <cstdint>
 
+#include "emulator/parameters.h"
 #include "shell/ws.h"
 
 namespace zem {
 
-constexpr int kMaxParams = 30;
-constexpr int kParamSize = 15;
-
-struct ParsedParameters {
-    char params[kMaxParams][kParamSize]{};
-    std::int16_t param_count = 1;
-};
-
-extern ParsedParameters parsed;
-
-constexpr int kNoFinal = -1;
-
-// Splits the control sequence in the escape buffer into parameters; returns
-// its final byte, or kNoFinal.
-int parse_parameters();
-// Value of a parameter: blanks skipped, optional sign, digits.
-int param_value(int k);
-// n (default 1): the first value, 1 when below 1.
-int param_n();
-
 void execute_sequence(Hwnd window);
+// A control sequence whose parameters are parsed already.
+void execute_parsed_sequence(Hwnd window, int final_byte);
 // Escape sequences other than ESC [ and the designations (the byte after ESC
 // is byte 1 of the escape buffer).
 void execute_escape(Hwnd window);
