@@ -17,6 +17,7 @@ if [ "${1:-}" = "--sanitize" ]; then
   exit 0
 fi
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+# The benchmarks are built too, so they keep compiling; they run by hand.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEM_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build -j "$jobs" --output-on-failure

@@ -32,9 +32,7 @@ void start_terminal()
 {
     printer_close();
     printer = {};
-    printer.map.prn = "mem:";
-    for (auto& spec : printer.map.lpt)
-        spec = "mem:";
+    printer_capture_in_memory();
     headless_ws = {};
     settings = {};
     term = {};

@@ -7,9 +7,11 @@
 #include "comm/printer.h"
 #include "config/settings.h"
 #include "emulator/host_input.h"
+#include "emulator/reports.h"
 #include "emulator/screen.h"
 #include "emulator/sequences.h"
 #include "emulator/terminal_state.h"
+#include "emulator/user_keys.h"
 #include "emulator/vio.h"
 #include "shell/ws_headless.h"
 
@@ -24,9 +26,7 @@ void start_terminal(std::uint8_t config)
 {
     printer_close();
     printer = {};
-    printer.map.prn = "mem:";
-    for (auto& spec : printer.map.lpt)
-        spec = "mem:";
+    printer_capture_in_memory();
     headless_ws = {};
     settings = {};
     settings.terminal = kTerminals[config & 3];
@@ -36,6 +36,8 @@ void start_terminal(std::uint8_t config)
     vio = {};
     host = {};
     parsed = {};
+    replies = {};
+    user_keys = {};
     init_screen();
     if (config & 16)
         set_column_mode(true);

@@ -12,7 +12,6 @@
 #include "cli/report.h"
 #include "comm/clock.h"
 #include "comm/com_port.h"
-#include "comm/printer.h"
 #include "emulator/host_input.h"
 #include "emulator/screen.h"
 
@@ -138,9 +137,7 @@ int connect_main(int argc, char** argv)
         std::fputs(kUsage, stdout);
         return 0;
     }
-    printer_capture_in_memory();
-    headless_ws.box_responder = answer_box;
-    error = read_configuration(options.config);
+    error = prepare_session(options.config);
     if (!error.empty())
         return fail(kTool, error);
     if (!com_open(kNoWindow))

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "comm/printer.h"
 #include "config/config_file.h"
 
 namespace zem {
@@ -71,6 +72,13 @@ std::string read_configuration(const ConfigOptions& options)
         config_read(stream);
     }
     return {};
+}
+
+std::string prepare_session(const ConfigOptions& options)
+{
+    printer_capture_in_memory();
+    headless_ws.box_responder = answer_box;
+    return read_configuration(options);
 }
 
 int answer_box(const ShownBox& box)

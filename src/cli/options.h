@@ -27,6 +27,11 @@ bool take_config_option(int argc, char** argv, int& i, ConfigOptions& options, s
 // Returns the error, or "".
 std::string read_configuration(const ConfigOptions& options);
 
+// What every tool does before the terminal starts: printer output kept in
+// memory, message boxes on standard error, the configuration read.
+// Returns the error, or "".
+std::string prepare_session(const ConfigOptions& options);
+
 // Prints a message box as "box TITLE: TEXT" on standard error and answers
 // it: OK, or No to a question.
 int answer_box(const ShownBox& box);

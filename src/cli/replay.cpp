@@ -13,7 +13,6 @@
 #include "cli/report.h"
 #include "comm/com_port.h"
 #include "comm/device_mem.h"
-#include "comm/printer.h"
 #include "emulator/host_input.h"
 #include "emulator/screen.h"
 
@@ -117,9 +116,7 @@ int replay_main(int argc, char** argv)
         std::fputs(kUsage, stdout);
         return 0;
     }
-    printer_capture_in_memory();
-    headless_ws.box_responder = answer_box;
-    error = read_configuration(options.config);
+    error = prepare_session(options.config);
     if (!error.empty())
         return fail(kTool, error);
     // The line is in memory: replies collect there instead of reaching a host.

@@ -173,12 +173,6 @@ public:
         return 0;
     }
 
-    int com_event(std::uint16_t& word) override
-    {
-        word = 0;
-        return 0;
-    }
-
     int com_error(std::uint16_t& word) override
     {
         word = 0;

@@ -96,12 +96,6 @@ public:
         return mem_line.faults.modem_input;
     }
 
-    int com_event(std::uint16_t& word) override
-    {
-        word = 0;
-        return 0;
-    }
-
     int com_error(std::uint16_t& word) override
     {
         word = mem_line.pending_error;

@@ -54,8 +54,13 @@ public:
     virtual int set_break(bool on) = 0;
     virtual int modem_input(std::uint8_t& signals) = 0;
     // Reading either word clears it; a non-zero error word means an overrun,
-    // parity or framing error since the last read.
-    virtual int com_event(std::uint16_t& word) = 0;
+    // parity or framing error since the last read. No part of the program
+    // uses the event word, so no device needs to keep one.
+    virtual int com_event(std::uint16_t& word)
+    {
+        word = 0;
+        return 0;
+    }
     virtual int com_error(std::uint16_t& word) = 0;
     virtual int flush_input() = 0;
     // A descriptor that becomes readable when line data (or a hang-up)

@@ -108,36 +108,40 @@ int vio_scroll_up(int top, int left, int bottom, int right, unsigned lines, Scre
     return 0;
 }
 
-int vio_scroll_right(int top, int left, int bottom, int right, unsigned count, ScreenCell blank)
+namespace {
+
+// Shifts the cells of each row of the rectangle sideways by count, towards
+// the right or the left, blanking the cells left behind.
+int shift_rows(int top, int left, int bottom, int right, unsigned count, ScreenCell blank, bool to_right)
 {
     if (!valid_rect(top, left, bottom, right))
         return 1;
     int width = right - left + 1;
     int n = int(std::min<unsigned>(count, unsigned(width)));
     for (int r = top; r <= bottom; ++r) {
-        ScreenCell* cells = vio_row(r);
-        std::memmove(cells + left + n, cells + left, sizeof(ScreenCell) * (width - n));
-        if (n > 0)
-            fill_cells(r, left, left + n - 1, blank);
+        ScreenCell* cells = vio_row(r) + left;
+        if (to_right) {
+            std::memmove(cells + n, cells, sizeof(ScreenCell) * (width - n));
+            std::fill(cells, cells + n, blank);
+        } else {
+            std::memmove(cells, cells + n, sizeof(ScreenCell) * (width - n));
+            std::fill(cells + width - n, cells + width, blank);
+        }
     }
     mark_rows(top, bottom);
     return 0;
 }
 
+}  // namespace
+
+int vio_scroll_right(int top, int left, int bottom, int right, unsigned count, ScreenCell blank)
+{
+    return shift_rows(top, left, bottom, right, count, blank, true);
+}
+
 int vio_scroll_left(int top, int left, int bottom, int right, unsigned count, ScreenCell blank)
 {
-    if (!valid_rect(top, left, bottom, right))
-        return 1;
-    int width = right - left + 1;
-    int n = int(std::min<unsigned>(count, unsigned(width)));
-    for (int r = top; r <= bottom; ++r) {
-        ScreenCell* cells = vio_row(r);
-        std::memmove(cells + left, cells + left + n, sizeof(ScreenCell) * (width - n));
-        if (n > 0)
-            fill_cells(r, right - n + 1, right, blank);
-    }
-    mark_rows(top, bottom);
-    return 0;
+    return shift_rows(top, left, bottom, right, count, blank, false);
 }
 
 ScreenCell* vio_get_buf()

@@ -1,31 +1,12 @@
 // zem-cli replay, run as a user runs it, in a fresh directory per case.
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "support/temp_dir.h"
+#include "cli/cli_run.h"
 
 namespace zem::test {
 namespace {
-
-constexpr int kReportLines = kRows + 7;  // the rows, cursor ... printed
-constexpr int kCursorLine = kRows;
-
-struct CliResult {
-    int status = -1;
-    std::vector<std::string> out;  // stdout, by line
-    std::string err;
-};
-
-std::string padded(std::string_view text)
-{
-    return std::string(text) + std::string(kCols - text.size(), ' ');
-}
 
 std::string repeated(const char* word, int times)
 {
@@ -35,37 +16,8 @@ std::string repeated(const char* word, int times)
     return s;
 }
 
-std::vector<std::string> split_lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-class ReplayTest : public TempDirTest {
+class ReplayTest : public CliTest {
 protected:
-    // Runs zem-cli with the arguments (shell words) and the bytes on stdin.
-    static CliResult run(const std::string& args, std::string_view input = {})
-    {
-        make_file("stdin.bin", std::string(input));
-        std::string command = "'" ZEM_CLI_PATH "' " + args + " <stdin.bin 2>stderr.txt";
-        CliResult result;
-        std::FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe)
-            return result;
-        std::string out;
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            out.append(buffer, n);
-        int status = pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = split_lines(out);
-        result.err = file_text("stderr.txt");
-        return result;
-    }
-
     static CliResult replay(const std::string& args, std::string_view input)
     {
         make_file("in.bin", std::string(input));
