@@ -42,20 +42,31 @@ std::vector<std::string> command_environment()
     return env;
 }
 
-[[noreturn]] void run_command(int slave, const char* const argv[], char* const envp[])
+[[noreturn]] void run_command(int slave, int gate, const char* const argv[], char* const envp[])
 {
+    constexpr int kGate = STDERR_FILENO + 1;
     setsid();
     ioctl(slave, TIOCSCTTY, 0);
+    gate = fcntl(gate, F_DUPFD, kGate + 1);  // out of the way of the dup2 calls
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
         dup2(slave, fd);
-    close_range(STDERR_FILENO + 1, ~0U, 0);
+    dup2(gate, kGate);
+    // Nothing else stays open: another line's gate held here would keep
+    // that line's command waiting.
+    close_range(kGate + 1, ~0U, 0);
+    // The command starts once the line is set up, so it finds the speed and
+    // framing it was opened with and its own terminal modes are not undone.
+    char c;
+    while (read(kGate, &c, 1) < 0 && errno == EINTR) {
+    }
+    close(kGate);
     execve("/bin/sh", const_cast<char* const*>(argv), envp);
     _exit(127);
 }
 
 class ExecDevice final : public LineDevice {
 public:
-    ExecDevice(int master, pid_t child) : master_(master), child_(child)
+    ExecDevice(int master, pid_t child, int gate) : master_(master), child_(child), gate_(gate)
     {
         termios tio;
         if (tcgetattr(master_, &tio) == 0)
@@ -64,6 +75,7 @@ public:
 
     ~ExecDevice() override
     {
+        release();
         // Closing the master hangs the session up; the group signal reaches
         // what the hang-up does not, and a command that ignores both is killed.
         close(master_);
@@ -113,6 +125,7 @@ public:
     // their last output has been read, the line is gone.
     int rx_queue(QueueCount& count) override
     {
+        release();
         count = {0, kQueueSize};
         // The poll comes first: it also brings in output still on its way.
         pollfd p{master_, POLLIN, 0};
@@ -129,6 +142,7 @@ public:
 
     int tx_queue(QueueCount& count) override
     {
+        release();
         count = {0, kQueueSize};
         pollfd p{master_, POLLOUT, 0};
         if (poll(&p, 1, 0) < 0)
@@ -140,6 +154,7 @@ public:
 
     int read(std::uint8_t* buffer, int max, int& got) override
     {
+        release();
         got = 0;
         ssize_t n;
         do
@@ -153,6 +168,7 @@ public:
 
     int write(const std::uint8_t* bytes, int count, int& written) override
     {
+        release();
         written = 0;
         ssize_t n;
         do
@@ -169,6 +185,7 @@ public:
 
     int modem_input(std::uint8_t& signals) override
     {
+        release();
         signals = child_exited() ? 0 : kCarrierDetect;
         return 0;
     }
@@ -179,9 +196,17 @@ public:
         return 0;
     }
 
-    int flush_input() override { return tcflush(master_, TCIFLUSH) == 0 ? 0 : errno; }
+    int flush_input() override
+    {
+        release();
+        return tcflush(master_, TCIFLUSH) == 0 ? 0 : errno;
+    }
 
-    int wait_descriptor() const override { return master_; }
+    int wait_descriptor() const override
+    {
+        release();
+        return master_;
+    }
 
 private:
     // Reaps the command once; its pid is never signalled after that, since
@@ -195,8 +220,18 @@ private:
         return exited_;
     }
 
+    // The first use of the line after its set-up lets the command start.
+    void release() const
+    {
+        if (gate_ >= 0) {
+            close(gate_);
+            gate_ = -1;
+        }
+    }
+
     int master_;
     pid_t child_;
+    mutable int gate_;  // write end of the pipe the command waits on
     bool exited_ = false;
     DeviceControlBlock dcb_;
 };
@@ -222,20 +257,32 @@ std::unique_ptr<LineDevice> open_exec_device(const std::string& command, int& er
         error = errno;
         return nullptr;
     }
-    pid_t child = -1;
-    if (fcntl(master, F_SETFL, O_NONBLOCK) == 0 && fcntl(master, F_SETFD, FD_CLOEXEC) == 0)
-        child = fork();
-    if (child == 0)
-        run_command(slave, argv, envp.data());
-    if (child < 0) {
+    int gate[2];
+    if (pipe2(gate, O_CLOEXEC) != 0) {
         error = errno;
         close(slave);
         close(master);
         return nullptr;
     }
+    pid_t child = -1;
+    if (fcntl(master, F_SETFL, O_NONBLOCK) == 0 && fcntl(master, F_SETFD, FD_CLOEXEC) == 0)
+        child = fork();
+    if (child == 0) {
+        close(gate[1]);
+        run_command(slave, gate[0], argv, envp.data());
+    }
+    int fork_error = errno;
+    close(gate[0]);
+    if (child < 0) {
+        close(gate[1]);
+        close(slave);
+        close(master);
+        error = fork_error;
+        return nullptr;
+    }
     // Only the command holds the slave now, so its end hangs the master up.
     close(slave);
-    return std::make_unique<ExecDevice>(master, child);
+    return std::make_unique<ExecDevice>(master, child, gate[1]);
 }
 
 }  // namespace zem
