@@ -266,16 +266,9 @@ void dispatch_byte(Hwnd window, std::uint8_t b)
 {
     // Most sequences are digits and separators and end within the block:
     // their parameters are read straight from it.
-    if (host.esc_count == 2) {
-        if (int length = parse_plain_parameters(bytes + i, count - i)) {
-            std::memcpy(host.esc_buffer + 2, bytes + i, std::size_t(length));
-            host.esc_count = std::int16_t(2 + length);
-            host.esc_buffer[host.esc_count] = 0;
-            execute_parsed_sequence(window, bytes[i + length - 1]);
-            clear_sequence();
+    if (host.esc_count == 2)
+        if (int length = run_plain_control_sequence(window, bytes + i, count - i))
             return i + length;
-        }
-    }
     int n = host.esc_count;
     for (; i < count; ++i) {
         const std::uint8_t b = bytes[i];

@@ -31,7 +31,48 @@ int parse_parameters();
 // straight from the bytes that follow ESC [, as parse_parameters would from
 // the escape buffer. Returns the length up to and including the final, or 0
 // when the bytes hold anything else first or end before a final.
-int parse_plain_parameters(const std::uint8_t* bytes, int count);
+inline int parse_plain_parameters(const std::uint8_t* bytes, int count)
+{
+    // A final beyond byte 79 of the buffer has no effect: such sequences go
+    // the long way.
+    const int end = count < kLastScannedByte - 1 ? count : kLastScannedByte - 1;
+    int k = 0;
+    int i = 0;
+    for (;;) {
+        char* param = parsed.params[k];
+        int j = 0;
+        // At most 14 digits: the value fits in 64 bits before it is pinned.
+        std::int64_t value = 0;
+        while (i < end && bytes[i] == '0')  // leading zeros are not kept
+            ++i;
+        for (; i < end; ++i) {
+            const unsigned d = unsigned(bytes[i] - '0');
+            if (d > 9)
+                break;
+            if (j < kParamSize - 1) {
+                param[j++] = char(bytes[i]);
+                value = value * 10 + d;
+            }
+        }
+        if (i == end)
+            return 0;
+        param[j] = '\0';
+        parsed.values[k] = int(value < kLargestValue ? value : kLargestValue);
+        const std::uint8_t c = bytes[i++];
+        if (c == ';') {
+            // After thirty parameters the last one goes on.
+            if (k < kMaxParams - 1) {
+                ++k;
+                continue;
+            }
+            return 0;
+        }
+        if (c < 0x40 || c >= 0x80)
+            return 0;
+        parsed.param_count = std::int16_t(k + 1);
+        return i;
+    }
+}
 
 // The value of a parameter string as atoi reads it (saturating).
 int string_value(const char* p);

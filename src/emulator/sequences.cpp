@@ -325,12 +325,30 @@ void execute_control_sequence(Hwnd window, int final_byte)
 
 }  // namespace
 
+namespace {
+
 void execute_parsed_sequence(Hwnd window, int final_byte)
 {
     if (printer_on() && !is_printer_switch())
         copy_to_printer();
     if (final_byte != kNoFinal)
         execute_control_sequence(window, final_byte);
+}
+
+}  // namespace
+
+int run_plain_control_sequence(Hwnd window, const std::uint8_t* bytes, int count)
+{
+    const int length = parse_plain_parameters(bytes, count);
+    if (length == 0)
+        return 0;
+    std::memcpy(host.esc_buffer + 2, bytes, std::size_t(length));
+    host.esc_count = std::int16_t(2 + length);
+    host.esc_buffer[host.esc_count] = 0;
+    execute_parsed_sequence(window, bytes[length - 1]);
+    host.esc_count = 0;
+    host.esc_buffer[0] = 0;
+    return length;
 }
 
 void execute_sequence(Hwnd window)

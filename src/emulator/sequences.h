@@ -9,8 +9,10 @@
 namespace zem {
 
 void execute_sequence(Hwnd window);
-// A control sequence whose parameters are parsed already.
-void execute_parsed_sequence(Hwnd window, int final_byte);
+// Carries out a control sequence of digits and separators that follows
+// ESC [ in the bytes and ends there; returns its length, or 0 when the
+// bytes hold anything else, and the sequence must be collected byte by byte.
+int run_plain_control_sequence(Hwnd window, const std::uint8_t* bytes, int count);
 // Escape sequences other than ESC [ and the designations (the byte after ESC
 // is byte 1 of the escape buffer).
 void execute_escape(Hwnd window);
