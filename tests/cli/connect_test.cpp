@@ -1,0 +1,161 @@
+// zem-cli connect with real programs on the line, run as a user runs it.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "cli/cli_run.h"
+
+namespace zem::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kLineGone = "box ZEM: Error 5 on 'Get In Queue Count'\n";
+
+std::string hex(std::string_view bytes)
+{
+    std::string text;
+    char digits[3];
+    for (unsigned char b : bytes) {
+        std::snprintf(digits, sizeof digits, "%02x", b);
+        text += digits;
+    }
+    return text;
+}
+
+// The screen rows, each after a space, so a word can be looked up as " word ".
+std::string screen_text(const CliResult& r)
+{
+    std::string text;
+    for (int row = 0; row < kRows && row < int(r.out.size()); ++row)
+        text += " " + r.out[row];
+    return text + " ";
+}
+
+double seconds_since(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+class ConnectTest : public CliTest {
+protected:
+    static CliResult connect(const std::string& args)
+    {
+        CliResult r = run("connect " + args);
+        EXPECT_EQ(r.status, 0) << args << ": " << r.err;
+        EXPECT_EQ(r.out.size(), std::size_t(kReportLines)) << args;
+        return r;
+    }
+};
+
+TEST_F(ConnectTest, ProgramOnTheLineGetsItsAnswers)
+{
+    CliResult r = connect("--com1 \"exec:'" ANSWER_PROBE_PATH "'\" --wait 5");
+    ASSERT_EQ(r.out.size(), std::size_t(kReportLines));
+    EXPECT_EQ(r.out[4], padded("         probe ok")) << screen_text(r);
+    EXPECT_EQ(r.out.end()[-2], "sent " + hex("\x1b[?62;1;2;6;8;9c") + hex("\x1b[5;10R"));
+    EXPECT_EQ(r.err, kLineGone);
+}
+
+TEST_F(ConnectTest, LineSettingsReachTheLineAndItsEndStopsTheRun)
+{
+    // A pseudo-terminal keeps eight bits and no parity whatever it is told.
+    struct Case {
+        const char* sets;
+        const char* speed;
+        const char* stop_bits;
+    };
+    const Case cases[] = {
+        {"--set baud=9600 --set stop=2", " speed 9600 baud;", " cstopb "},
+        {"--set baud=2400 --set stop=1", " speed 2400 baud;", " -cstopb "},
+    };
+    for (const Case& c : cases) {
+        const Clock::time_point start = Clock::now();
+        CliResult r = connect("--com1 'exec:stty -a' --wait 10 " + std::string(c.sets));
+        EXPECT_LT(seconds_since(start), 5) << c.sets;
+        std::string screen = screen_text(r);
+        EXPECT_NE(screen.find(c.speed), std::string::npos) << c.sets << ":" << screen;
+        EXPECT_NE(screen.find(c.stop_bits), std::string::npos) << c.sets << ":" << screen;
+        EXPECT_EQ(r.err, kLineGone) << c.sets;
+    }
+}
+
+TEST_F(ConnectTest, TextIsSentInOrderAsTheLineGoesQuiet)
+{
+    CliResult r = connect("--com1 'exec:read a; read b; echo \"got $a $b\"' "
+                          "--send 'one^M' --send 'two^M' --wait 5");
+    ASSERT_EQ(r.out.size(), std::size_t(kReportLines));
+    EXPECT_EQ(r.out[0], padded("one"));
+    EXPECT_EQ(r.out[1], padded("two"));
+    EXPECT_EQ(r.out[2], padded("got one two"));
+    EXPECT_EQ(r.out.end()[-2], "sent " + hex("one\rtwo\r"));
+    EXPECT_EQ(r.err, kLineGone);
+}
+
+// Takes ten seconds: the whole wait on a line where nothing happens.
+TEST_F(ConnectTest, SlowTenSecondIdleRunUsesLittleProcessorTime)
+{
+    const char* const argv[] = {ZEM_CLI_PATH, "connect", "--com1", "exec:sleep 30", "--wait", "10", nullptr};
+    const Clock::time_point start = Clock::now();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execv(argv[0], const_cast<char* const*>(argv));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+    const double elapsed = seconds_since(start);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_GT(elapsed, 9.5);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    EXPECT_LT(seconds(usage.ru_utime) + seconds(usage.ru_stime), 0.2);
+}
+
+TEST_F(ConnectTest, PortThatCannotBeOpenedShowsItsBox)
+{
+    struct Case {
+        const char* args;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"--com1 /nonexistent/tty", "box ZEM: Unable to Open Port 'COM1' (e)\n"},
+        {"--set port=2 --com2 /nonexistent/tty", "box ZEM: Unable to Open Port 'COM2' (e)\n"},
+    };
+    for (const Case& c : cases) {
+        CliResult r = run("connect " + std::string(c.args));
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_TRUE(r.out.empty()) << c.args;
+        EXPECT_EQ(r.err, c.box) << c.args;
+    }
+}
+
+TEST_F(ConnectTest, BadOptionsGiveOneLineAndStatus2)
+{
+    const char* cases[] = {
+        "connect --bogus",        "connect --wait x", "connect --wait -1",
+        "connect --wait 5s",      "connect --wait",   "connect --com1",
+        "connect --set baud",     "connect --config missing.vt --com1 'exec:true'",
+    };
+    for (const char* args : cases) {
+        CliResult r = run(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_TRUE(r.out.empty()) << args;
+        EXPECT_EQ(r.err.rfind("zem-cli connect: ", 0), 0u) << args << ": " << r.err;
+        EXPECT_EQ(split_lines(r.err).size(), 1u) << args << ": " << r.err;
+    }
+}
+
+}  // namespace
+}  // namespace zem::test
