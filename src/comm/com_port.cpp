@@ -66,11 +66,18 @@ bool line_error_pending(LineDevice& device)
     return true;
 }
 
-// Waits up to the transmit time for room for count bytes; false when none came.
-bool wait_for_room(int count)
+constexpr std::uint32_t kBackoffMs = 10;
+
+// Pauses for a moment, or until the deadline if that comes first.
+void pause_briefly(std::uint32_t now, std::uint32_t deadline)
 {
-    constexpr std::uint32_t kBackoffMs = 10;
-    const std::uint32_t deadline = clock_ms() + kTransmitWaitMs;
+    std::uint32_t next = now + kBackoffMs;
+    wait_until(-1, WaitFor::output, deadline_passed(next, deadline) ? deadline : next);
+}
+
+// Waits until the deadline for room for count bytes; false when none came.
+bool wait_for_room(int count, std::uint32_t deadline)
+{
     bool backoff = false;
     for (;;) {
         const std::uint32_t now = clock_ms();
@@ -94,8 +101,7 @@ bool wait_for_room(int count)
         } else if (backoff) {
             // The device says writable but the queue is still full: pause
             // instead of asking again at once.
-            std::uint32_t next = now + kBackoffMs;
-            wait_until(-1, WaitFor::output, deadline_passed(next, deadline) ? deadline : next);
+            pause_briefly(now, deadline);
             backoff = false;
         } else {
             backoff = wait_until(device->write_wait_descriptor(), WaitFor::output, deadline);
@@ -103,13 +109,26 @@ bool wait_for_room(int count)
     }
 }
 
-void write_bytes(const std::uint8_t* bytes, int count)
+// Writes the bytes once there is room for all of them. Should the device
+// take only part, the rest follows as room comes, so nothing is lost short
+// of the transmit time running out.
+void put_bytes(const std::uint8_t* bytes, int count)
 {
-    LineDevice* device = line();
-    int written = 0;
-    int rc = device ? device->write(bytes, count, written) : EBADF;
-    if (rc != 0)
-        line_error("Error %d on Write to Com Port", rc);
+    const std::uint32_t deadline = clock_ms() + kTransmitWaitMs;
+    int sent = 0;
+    while (sent < count) {
+        if (!wait_for_room(count - sent, deadline))
+            return;
+        LineDevice* device = line();
+        int written = 0;
+        if (int rc = device ? device->write(bytes + sent, count - sent, written) : EBADF; rc != 0) {
+            line_error("Error %d on Write to Com Port", rc);
+            return;
+        }
+        sent += written;
+        if (written == 0)
+            pause_briefly(clock_ms(), deadline);
+    }
 }
 
 }  // namespace
@@ -222,15 +241,13 @@ void com_put_char(std::uint8_t b)
     // The byte is this call's own: a message handled while waiting may write
     // to the line too.
     const std::uint8_t byte = b;
-    if (wait_for_room(1))
-        write_bytes(&byte, 1);
+    put_bytes(&byte, 1);
 }
 
 void com_put_string(const char* text)
 {
     const std::string own(text);
-    if (wait_for_room(int(own.size())))
-        write_bytes(reinterpret_cast<const std::uint8_t*>(own.data()), int(own.size()));
+    put_bytes(reinterpret_cast<const std::uint8_t*>(own.data()), int(own.size()));
 }
 
 void com_send_break()

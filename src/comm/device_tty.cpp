@@ -142,6 +142,11 @@ public:
         if (ioctl(fd_, TIOCOUTQ, &waiting) != 0)
             return errno;
         count.waiting = reported(waiting);
+        // Some drivers (a pseudo-terminal's among them) count nothing while
+        // their buffer is full: a line that takes no byte has no room.
+        pollfd p{fd_, POLLOUT, 0};
+        if (poll(&p, 1, 0) == 0)
+            count.waiting = kQueueSize;
         return 0;
     }
 
