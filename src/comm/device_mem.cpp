@@ -65,6 +65,8 @@ public:
         got = 0;
         if (mem_line.faults.read != 0)
             return mem_line.faults.read;
+        if (mem_line.error_on_read != 0)
+            mem_line.pending_error = mem_line.error_on_read;
         while (got < max && !mem_line.to_terminal.empty()) {
             buffer[got++] = mem_line.to_terminal.front();
             mem_line.to_terminal.pop_front();

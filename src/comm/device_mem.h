@@ -35,6 +35,7 @@ struct MemLine {
     bool open = false;
     int opens = 0;                    // how often the line was opened
     std::uint16_t pending_error = 0;  // the next COM error word
+    std::uint16_t error_on_read = 0;  // an error word that comes with each read
     std::uint16_t tx_size = 4096;
     std::uint16_t tx_waiting = 0;
     std::uint16_t baud = 0;

@@ -336,41 +336,6 @@ TEST_F(ComPortMemTest, NulBytesAreDroppedExactlyWhileStrippingIsOn)
     }
 }
 
-// The mem line, with a parity error arriving together with the data a read takes.
-class ErrorWithData final : public LineDevice {
-public:
-    explicit ErrorWithData(std::unique_ptr<LineDevice> line) : line_(std::move(line)) {}
-
-    bool is_character_device() const override { return line_->is_character_device(); }
-    int set_baud(std::uint16_t bps) override { return line_->set_baud(bps); }
-    int set_line_control(std::uint8_t bits, std::uint8_t parity, std::uint8_t stop) override
-    {
-        return line_->set_line_control(bits, parity, stop);
-    }
-    int get_dcb(DeviceControlBlock& dcb) override { return line_->get_dcb(dcb); }
-    int set_dcb(const DeviceControlBlock& dcb) override { return line_->set_dcb(dcb); }
-    int rx_queue(QueueCount& count) override { return line_->rx_queue(count); }
-    int tx_queue(QueueCount& count) override { return line_->tx_queue(count); }
-    int read(std::uint8_t* buffer, int max, int& got) override
-    {
-        mem_line.pending_error = kParityError;
-        return line_->read(buffer, max, got);
-    }
-    int write(const std::uint8_t* bytes, int count, int& written) override
-    {
-        return line_->write(bytes, count, written);
-    }
-    int set_break(bool on) override { return line_->set_break(on); }
-    int modem_input(std::uint8_t& signals) override { return line_->modem_input(signals); }
-    int com_event(std::uint16_t& word) override { return line_->com_event(word); }
-    int com_error(std::uint16_t& word) override { return line_->com_error(word); }
-    int flush_input() override { return line_->flush_input(); }
-    int wait_descriptor() const override { return line_->wait_descriptor(); }
-
-private:
-    std::unique_ptr<LineDevice> line_;
-};
-
 TEST_F(ComPortMemTest, LineErrorCostsTheWaitingInput)
 {
     ASSERT_EQ(com_open(kOwner), 1);
@@ -386,10 +351,12 @@ TEST_F(ComPortMemTest, LineErrorCostsTheWaitingInput)
     EXPECT_TRUE(mem_line.to_terminal.empty());
     EXPECT_EQ(mem_line.flushes, 2);
 
-    com.port_handle = std::make_unique<ErrorWithData>(std::move(com.port_handle));
+    // A parity error that arrives with the data a read takes.
+    mem_line.error_on_read = kParityError;
     host_sends("abc");
     EXPECT_EQ(read_text(64), "");
     EXPECT_EQ(mem_line.flushes, 3);
+    mem_line.error_on_read = 0;
 
     com_close();
     ASSERT_EQ(com_open(kOwner), 1);
