@@ -342,9 +342,12 @@ int run_plain_control_sequence(Hwnd window, const std::uint8_t* bytes, int count
     const int length = parse_plain_parameters(bytes, count);
     if (length == 0)
         return 0;
-    std::memcpy(host.esc_buffer + 2, bytes, std::size_t(length));
-    host.esc_count = std::int16_t(2 + length);
-    host.esc_buffer[host.esc_count] = 0;
+    // Only the copy to the printer reads the sequence from the buffer.
+    if (printer_on()) {
+        std::memcpy(host.esc_buffer + 2, bytes, std::size_t(length));
+        host.esc_count = std::int16_t(2 + length);
+        host.esc_buffer[host.esc_count] = 0;
+    }
     execute_parsed_sequence(window, bytes[length - 1]);
     host.esc_count = 0;
     host.esc_buffer[0] = 0;

@@ -11,8 +11,7 @@ namespace {
 
 void mark_rows(int top, int bottom)
 {
-    for (int r = top; r <= bottom; ++r)
-        vio.changed_rows |= 1u << r;
+    vio.changed_rows |= ((2u << bottom) - 1) & ~((1u << top) - 1);
 }
 
 bool valid_rect(int top, int left, int bottom, int right)
