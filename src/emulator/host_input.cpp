@@ -225,38 +225,37 @@ void dispatch_byte(Hwnd window, std::uint8_t b)
 {
     if (printing() || term.insert_mode || term.pending_wrap || term.line_attr[term.cursor_row] != 0)
         return i;
-    const std::uint8_t* glyphs = settings.charset == kCharsetDec ? term.xlat : kIdentity.glyph;
     const int row = term.cursor_row;
-    const int last = term.line_length - 1;
+    const int first = term.cursor_col;
+    // Up to the last column, and no further than the row shows: columns
+    // beyond the 80 shown in 132-column mode go character by character.
+    const int room = std::min(term.line_length - 1, kCols) - first;
+    const int limit = std::min(count - i, room);
+    const std::uint8_t* run = bytes + i;
+    const std::uint8_t* glyphs = settings.charset == kCharsetDec ? term.xlat : kIdentity.glyph;
     const std::uint8_t protect = term.protect;
-    ScreenCell* cells = vio_row(row);
-    std::uint8_t* protection = term.row_protect[row];
-    int col = term.cursor_col;
-    const int start = i;
-    // Up to the last column, and no further than the row shows.
-    const int stop = i + std::max(0, std::min(count - i, std::min(last, kCols) - col));
+    ScreenCell* cells = vio_row(row) + first;
+    std::uint8_t* protection = term.row_protect[row] + first;
     std::uint32_t base;
     std::memcpy(&base, &term.write_cell, sizeof base);
     base &= ~std::uint32_t(0xFF);  // the character is the cell's first byte
-    for (; i < stop; ++i, ++col) {
-        const std::uint8_t b = bytes[i];
-        if (b < 0x20 || b > 0x7F)
+    int n = 0;
+    for (; n < limit; ++n) {
+        const unsigned b = run[n];
+        if (b - 0x20u > 0x7Fu - 0x20u)
             break;
         const std::uint32_t cell = base | glyphs[b];
-        std::memcpy(static_cast<void*>(&cells[col]), &cell, sizeof cell);
-        protection[col] = protect;
+        std::memcpy(static_cast<void*>(cells + n), &cell, sizeof cell);
+        protection[n] = protect;
     }
-    // Columns beyond the shown 80 in 132-column mode keep only protection.
-    for (; i < count && col < last && col >= kCols; ++i, ++col) {
-        if (bytes[i] < 0x20 || bytes[i] > 0x7F)
-            break;
-        protection[col] = protect;
-    }
-    if (i != start) {
+    if (n > 0) {
+        // The run ends left of the last column; in 132-column mode the
+        // platform cursor stops at the last column shown.
         vio.changed_rows |= 1u << row;
-        move_cursor(row, col);
+        term.cursor_col = std::int16_t(first + n);
+        vio_set_cursor_pos(row, std::min(first + n, kCols - 1));
     }
-    return i;
+    return i + n;
 }
 
 // The parameter and intermediate bytes of a control sequence and its final,
@@ -321,13 +320,19 @@ void host_input(Hwnd window, const std::uint8_t* bytes, int count)
         // everything else goes byte by byte.
         const std::uint8_t b = bytes[i];
         if (b == ESC) {
-            start_sequence();
             ++i;
             // ESC [ starts a control sequence at once (a VT52 has none).
             if (i < count && bytes[i] == '[' && settings.terminal != kVt52) {
+                if (int length = run_plain_control_sequence(window, bytes + i + 1, count - i - 1)) {
+                    i += 1 + length;
+                    continue;
+                }
+                start_sequence();
                 store('[');
                 i = collect_control_sequence(window, bytes, i + 1, count);
+                continue;
             }
+            start_sequence();
             continue;
         }
         int next = i;

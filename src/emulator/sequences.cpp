@@ -344,6 +344,8 @@ int run_plain_control_sequence(Hwnd window, const std::uint8_t* bytes, int count
         return 0;
     // Only the copy to the printer reads the sequence from the buffer.
     if (printer_on()) {
+        host.esc_buffer[0] = ESC;
+        host.esc_buffer[1] = '[';
         std::memcpy(host.esc_buffer + 2, bytes, std::size_t(length));
         host.esc_count = std::int16_t(2 + length);
         host.esc_buffer[host.esc_count] = 0;
