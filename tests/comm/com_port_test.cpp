@@ -20,6 +20,7 @@
 #include "comm/device_tty.h"
 #include "config/settings.h"
 #include "shell/ws_headless.h"
+#include "support/pty_pair.h"
 #include "support/temp_dir.h"
 
 namespace zem::test {
@@ -59,35 +60,14 @@ std::string read_text(int max)
 }
 
 // COM1 is a pseudo-terminal's slave; the test keeps the master as the far end.
-class ComPortTtyTest : public ZemTest {
+class ComPortTtyTest : public PtyPairTest {
 protected:
     void SetUp() override
     {
-        ZemTest::SetUp();
-        ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
-        char name[64];
-        ASSERT_EQ(ttyname_r(slave_, name, sizeof name), 0);
-        path_ = name;
+        PtyPairTest::SetUp();
         com.device_specs[0] = path_;
         headless_ws.active_window = kActive;
     }
-    void TearDown() override
-    {
-        ZemTest::TearDown();
-        close(master_);
-        close(slave_);
-    }
-
-    termios line() const
-    {
-        termios t{};
-        EXPECT_EQ(tcgetattr(slave_, &t), 0);
-        return t;
-    }
-
-    int master_ = -1;
-    int slave_ = -1;
-    std::string path_;
 };
 
 // A pty forces CS8 and clears PARENB, so only the other line bits can be seen.

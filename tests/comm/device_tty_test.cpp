@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "comm/device_tty.h"
+#include "support/pty_pair.h"
 #include "support/temp_dir.h"
 
 namespace zem::test {
@@ -26,24 +27,8 @@ auto fields(const DeviceControlBlock& d)
 
 // A pseudo-terminal pair: the device opens the slave by its name, the test
 // plays the far end on the master and inspects the slave's termios.
-class TtyDeviceTest : public ZemTest {
+class TtyDeviceTest : public PtyPairTest {
 protected:
-    void SetUp() override
-    {
-        ZemTest::SetUp();
-        ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
-        char name[64];
-        ASSERT_EQ(ttyname_r(slave_, name, sizeof name), 0);
-        path_ = name;
-    }
-    void TearDown() override
-    {
-        if (master_ >= 0)
-            close(master_);
-        close(slave_);
-        ZemTest::TearDown();
-    }
-
     std::unique_ptr<LineDevice> open_device()
     {
         int error = -1;
@@ -51,13 +36,6 @@ protected:
         EXPECT_EQ(error, 0);
         EXPECT_NE(device, nullptr);
         return device;
-    }
-
-    termios line() const
-    {
-        termios t{};
-        EXPECT_EQ(tcgetattr(slave_, &t), 0);
-        return t;
     }
 
     void send(const std::string& bytes) const
@@ -70,10 +48,6 @@ protected:
         pollfd p{fd, POLLIN, 0};
         ASSERT_EQ(poll(&p, 1, kArrivalMs), 1);
     }
-
-    int master_ = -1;
-    int slave_ = -1;
-    std::string path_;
 };
 
 TEST_F(TtyDeviceTest, OpensRawLocalNonBlockingAndExclusive)
