@@ -263,11 +263,6 @@ void dispatch_byte(Hwnd window, std::uint8_t b)
 // path, as is a sequence about to overflow. Returns where it stopped.
 [[gnu::noinline]] int collect_control_sequence(Hwnd window, const std::uint8_t* bytes, int i, int count)
 {
-    // Most sequences are digits and separators and end within the block:
-    // their parameters are read straight from it.
-    if (host.esc_count == 2)
-        if (int length = run_plain_control_sequence(window, bytes + i, count - i))
-            return i + length;
     int n = host.esc_count;
     for (; i < count; ++i) {
         const std::uint8_t b = bytes[i];
@@ -284,6 +279,18 @@ void dispatch_byte(Hwnd window, std::uint8_t b)
     host.esc_count = std::int16_t(n);
     host.esc_buffer[n] = 0;
     return i;
+}
+
+// ESC [ has just come and bytes[i] follows. Most sequences are digits and
+// separators and end within the block: they run straight from it; any other
+// is collected.
+int begin_control_sequence(Hwnd window, const std::uint8_t* bytes, int i, int count)
+{
+    if (int length = run_plain_control_sequence(window, bytes + i, count - i))
+        return i + length;
+    start_sequence();
+    store('[');
+    return collect_control_sequence(window, bytes, i, count);
 }
 
 // One byte through the state machine.
@@ -320,30 +327,25 @@ void host_input(Hwnd window, const std::uint8_t* bytes, int count)
         // everything else goes byte by byte.
         const std::uint8_t b = bytes[i];
         if (b == ESC) {
-            ++i;
             // ESC [ starts a control sequence at once (a VT52 has none).
-            if (i < count && bytes[i] == '[' && settings.terminal != kVt52) {
-                if (int length = run_plain_control_sequence(window, bytes + i + 1, count - i - 1)) {
-                    i += 1 + length;
-                    continue;
-                }
+            if (i + 1 < count && bytes[i + 1] == '[' && settings.terminal != kVt52) {
+                i = begin_control_sequence(window, bytes, i + 2, count);
+            } else {
                 start_sequence();
-                store('[');
-                i = collect_control_sequence(window, bytes, i + 1, count);
-                continue;
+                ++i;
             }
-            start_sequence();
             continue;
         }
         int next = i;
         if (host.esc_count == 0) {
             if (b >= 0x20 && b <= 0x7F && !host.dcs_active)
                 next = display_run(bytes, i, count);
-        } else if (host.esc_count >= 2 && host.esc_buffer[1] == '[') {
+        } else if (host.esc_count == 2 && host.esc_buffer[1] == '[') {
+            next = begin_control_sequence(window, bytes, i, count);
+        } else if (host.esc_count > 2 && host.esc_buffer[1] == '[') {
             next = collect_control_sequence(window, bytes, i, count);
         } else if (host.esc_count == 1 && b == '[' && settings.terminal != kVt52) {
-            store(b);
-            next = collect_control_sequence(window, bytes, i + 1, count);
+            next = begin_control_sequence(window, bytes, i + 1, count);
         }
         if (next != i) {
             i = next;
