@@ -89,6 +89,8 @@ CharsetId table_for(std::uint8_t final_byte)
 void load_half(int half, int g)
 {
     std::memcpy(term.xlat + 128 * half, charset_tables[term.g_sets[g]], 128);
+    if (half == 0)
+        term.gl_is_ascii = term.g_sets[g] == kAsciiSet;
 }
 
 }  // namespace

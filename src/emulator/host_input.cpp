@@ -239,15 +239,22 @@ void dispatch_byte(Hwnd window, std::uint8_t b)
     std::uint32_t base;
     std::memcpy(&base, &term.write_cell, sizeof base);
     base &= ~std::uint32_t(0xFF);  // the character is the cell's first byte
-    int n = 0;
-    for (; n < limit; ++n) {
-        const unsigned b = run[n];
-        if (b - 0x20u > 0x7Fu - 0x20u)
-            break;
-        const std::uint32_t cell = base | glyphs[b];
-        std::memcpy(static_cast<void*>(cells + n), &cell, sizeof cell);
-        protection[n] = protect;
-    }
+    // ASCII in GL (or no translation at all) shows each byte as itself.
+    const bool as_is = glyphs == kIdentity.glyph || term.gl_is_ascii;
+    const auto write_run = [&](auto glyph) {
+        int n = 0;
+        for (; n < limit; ++n) {
+            const unsigned b = run[n];
+            if (b - 0x20u > 0x7Fu - 0x20u)
+                break;
+            const std::uint32_t cell = base | glyph(b);
+            std::memcpy(static_cast<void*>(cells + n), &cell, sizeof cell);
+            protection[n] = protect;
+        }
+        return n;
+    };
+    const int n = as_is ? write_run([](unsigned b) { return b; })
+                        : write_run([glyphs](unsigned b) { return unsigned(glyphs[b]); });
     if (n > 0) {
         // The run ends left of the last column; in 132-column mode the
         // platform cursor stops at the last column shown.

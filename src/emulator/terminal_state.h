@@ -72,6 +72,7 @@ struct TerminalState {
     std::int16_t gl_index = 0;
     std::int16_t gr_index = 2;
     std::uint8_t xlat[256]{};  // 0-127 the GL table, 128-255 the GR table
+    bool gl_is_ascii = false;  // the GL half shows each byte as itself
 };
 
 extern TerminalState term;

@@ -42,6 +42,7 @@ const std::vector<ScreenCase> kCharsetCases = {
     {"DECRC restores the shift", "\033)0\016\0337\017\0338q", {{0, "\xc4"}}},
     {"DECRC without DECSC gives the start-up sets", "\033(0\033*0\0338q\xe9", {{0, "q\x82"}}},
     {"Designations work in VT100 mode", "\033(0q", {{0, "\xc4"}}, -1, -1, kVt100Dec},
+    {"A soft reset keeps the translation until the next shift", "\033(0\033[!pq\017q", {{0, "\xc4q"}}},
 };
 
 class CharsetCase : public ZemTest, public ::testing::WithParamInterface<ScreenCase> {};
