@@ -35,30 +35,27 @@ inline int parse_plain_parameters(const std::uint8_t* bytes, int count)
 {
     // A final beyond byte 79 of the buffer has no effect: such sequences go
     // the long way.
-    const int end = count < kLastScannedByte - 1 ? count : kLastScannedByte - 1;
+    const std::uint8_t* p = bytes;
+    const std::uint8_t* const end = bytes + (count < kLastScannedByte - 1 ? count : kLastScannedByte - 1);
     int k = 0;
-    int i = 0;
     for (;;) {
-        char* param = parsed.params[k];
-        int j = 0;
+        while (p != end && *p == '0')  // leading zeros are not kept
+            ++p;
+        char* const param = parsed.params[k];
+        char* out = param;
         // At most 14 digits: the value fits in 64 bits before it is pinned.
         std::int64_t value = 0;
-        while (i < end && bytes[i] == '0')  // leading zeros are not kept
-            ++i;
-        for (; i < end; ++i) {
-            const unsigned d = unsigned(bytes[i] - '0');
-            if (d > 9)
-                break;
-            if (j < kParamSize - 1) {
-                param[j++] = char(bytes[i]);
+        for (unsigned d; p != end && (d = unsigned(*p - '0')) <= 9; ++p) {
+            if (out != param + kParamSize - 1) {
+                *out++ = char(*p);
                 value = value * 10 + d;
             }
         }
-        if (i == end)
+        if (p == end)
             return 0;
-        param[j] = '\0';
+        *out = '\0';
         parsed.values[k] = int(value < kLargestValue ? value : kLargestValue);
-        const std::uint8_t c = bytes[i++];
+        const std::uint8_t c = *p++;
         if (c == ';') {
             // After thirty parameters the last one goes on.
             if (k < kMaxParams - 1) {
@@ -70,7 +67,7 @@ inline int parse_plain_parameters(const std::uint8_t* bytes, int count)
         if (c < 0x40 || c >= 0x80)
             return 0;
         parsed.param_count = std::int16_t(k + 1);
-        return i;
+        return int(p - bytes);
     }
 }
 
