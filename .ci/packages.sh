@@ -15,4 +15,4 @@ install_missing_packages() {
 }
 
 ZEM_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config)
-ZEM_TEST_PACKAGES=(libgtest-dev libbenchmark-dev libvterm-dev clang libclang-rt-dev)
+ZEM_TEST_PACKAGES=(libgtest-dev libbenchmark-dev libvterm-dev clang libclang-rt-dev vttest)

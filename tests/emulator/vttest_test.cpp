@@ -1,0 +1,100 @@
+// vttest, the host-side test program for VT100 terminals, run on an exec:
+// line: its screens must come out as it expects of the terminal.
+#include <poll.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "comm/com_port.h"
+#include "emulator/host_input.h"
+#include "support/zem_test.h"
+
+namespace zem::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kPollMs = 20;
+
+std::string screen_text()
+{
+    std::string text;
+    for (int row = 0; row < kRows; ++row)
+        text += row_text(row) + "\n";
+    return text;
+}
+
+struct VttestCase {
+    const char* name;
+    std::vector<const char*> keys;  // caret notation, each sent once vttest waits
+    std::vector<std::pair<int, std::string>> rows;  // row and its text (trailing spaces cut)
+};
+
+const VttestCase kCases[] = {
+    {"CursorMovementBorder", {"1^M"},
+     {{0, std::string(80, '*')},
+      {1, "*" + std::string(78, '+') + "*"},
+      {8, "*+        " + std::string(60, 'E') + "        +*"},
+      {10, "*+        E The screen should be cleared,  and have an unbroken bor- E        +*"},
+      {23, std::string(80, '*')}}},
+    {"WrapAround", {"2^M"},
+     {{0, std::string(80, '*')}, {1, std::string(80, '*')}, {2, std::string(80, '*')}, {3, ""}}},
+    {"InsertDeleteLineAccordion", {"8^M", "^M"},
+     {{0, std::string(80, 'A')}, {1, "Top line: A's, bottom line: X's, this line, nothing more. Push <RETURN>"},
+      {2, ""}, {23, std::string(80, 'X')}}},
+    {"DeleteCharacter", {"8^M", "^M", "^M", "^M"},
+     {{0, "AB"}, {3, "Test of 'Delete Character'. The top line should be 'AB'. Push <RETURN>"}}},
+};
+
+class VttestTest : public ZemTest, public ::testing::WithParamInterface<VttestCase> {
+protected:
+    void SetUp() override
+    {
+        ZemTest::SetUp();
+        com.device_specs[0] = "exec:vttest";
+        ASSERT_EQ(com_open(kNoWindow), 1);
+    }
+
+    // Polls the line as the terminal window does, until the line has been
+    // quiet for quiet_ms (vttest reads its answers and keys with timeouts of
+    // its own) or the time is up.
+    void poll_until_quiet(int quiet_ms, int limit_ms = 8000)
+    {
+        const auto start = Clock::now();
+        auto last_data = start;
+        while (Clock::now() - start < std::chrono::milliseconds(limit_ms)) {
+            std::uint8_t buffer[kMaxRead];
+            if (com.open_port == 0)
+                return;
+            if (com_rx_count() != 0) {
+                if (int n = com_read(buffer, kMaxRead); n > 0) {
+                    host_input(kNoWindow, buffer, n);
+                    last_data = Clock::now();
+                }
+            }
+            if (Clock::now() - last_data >= std::chrono::milliseconds(quiet_ms))
+                return;
+            poll(nullptr, 0, kPollMs);
+        }
+    }
+};
+
+TEST_P(VttestTest, ScreenIsAsTheProgramExpects)
+{
+    const VttestCase& c = GetParam();
+    poll_until_quiet(800);
+    ASSERT_NE(screen_text().find("Enter choice number"), std::string::npos) << screen_text();
+    for (const char* key : c.keys) {
+        send_caret_string(key);
+        poll_until_quiet(600);
+    }
+    for (const auto& [row, text] : c.rows)
+        EXPECT_EQ(row_trimmed(row), text) << "row " << row << "\n" << screen_text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, VttestTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zem::test
