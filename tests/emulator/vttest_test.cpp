@@ -45,6 +45,11 @@ const VttestCase kCases[] = {
       {2, ""}, {23, std::string(80, 'X')}}},
     {"DeleteCharacter", {"8^M", "^M", "^M", "^M"},
      {{0, "AB"}, {3, "Test of 'Delete Character'. The top line should be 'AB'. Push <RETURN>"}}},
+    {"EraseCharacters", {"11^M", "1^M", "2^M", "3^M"},
+     {{0, std::string(76, 'E') + " **"}, {18, std::string(58, 'E') + " **"}}},
+    {"ProtectedAreas", {"11^M", "1^M", "2^M", "4^M"},
+     {{3, ""}, {4, std::string(20, ' ') + std::string(41, '*')}, {16, std::string(20, ' ') + std::string(41, '*')},
+      {17, ""}}},
 };
 
 class VttestTest : public ZemTest, public ::testing::WithParamInterface<VttestCase> {
