@@ -7,6 +7,7 @@
 #include "config/settings.h"
 #include "emulator/byte_set.h"
 #include "emulator/charsets.h"
+#include "emulator/printer_modes.h"
 #include "emulator/reports.h"
 #include "emulator/screen.h"
 #include "emulator/sequences.h"
@@ -21,21 +22,6 @@ namespace {
 
 // Second bytes that complete an escape sequence at once.
 constexpr char kEscFinals[] = "=>~cno}|/\\DMEHPZ78";
-
-struct IdentityTable {
-    std::uint8_t glyph[256]{};
-};
-
-constexpr IdentityTable build_identity()
-{
-    IdentityTable t;
-    for (int i = 0; i < 256; ++i)
-        t.glyph[i] = std::uint8_t(i);
-    return t;
-}
-
-// What the IBM character set shows: every byte as its own glyph.
-constexpr IdentityTable kIdentity = build_identity();
 
 constexpr ByteSet kFinals = byte_set(kEscFinals);
 
@@ -101,11 +87,6 @@ void run_vt52()
 {
     execute_vt52();
     clear_sequence();
-}
-
-bool printing()
-{
-    return term.auto_print || term.printer_controller;
 }
 
 void printer_echo(std::uint8_t b)
@@ -232,7 +213,6 @@ void dispatch_byte(Hwnd window, std::uint8_t b)
     const int room = std::min(term.line_length - 1, kCols) - first;
     const int limit = std::min(count - i, room);
     const std::uint8_t* run = bytes + i;
-    const std::uint8_t* glyphs = settings.charset == kCharsetDec ? term.xlat : kIdentity.glyph;
     const std::uint8_t protect = term.protect;
     ScreenCell* cells = vio_row(row) + first;
     std::uint8_t* protection = term.row_protect[row] + first;
@@ -240,7 +220,8 @@ void dispatch_byte(Hwnd window, std::uint8_t b)
     std::memcpy(&base, &term.write_cell, sizeof base);
     base &= ~std::uint32_t(0xFF);  // the character is the cell's first byte
     // ASCII in GL (or no translation at all) shows each byte as itself.
-    const bool as_is = glyphs == kIdentity.glyph || term.gl_is_ascii;
+    const bool as_is = settings.charset != kCharsetDec || term.gl_is_ascii;
+    const std::uint8_t* glyphs = term.xlat;
     const auto write_run = [&](auto glyph) {
         int n = 0;
         for (; n < limit; ++n) {

@@ -1,9 +1,15 @@
 #include "emulator/printer_modes.h"
 
 #include "comm/printer.h"
-#include "emulator/terminal_state.h"
+#include "emulator/host_input.h"
 
 namespace zem {
+
+void print_sequence()
+{
+    for (int i = 0; i < host.esc_count; ++i)
+        printer_put_char(host.esc_buffer[i]);
+}
 
 void printer_controller_on()
 {

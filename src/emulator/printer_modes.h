@@ -2,7 +2,18 @@
 // is open exactly while one is.
 #pragma once
 
+#include "emulator/terminal_state.h"
+
 namespace zem {
+
+// Whether either printer mode is on.
+inline bool printing()
+{
+    return term.auto_print || term.printer_controller;
+}
+
+// Copies the sequence in the escape buffer to the printer, byte for byte.
+void print_sequence();
 
 void printer_controller_on();
 void printer_controller_off();

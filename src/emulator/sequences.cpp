@@ -4,7 +4,6 @@
 #include <iterator>
 #include <cstring>
 
-#include "comm/printer.h"
 #include "config/settings.h"
 #include "emulator/byte_set.h"
 #include "emulator/charsets.h"
@@ -18,22 +17,11 @@ namespace zem {
 
 namespace {
 
-bool printer_on()
-{
-    return term.auto_print || term.printer_controller;
-}
-
 // The media-copy controls that switch the printer mode are not themselves printed.
 bool is_printer_switch()
 {
     const auto* b = host.esc_buffer;
     return b[1] == '[' && (b[2] == '4' || b[2] == '5') && b[3] == 'i' && host.esc_count == 4;
-}
-
-void copy_to_printer()
-{
-    for (int i = 0; i < host.esc_count; ++i)
-        printer_put_char(host.esc_buffer[i]);
 }
 
 int first_value()
@@ -329,8 +317,8 @@ namespace {
 
 void execute_parsed_sequence(Hwnd window, int final_byte)
 {
-    if (printer_on() && !is_printer_switch())
-        copy_to_printer();
+    if (printing() && !is_printer_switch())
+        print_sequence();
     if (final_byte != kNoFinal)
         execute_control_sequence(window, final_byte);
 }
@@ -343,7 +331,7 @@ int run_plain_control_sequence(Hwnd window, const std::uint8_t* bytes, int count
     if (length == 0)
         return 0;
     // Only the copy to the printer reads the sequence from the buffer.
-    if (printer_on()) {
+    if (printing()) {
         host.esc_buffer[0] = ESC;
         host.esc_buffer[1] = '[';
         std::memcpy(host.esc_buffer + 2, bytes, std::size_t(length));
@@ -364,8 +352,8 @@ void execute_sequence(Hwnd window)
         host.esc_buffer[0] = 0;
         return;
     }
-    if (printer_on())
-        copy_to_printer();
+    if (printing())
+        print_sequence();
     switch (host.esc_buffer[1]) {
     case '(':
     case ')':

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "comm/com_port.h"
-#include "comm/printer.h"
 #include "config/settings.h"
 #include "emulator/charsets.h"
 #include "emulator/host_input.h"
@@ -73,9 +72,8 @@ void cursor_function(std::uint8_t letter)
 
 void execute_vt52()
 {
-    if (term.auto_print || term.printer_controller)
-        for (int i = 0; i < host.esc_count; ++i)
-            printer_put_char(host.esc_buffer[i]);
+    if (printing())
+        print_sequence();
 
     const std::uint8_t letter = host.esc_buffer[1];
     switch (letter) {
