@@ -12,8 +12,7 @@
 #include "cli/report.h"
 #include "comm/clock.h"
 #include "comm/com_port.h"
-#include "emulator/host_input.h"
-#include "emulator/screen.h"
+#include "shell/terminal_window.h"
 
 namespace zem {
 
@@ -23,7 +22,8 @@ constexpr const char* kTool = "connect";
 
 constexpr const char* kUsage =
     "usage: zem-cli connect [--com1 SPEC] [--com2 SPEC] [--com3 SPEC] [--set KEY=VALUE]...\n"
-    "                       [--config FILE] [--send TEXT]... [--wait SECONDS] [--cells]\n"
+    "                       [--config FILE] [--send TEXT]... [--key NAME]... [--wait SECONDS]\n"
+    "                       [--cells]\n"
     "Opens the configured COM port, polls it as the terminal window does and\n"
     "prints the screen and the terminal's state when the time is up or the line goes.\n"
     "  --com1 SPEC      what COM1 leads to: a tty path, or exec:COMMAND (also --com2, --com3)\n"
@@ -31,10 +31,13 @@ constexpr const char* kUsage =
     "  --config FILE    a configuration file to read, in order; may be repeated\n"
     "  --send TEXT      text to send, ^X standing for a control character; in order,\n"
     "                   each once the line has been quiet for 200 ms\n"
+    "  --key NAME       a key pressed after the texts, as they are: [shift+][ctrl+]KEY with\n"
+    "                   KEY a character, up down left right home end pgup pgdn ins del,\n"
+    "                   kp0-kp9 kpdot (Num Lock on), kpminus kpplus kpenter, enter\n"
+    "                   backspace tab esc space, f1-f12 or scrolllock\n"
     "  --wait SECONDS   how long to stay on the line (default 2)\n"
     "  --cells          also print each cell's attribute and extended attribute\n";
 
-constexpr std::uint32_t kPollMs = 50;        // the terminal window's timer
 constexpr std::uint32_t kQuietMs = 200;      // a line this quiet is waiting for us
 constexpr std::uint32_t kLongestWaitMs = 1000;  // a line that never goes quiet gets the text anyway
 
@@ -85,43 +88,43 @@ std::string parse_options(int argc, char** argv, ConnectOptions& options)
     return {};
 }
 
-// One tick of the terminal window's timer: what waits goes to the screen.
-// Returns whether anything came.
-bool poll_line()
-{
-    if (com_rx_count() == 0)
-        return false;
-    std::uint8_t buffer[kMaxRead];
-    int n = com_read(buffer, kMaxRead);
-    if (n > 0)
-        host_input(kNoWindow, buffer, n);
-    return n > 0;
-}
+// What the line does, as the tool watches it.
+struct LineWatch {
+    std::string sent;
+    std::uint32_t last_data = 0;
+};
 
-// Polls until the time is up or the line goes, sending each text once the
-// line has gone quiet.
-void talk(const ConnectOptions& options)
+// The terminal window runs its own poll; the tool only stays on the line,
+// typing each text, then each key, once the line has gone quiet.
+void talk(const ConnectOptions& options, const LineWatch& watch)
 {
     const std::uint32_t start = clock_ms();
     const std::uint32_t end = start + std::uint32_t(options.wait_seconds * 1000);
-    std::uint32_t last_data = start;
     std::uint32_t last_send = start;
     std::size_t next_send = 0;
-    for (std::uint32_t tick = start;; ) {
-        std::uint32_t now = clock_ms();
-        if (poll_line())
-            last_data = now;
-        if (com.open_port == 0)
-            return;
-        if (next_send < options.sends.size() &&
-            (deadline_passed(now, last_data + kQuietMs) || deadline_passed(now, last_send + kLongestWaitMs))) {
-            send_caret_string(options.sends[next_send++]);
-            last_send = now;
+    std::size_t next_key = 0;
+    for (;;) {
+        QueuedMessage m;
+        if (ws_peek_msg(m, kNoWindow, true)) {
+            if (m.msg == WM_QUIT)
+                return;
+            ws_dispatch_msg(m);
+            continue;
         }
-        if (deadline_passed(now, end))
+        const std::uint32_t now = clock_ms();
+        if (com.open_port == 0 || deadline_passed(now, end))
             return;
-        tick += kPollMs;
-        wait_until(-1, WaitFor::input, deadline_passed(tick, end) ? end : tick);
+        const bool typing = next_send < options.sends.size() || next_key < options.config.keys.size();
+        if (typing && (deadline_passed(now, watch.last_data + kQuietMs) || deadline_passed(now, last_send + kLongestWaitMs))) {
+            if (next_send < options.sends.size())
+                send_caret_string(options.sends[next_send++]);
+            else
+                press_key(options.config.keys[next_key++]);
+            last_send = now;
+            continue;
+        }
+        const std::uint32_t next = now + kPollMs;
+        ws_wait(-1, WaitFor::input, deadline_passed(next, end) ? end : next);
     }
 }
 
@@ -140,14 +143,15 @@ int connect_main(int argc, char** argv)
     error = prepare_session(options.config);
     if (!error.empty())
         return fail(kTool, error);
-    if (!com_open(kNoWindow))
+    const Hwnd window = open_terminal_window();
+    if (!com_open(window))
         return 1;
-    std::string sent;
-    com.port_handle = std::make_unique<RecordingLine>(std::move(com.port_handle), sent);
-    init_screen();
-    talk(options);
+    LineWatch watch;
+    watch.last_data = clock_ms();
+    com.port_handle = std::make_unique<RecordingLine>(std::move(com.port_handle), watch.sent, watch.last_data);
+    talk(options, watch);
     com_close();
-    print_report(stdout, options.config.cells, sent);
+    print_report(stdout, options.config.cells, watch.sent);
     return 0;
 }
 

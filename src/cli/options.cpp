@@ -7,6 +7,7 @@
 
 #include "comm/printer.h"
 #include "config/config_file.h"
+#include "shell/terminal_window.h"
 
 namespace zem {
 
@@ -31,7 +32,7 @@ bool take_config_option(int argc, char** argv, int& i, ConfigOptions& options, s
         options.cells = true;
         return true;
     }
-    if (arg != "--set" && arg != "--config")
+    if (arg != "--set" && arg != "--config" && arg != "--key")
         return false;
     if (i + 1 == argc) {
         error = std::string(arg) + " wants a value";
@@ -40,6 +41,13 @@ bool take_config_option(int argc, char** argv, int& i, ConfigOptions& options, s
     const char* value = argv[++i];
     if (arg == "--config") {
         options.config_files.push_back(value);
+    } else if (arg == "--key") {
+        PhysicalKey key;
+        if (parse_key_name(value, key))
+            options.keys.push_back(key);
+        else
+            error = "--key wants a key name such as a, ctrl+c, up, kp7, f6 or shift+f1, not '" +
+                    std::string(value) + "'";
     } else if (!std::strchr(value, '=')) {
         error = "--set wants KEY=VALUE, not '" + std::string(value) + "'";
     } else {
@@ -79,6 +87,33 @@ std::string prepare_session(const ConfigOptions& options)
     printer_capture_in_memory();
     headless_ws.box_responder = answer_box;
     return read_configuration(options);
+}
+
+Hwnd open_terminal_window()
+{
+    ws_initialize();
+    ws_register_class(kTerminalClass, VTWNDPROC);
+    terminal_window.frame = ws_create_std_window(kTerminalClass, kMainResource, &terminal_window.client);
+    return terminal_window.client;
+}
+
+void press_key(const PhysicalKey& key)
+{
+    // Down and up, as a keyboard sends them: the release is what ends the
+    // hold that Scroll Lock starts.
+    PhysicalKey release = key;
+    release.release = true;
+    // The keyboard state of the moment, which help requests read.
+    headless_ws.shift_down = key.shift;
+    headless_ws.ctrl_down = key.ctrl;
+    for (const PhysicalKey& k : {key, release}) {
+        const KeyMessage message = key_message(k);
+        if (message.msg != 0)
+            ws_post_msg(terminal_window.client, message.msg, key_mp1(message.event), key_mp2(message.event));
+    }
+    while (pump_messages()) {
+    }
+    headless_ws.shift_down = headless_ws.ctrl_down = false;
 }
 
 int answer_box(const ShownBox& box)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/key_map.h"
 #include "shell/ws_headless.h"
 
 namespace zem {
@@ -16,9 +17,10 @@ struct ConfigOptions {
     std::vector<const char*> config_files;
     std::string set_lines;  // every --set, one per line
     bool cells = false;
+    std::vector<PhysicalKey> keys;  // every --key, pressed in order
 };
 
-// Takes --config FILE, --set KEY=VALUE or --cells at argv[i], moving i past
+// Takes --config FILE, --set KEY=VALUE, --key NAME or --cells at argv[i], moving i past
 // its value. Returns false when argv[i] is none of them; error says what was
 // wrong with one that is.
 bool take_config_option(int argc, char** argv, int& i, ConfigOptions& options, std::string& error);
@@ -31,6 +33,14 @@ std::string read_configuration(const ConfigOptions& options);
 // memory, message boxes on standard error, the configuration read.
 // Returns the error, or "".
 std::string prepare_session(const ConfigOptions& options);
+
+// The terminal window as the zem program makes it, on the headless
+// backend; returns the client window.
+Hwnd open_terminal_window();
+
+// Presses and releases the key as the window's user would: its key messages
+// go to the terminal window, and what they set off runs to its end.
+void press_key(const PhysicalKey& key);
 
 // Prints a message box as "box TITLE: TEXT" on standard error and answers
 // it: OK, or No to a question.

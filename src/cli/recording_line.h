@@ -1,17 +1,22 @@
-// A line device that passes every call on and keeps what was written, so a
-// tool can show what the terminal sent to a real line.
+// A line device that passes every call on and keeps what was written and
+// when data last came, so a tool can show what the terminal sent to a real
+// line and tell when the line has gone quiet.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "comm/clock.h"
 #include "comm/line_device.h"
 
 namespace zem {
 
 class RecordingLine final : public LineDevice {
 public:
-    RecordingLine(std::unique_ptr<LineDevice> line, std::string& sent) : line_(std::move(line)), sent_(sent) {}
+    RecordingLine(std::unique_ptr<LineDevice> line, std::string& sent, std::uint32_t& last_data)
+        : line_(std::move(line)), sent_(sent), last_data_(last_data)
+    {
+    }
 
     bool is_character_device() const override { return line_->is_character_device(); }
     int set_baud(std::uint16_t bps) override { return line_->set_baud(bps); }
@@ -23,7 +28,13 @@ public:
     int set_dcb(const DeviceControlBlock& dcb) override { return line_->set_dcb(dcb); }
     int rx_queue(QueueCount& count) override { return line_->rx_queue(count); }
     int tx_queue(QueueCount& count) override { return line_->tx_queue(count); }
-    int read(std::uint8_t* buffer, int max, int& got) override { return line_->read(buffer, max, got); }
+    int read(std::uint8_t* buffer, int max, int& got) override
+    {
+        int rc = line_->read(buffer, max, got);
+        if (got > 0)
+            last_data_ = clock_ms();
+        return rc;
+    }
     int write(const std::uint8_t* bytes, int count, int& written) override
     {
         int rc = line_->write(bytes, count, written);
@@ -41,6 +52,7 @@ public:
 private:
     std::unique_ptr<LineDevice> line_;
     std::string& sent_;
+    std::uint32_t& last_data_;
 };
 
 }  // namespace zem

@@ -14,7 +14,6 @@
 #include "comm/com_port.h"
 #include "comm/device_mem.h"
 #include "emulator/host_input.h"
-#include "emulator/screen.h"
 
 namespace zem {
 
@@ -23,12 +22,17 @@ namespace {
 constexpr const char* kTool = "replay";
 
 constexpr const char* kUsage =
-    "usage: zem-cli replay [--set KEY=VALUE]... [--config FILE] [--chunk N] [--cells] [FILE]\n"
+    "usage: zem-cli replay [--set KEY=VALUE]... [--config FILE] [--chunk N] [--key NAME]...\n"
+    "                      [--cells] [FILE]\n"
     "Renders a byte stream (a session log, for instance) as the terminal shows it\n"
     "and prints the screen and the terminal's state.\n"
     "  --set KEY=VALUE  a configuration line, read after every --config file\n"
     "  --config FILE    a configuration file to read, in order; may be repeated\n"
     "  --chunk N        hand the input to the terminal N bytes at a time (default 1024)\n"
+    "  --key NAME       a key pressed after the input, in order: [shift+][ctrl+]KEY with\n"
+    "                   KEY a character, up down left right home end pgup pgdn ins del,\n"
+    "                   kp0-kp9 kpdot (Num Lock on), kpminus kpplus kpenter, enter\n"
+    "                   backspace tab esc space, f1-f12 or scrolllock\n"
     "  --cells          also print each cell's attribute and extended attribute\n"
     "FILE is read from standard input when absent or '-'.\n";
 
@@ -81,23 +85,23 @@ std::string parse_options(int argc, char** argv, ReplayOptions& options)
 }
 
 // Hands the stream to the terminal in pieces of at most chunk bytes.
-bool feed_stream(std::FILE* stream, int chunk)
+bool feed_stream(std::FILE* stream, int chunk, Hwnd window)
 {
     std::vector<std::uint8_t> buffer(chunk);
     std::size_t n;
     while ((n = std::fread(buffer.data(), 1, buffer.size(), stream)) > 0)
-        host_input(kNoWindow, buffer.data(), static_cast<int>(n));
+        host_input(window, buffer.data(), static_cast<int>(n));
     return !std::ferror(stream);
 }
 
-std::string replay_input(const ReplayOptions& options)
+std::string replay_input(const ReplayOptions& options, Hwnd window)
 {
     bool from_stdin = std::strcmp(options.input, "-") == 0;
     const char* name = from_stdin ? "standard input" : options.input;
     std::FILE* stream = from_stdin ? stdin : std::fopen(options.input, "rb");
     if (!stream)
         return cannot_read(name, errno);
-    bool ok = feed_stream(stream, options.chunk);
+    bool ok = feed_stream(stream, options.chunk, window);
     int error = errno;
     if (!from_stdin)
         std::fclose(stream);
@@ -122,11 +126,13 @@ int replay_main(int argc, char** argv)
     // The line is in memory: replies collect there instead of reaching a host.
     for (std::string& spec : com.device_specs)
         spec = "mem:";
-    com_open(kNoWindow);
-    init_screen();
-    error = replay_input(options);
+    const Hwnd window = open_terminal_window();
+    com_open(window);
+    error = replay_input(options, window);
     if (!error.empty())
         return fail(kTool, error);
+    for (const PhysicalKey& key : options.config.keys)
+        press_key(key);
     print_report(stdout, options.config.cells, mem_line.from_terminal);
     com_close();
     return 0;

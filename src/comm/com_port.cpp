@@ -72,7 +72,7 @@ constexpr std::uint32_t kBackoffMs = 10;
 void pause_briefly(std::uint32_t now, std::uint32_t deadline)
 {
     std::uint32_t next = now + kBackoffMs;
-    wait_until(-1, WaitFor::output, deadline_passed(next, deadline) ? deadline : next);
+    ws_wait(-1, WaitFor::output, deadline_passed(next, deadline) ? deadline : next);
 }
 
 // Waits until the deadline for room for count bytes; false when none came.
@@ -95,16 +95,20 @@ bool wait_for_room(int count, std::uint32_t deadline)
         }
         if (int(q.size) - int(q.waiting) >= count)
             return true;
+        // The window stays alive while the line is full; a message handled
+        // here may write to the line itself.
+        if (pump_messages())
+            continue;
         if (int(q.size) < count) {
             // It can never fit: the string is dropped when the time is up.
-            wait_until(-1, WaitFor::output, deadline);
+            ws_wait(-1, WaitFor::output, deadline);
         } else if (backoff) {
             // The device says writable but the queue is still full: pause
             // instead of asking again at once.
             pause_briefly(now, deadline);
             backoff = false;
         } else {
-            backoff = wait_until(device->write_wait_descriptor(), WaitFor::output, deadline);
+            backoff = ws_wait(device->write_wait_descriptor(), WaitFor::output, deadline);
         }
     }
 }

@@ -1,11 +1,14 @@
-// Test interface of the headless window-system backend: everything the program
-// showed, and a responder that answers message boxes as the user would.
+// Test interface of the headless window-system backend: everything the
+// program showed, and responders that act as the user would.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "resources/resources.h"
 #include "shell/ws.h"
 
 namespace zem {
@@ -17,15 +20,69 @@ struct ShownBox {
     unsigned style = 0;
 };
 
+struct HeadlessControl {
+    ControlKind kind = ControlKind::text;
+    int id = kNoId;
+    std::string text;
+    bool checked = false;
+    bool enabled = true;
+    int limit = kDefaultTextLimit;
+    std::vector<std::string> items;
+    int selection = LIT_NONE;
+    bool group_start = false;
+};
+
+struct HeadlessDialog {
+    Hwnd window = kNoWindow;
+    Hwnd owner = kNoWindow;
+    int template_id = 0;
+    std::string title;
+    std::vector<HeadlessControl> controls;
+    int focus = kNoId;
+};
+
+struct HeadlessFrame {
+    Hwnd frame = kNoWindow;
+    Hwnd client = kNoWindow;
+    int resource_id = 0;
+    std::string title;
+    int fill_colour = CLR_BLACK;
+    int invalidations = 0;
+};
+
 struct HeadlessWs {
     std::vector<ShownBox> boxes;
     std::vector<Alarm> beeps;
     std::vector<std::pair<Hwnd, int>> fills;
-    Hwnd active_window = kNoWindow;
+    std::vector<HeadlessFrame> frames;
+    std::vector<HeadlessDialog> dialogs;  // open now, innermost last
+    std::vector<int> dialogs_opened;      // template ids, in order
+    std::optional<std::string> clipboard;
+    bool clipboard_open_fails = false;
+    bool clipboard_empty_fails = false;
+    bool shift_down = false;
+    bool ctrl_down = false;
     // Answers a message box; without one, OK boxes answer OK and Yes/No boxes No.
     std::function<int(const ShownBox&)> box_responder;
+    // Called once a frame window has been created and shown.
+    std::function<void(HeadlessFrame&)> frame_responder;
+    // Called once a dialog has been initialised, as the user sees it; it may
+    // set fields, click buttons or post keys. Without one, dialogs are cancelled.
+    std::function<void(HeadlessDialog&)> dialog_responder;
 };
 
 extern HeadlessWs headless_ws;
+
+HeadlessDialog* headless_dialog(Hwnd dialog);
+HeadlessControl* headless_control(Hwnd dialog, int id);
+// As the user clicks a control: a push button posts its command; a check box
+// toggles, a radio button checks itself and clears its group; both then post
+// WM_CONTROL with BN_CLICKED.
+void headless_click(Hwnd dialog, int id);
+// As the user types into an entry field: the text replaces what was there,
+// cut at the field's limit.
+void headless_type(Hwnd dialog, int id, std::string_view text);
+// As the user selects a list item (LN_SELECT), or double-clicks it (LN_ENTER).
+void headless_select(Hwnd dialog, int id, int index, bool enter = false);
 
 }  // namespace zem

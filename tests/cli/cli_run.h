@@ -28,6 +28,18 @@ inline std::string padded(std::string_view text)
     return std::string(text) + std::string(kCols - text.size(), ' ');
 }
 
+// Bytes as the report prints them after "sent".
+inline std::string hex(std::string_view bytes)
+{
+    std::string text;
+    char digits[3];
+    for (unsigned char b : bytes) {
+        std::snprintf(digits, sizeof digits, "%02x", b);
+        text += digits;
+    }
+    return text;
+}
+
 inline std::vector<std::string> split_lines(const std::string& text)
 {
     std::vector<std::string> lines;

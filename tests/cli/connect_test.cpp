@@ -18,16 +18,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kLineGone = "box ZEM: Error 5 on 'Get In Queue Count'\n";
 
-std::string hex(std::string_view bytes)
-{
-    std::string text;
-    char digits[3];
-    for (unsigned char b : bytes) {
-        std::snprintf(digits, sizeof digits, "%02x", b);
-        text += digits;
-    }
-    return text;
-}
 
 // The screen rows, each after a space, so a word can be looked up as " word ".
 std::string screen_text(const CliResult& r)
@@ -96,6 +86,15 @@ TEST_F(ConnectTest, TextIsSentInOrderAsTheLineGoesQuiet)
     EXPECT_EQ(r.out[2], padded("got one two"));
     EXPECT_EQ(r.out.end()[-2], "sent " + hex("one\rtwo\r"));
     EXPECT_EQ(r.err, kLineGone);
+}
+
+TEST_F(ConnectTest, KeysFollowTheTexts)
+{
+    CliResult r = connect("--com1 'exec:read a; read b; echo \"got $a $b\"' "
+                          "--send 'one^M' --key t --key w --key o --key enter --wait 5");
+    ASSERT_EQ(r.out.size(), std::size_t(kReportLines));
+    EXPECT_EQ(r.out[2], padded("got one two"));
+    EXPECT_EQ(r.out.end()[-2], "sent " + hex("one\rtwo\r"));
 }
 
 // Takes ten seconds: the whole wait on a line where nothing happens.

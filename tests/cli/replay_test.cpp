@@ -138,6 +138,28 @@ TEST_F(ReplayTest, ConfigurationAndGlyphs)
     }
 }
 
+TEST_F(ReplayTest, KeysGoThroughTheWindowAfterTheInput)
+{
+    const struct {
+        const char* args;
+        std::string input;
+        std::string sent;
+    } cases[] = {
+        {"--key a --key A --key ctrl+c --key ctrl+[ --key enter", "", "aA\x03\x1b\r"},
+        {"--key up --key kp7 --key kpminus --key kpenter --key f1 --key shift+f1", "", "\x1b[A7-\r\x1bOP\x1b[23~"},
+        {"--key up --key kp7 --key kpenter", "\x1b[?1h\x1b=", "\x1bOA\x1bOw\x1bOM"},
+        {"--key ctrl+f6 --key f6", "\x1bP1;1|17/6869\x1b\\", "hi\x1b[17~"},
+        {"--key up --key home", "\x1b[?2l", "\x1b" "A"},  // VT52 mode: Home sends nothing
+        {"--key scrolllock --key x", "", "x"},
+        {"--key f6", "\x1b G", "\x9b" "17~"},
+    };
+    for (const auto& c : cases) {
+        CliResult r = replay(c.args, c.input);
+        ASSERT_EQ(r.out.size(), std::size_t(kReportLines)) << c.args;
+        EXPECT_EQ(r.out.end()[-2], "sent " + hex(c.sent)) << c.args;
+    }
+}
+
 TEST_F(ReplayTest, StandardInput)
 {
     CliResult from_file = replay("", "one\r\ntwo");
@@ -164,6 +186,9 @@ TEST_F(ReplayTest, ErrorsGiveOneLineAndStatus2)
         "replay in.bin --chunk",
         "replay --set wrap in.bin",
         "replay in.bin in.bin",
+        "replay --key in.bin",
+        "replay --key ctrl+ in.bin",
+        "replay --key f13 in.bin",
     };
     for (const char* args : cases) {
         CliResult r = run(args);

@@ -27,7 +27,6 @@ namespace zem::test {
 namespace {
 
 constexpr Hwnd kOwner = 0x51;
-constexpr Hwnd kActive = 0x52;
 constexpr std::uint16_t kParityError = 0x0004;
 
 void expect_one_box(const std::string& text, unsigned icon, Hwnd owner)
@@ -66,8 +65,9 @@ protected:
     {
         PtyPairTest::SetUp();
         com.device_specs[0] = path_;
-        headless_ws.active_window = kActive;
+        active_ = create_test_window();
     }
+    Hwnd active_ = kNoWindow;
 };
 
 // A pty forces CS8 and clears PARENB, so only the other line bits can be seen.
@@ -202,9 +202,10 @@ protected:
     {
         ZemTest::SetUp();
         com.device_specs[0] = "mem:";
-        headless_ws.active_window = kActive;
+        active_ = create_test_window();
         clock_state.simulated = true;
     }
+    Hwnd active_ = kNoWindow;
 };
 
 TEST_F(ComPortMemTest, PortOutsideOneToThreeOpensComOne)
@@ -240,7 +241,7 @@ TEST_F(ComPortMemTest, RefusedSpeedIsOnlyReported)
     EXPECT_EQ(com.open_port, 1);
     EXPECT_EQ(mem_line.bits, 7);
     EXPECT_EQ(mem_line.dcb.flow_replace, 0x0B);
-    expect_one_box("Error 22 on 'Set Baud Rate'", MB_WARNING, kActive);
+    expect_one_box("Error 22 on 'Set Baud Rate'", MB_WARNING, active_);
 }
 
 TEST_F(ComPortMemTest, RefusedConfigurationClosesThePort)
@@ -465,7 +466,7 @@ TEST_F(ComPortMemTest, FailedCallsShowOneBoxAndAGoneDeviceClosesThePort)
         headless_ws.boxes.clear();
         mem_line.faults.*c.fault = c.code;
         c.call();
-        expect_one_box(c.text, MB_WARNING, kActive);
+        expect_one_box(c.text, MB_WARNING, active_);
         EXPECT_EQ(com.open_port, c.closes ? 0 : 1);
         EXPECT_EQ(mem_line.open, !c.closes);
         EXPECT_EQ(com_carrier(), c.closes ? 0 : 1);

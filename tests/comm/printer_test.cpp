@@ -41,7 +41,7 @@ TEST_F(PrinterTest, FailedOpenNamesTheDeviceToTheActiveWindow)
         {"PRN", "|zem-no-such-command --copies 2"},
         {"LPT1", "/dev/zem-no-such-printer"},
     };
-    headless_ws.active_window = 42;
+    const Hwnd active = create_test_window();
     for (const auto& c : cases) {
         headless_ws.boxes.clear();
         printer.map.prn = printer.map.lpt[0] = printer.map.lpt[1] = c.spec;
@@ -53,7 +53,7 @@ TEST_F(PrinterTest, FailedOpenNamesTheDeviceToTheActiveWindow)
         EXPECT_EQ(box.text, std::string("Unable to Open Printer Port '") + c.name + "'");
         EXPECT_EQ(box.title, "ZEM");
         EXPECT_EQ(box.style, MB_OK | MB_CRITICAL);
-        EXPECT_EQ(box.owner, 42u);
+        EXPECT_EQ(box.owner, active);
     }
     // A missing device is not made into a file.
     EXPECT_FALSE(std::filesystem::exists("/dev/zem-no-such-printer"));

@@ -14,6 +14,9 @@
 #include "emulator/terminal_state.h"
 #include "emulator/user_keys.h"
 #include "shell/ws_headless.h"
+#include "shell/terminal_window.h"
+#include "config/window_title.h"
+#include "emulator/key_translation.h"
 
 namespace zem::test {
 
@@ -23,6 +26,7 @@ void reset_all()
     if (session_log.log_on)
         log_stop();
     com_close();
+    ws_terminate();
     settings = {};
     term = {};
     vio = {};
@@ -37,6 +41,10 @@ void reset_all()
     clock_state = {};
     replies = {};
     user_keys = {};
+    keyboard = {};
+    terminal_window = {};
+    current_config = {};
+    ws_initialize();
     init_screen();
 }
 
@@ -51,6 +59,14 @@ void feed_bytewise(std::string_view bytes)
         auto b = static_cast<std::uint8_t>(c);
         host_input(kNoWindow, &b, 1);
     }
+}
+
+Hwnd create_test_window(WindowProc proc)
+{
+    ws_register_class("ZEMTEST", proc);
+    Hwnd client = kNoWindow;
+    ws_create_std_window("ZEMTEST", kMainResource, &client);
+    return client;
 }
 
 std::string row_text(int row)

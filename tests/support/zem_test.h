@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "emulator/vio.h"
+#include "shell/ws.h"
 
 namespace zem::test {
 
@@ -26,6 +27,10 @@ std::string row_text(int row);
 // A row's characters with trailing spaces removed.
 std::string row_trimmed(int row);
 const ScreenCell& cell(int row, int col);
+
+// A frame and client window of a class of the test's own; returns the
+// client, which is then the active window.
+Hwnd create_test_window(WindowProc proc = ws_def_window_proc);
 
 // Captures printer output in memory for the test.
 void capture_printer();

@@ -1,0 +1,46 @@
+#include "resources/resources.h"
+
+namespace zem {
+
+const char* const zem_icon_xpm[] = {
+    "32 32 5 1",
+    ". c None",
+    "# c #A0A0A0",
+    "k c #000000",
+    "g c #00C000",
+    "w c #FFFFFF",
+    "................................",
+    "................................",
+    ".##############################.",
+    ".##############################.",
+    ".##kkkkkkkkkkkkkkkkkkkkkkkkkk##.",
+    ".##kkkkkkkkkkkkkkkkkkkkkkkkkk##.",
+    ".##kkkkkkkkkkkkkkkkkkkkkkkkkk##.",
+    ".##kkggggggggggggggggkkkkkkkk##.",
+    ".##kkggggggggggggggggkkkkkkkk##.",
+    ".##kkkkkkkkkkkkkkkkkkkkkkkkkk##.",
+    ".##kkkkkkkkkkkkkkkkkkkkkkkkkk##.",
+    ".##kkgggggggggggkkkkkkkkkkkkk##.",
+    ".##kkgggggggggggkkkkkkkkkkkkk##.",
+    ".##kkkkkkkkkkkkkkkkkkkkkkkkkk##.",
+    ".##kkkkkkkkkkkkkkkkkkkkkkkkkk##.",
+    ".##kkggggkwwkkkkkkkkkkkkkkkkk##.",
+    ".##kkggggkwwkkkkkkkkkkkkkkkkk##.",
+    ".##kkkkkkkwwkkkkkkkkkkkkkkkkk##.",
+    ".##kkkkkkkkkkkkkkkkkkkkkkkkkk##.",
+    ".##kkkkkkkkkkkkkkkkkkkkkkkkkk##.",
+    ".##kkkkkkkkkkkkkkkkkkkkkkkkkk##.",
+    ".##kkkkkkkkkkkkkkkkkkkkkkkkkk##.",
+    ".##############################.",
+    ".##############################.",
+    "............########............",
+    "............########............",
+    "......####################......",
+    "......####################......",
+    "......####################......",
+    "................................",
+    "................................",
+    "................................",
+};
+
+}  // namespace zem

@@ -1,0 +1,71 @@
+#include "clip/clipboard.h"
+
+#include <string>
+
+#include "comm/com_port.h"
+#include "emulator/terminal_state.h"
+#include "emulator/vio.h"
+
+namespace zem {
+
+namespace {
+
+void clipboard_box(Hwnd window, const char* text)
+{
+    ws_message_box(window, text, "ZEM", MB_OK | MB_WARNING);
+}
+
+}  // namespace
+
+void clipboard_copy(Hwnd window)
+{
+    if (!ws_open_clipbrd()) {
+        clipboard_box(window, "Clipboard Unavailable!");
+        return;
+    }
+    if (!ws_empty_clipbrd()) {
+        clipboard_box(window, "Clipboard Not Empty!");
+        ws_close_clipbrd();
+        return;
+    }
+    // Every row keeps the screen's width; in 132 columns the cells beyond
+    // the 80 shown have nothing in them and copy as spaces.
+    const int width = term.line_length;
+    std::string text;
+    text.reserve(std::size_t(kRows * (width + 2)));
+    for (int r = 0; r < kRows; ++r) {
+        for (int c = 0; c < width; ++c) {
+            std::uint8_t ch = ' ';
+            if (c < kCols)
+                vio_read_char_str(&ch, 1, r, c);
+            text += char(ch);
+        }
+        text += "\r\n";
+    }
+    ws_set_clipbrd_text(text);
+    ws_close_clipbrd();
+}
+
+void clipboard_paste(Hwnd window)
+{
+    if (!ws_open_clipbrd()) {
+        clipboard_box(window, "Clipboard Unavailable!");
+        return;
+    }
+    std::string text;
+    if (!ws_query_clipbrd_text(text)) {
+        clipboard_box(window, "No Text Data Available!");
+        ws_close_clipbrd();
+        return;
+    }
+    // Without a line (or once it goes) the rest has nowhere to go; writing
+    // on would only report the missing port once per byte.
+    for (char c : text) {
+        if (c == '\0' || com.open_port == 0)
+            break;
+        com_put_char(std::uint8_t(c));
+    }
+    ws_close_clipbrd();
+}
+
+}  // namespace zem

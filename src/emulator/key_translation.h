@@ -1,0 +1,23 @@
+// Keys to host bytes: characters as they are, the cursor, editing, keypad and
+// function keys as VT220, VT100 or VT52 sequences; Scroll Lock holds the screen.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/ws.h"
+
+namespace zem {
+
+struct KeyboardState {
+    bool screen_hold = false;  // Scroll Lock holds host output
+};
+
+extern KeyboardState keyboard;
+
+// A key message (WM_CHAR) or a help request (WM_HELP, taken as F1) to the
+// host, with the key event in the message parameters.
+void translate_key(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2);
+// One byte to the host, when a COM port is open.
+void send_key_char(std::uint8_t byte);
+
+}  // namespace zem

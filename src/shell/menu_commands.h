@@ -1,0 +1,28 @@
+// The commands of menu 100, run with the terminal's polling paused.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/ws.h"
+
+namespace zem {
+
+// Menu item ids.
+constexpr int IDM_OPEN = 1010;
+constexpr int IDM_SAVE_AS = 1020;
+constexpr int IDM_SCREEN_IMAGE = 1030;
+constexpr int IDM_LOG_FILE = 1040;
+constexpr int IDM_EXIT = 1050;
+constexpr int IDM_ABOUT = 1060;
+constexpr int IDM_COPY = 2010;
+constexpr int IDM_PASTE = 2020;
+constexpr int IDM_TERMINAL = 3010;
+constexpr int IDM_COMM = 3020;
+constexpr int IDM_DIALER = 3030;
+constexpr int IDM_DIAL = 4010;
+constexpr int IDM_LOGIN = 4020;
+constexpr int IDM_HANGUP = 4030;
+
+void menu_command(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2);
+
+}  // namespace zem

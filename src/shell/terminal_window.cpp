@@ -1,0 +1,151 @@
+#include "shell/terminal_window.h"
+
+#include "comm/com_port.h"
+#include "config/settings.h"
+#include "dialer/hangup.h"
+#include "emulator/host_input.h"
+#include "emulator/key_translation.h"
+#include "emulator/screen.h"
+#include "emulator/terminal_state.h"
+#include "emulator/vio.h"
+#include "shell/menu_commands.h"
+
+namespace zem {
+
+TerminalWindowState terminal_window;
+
+namespace {
+
+void create_window(Hwnd window)
+{
+    init_screen();
+    ws_start_timer(window, kPollTimer, kPollMs);
+}
+
+// The whole cell screen is shown again, and the cursor where the engine has it.
+void show_screen()
+{
+    vio.changed_rows = kAllRows;
+    vio.cursor_changed = true;
+    move_cursor(term.cursor_row, term.cursor_col);
+}
+
+void repaint(Hwnd window)
+{
+    hide_cursor();
+    show_screen();
+    ws_invalidate(window);
+    show_cursor();
+}
+
+// The only way host data reaches the screen outside a login script.
+void poll_line(Hwnd window)
+{
+    if (com.open_port == 0 || keyboard.screen_hold)
+        return;
+    int waiting = com_rx_count();
+    if (waiting == 0)
+        return;
+    int got = com_read(terminal_window.rx_buffer, waiting);
+    if (got != 0)
+        host_input(window, terminal_window.rx_buffer, got);
+}
+
+void help_request(Hwnd window)
+{
+    KeyEvent key;
+    key.flags = KC_VIRTUALKEY;
+    key.repeat = 0;
+    if (ws_key_down(VK_SHIFT))
+        key.flags |= KC_SHIFT;
+    if (ws_key_down(VK_CTRL))
+        key.flags |= KC_CTRL;
+    translate_key(window, WM_HELP, key_mp1(key), key_mp2(key));
+}
+
+void route_key(Hwnd window, MParam mp1, MParam mp2)
+{
+    const KeyEvent key = key_event(mp1, mp2);
+    if (key.flags & KC_KEYUP)
+        return;
+    if ((key.flags & KC_CTRL) && key.ch != 0) {
+        unsigned c = key.ch;
+        if (c >= 'a' && c <= 'z')
+            c -= 'a' - 'A';
+        if (c >= 0x40 && c <= 0x5F) {
+            for (int i = 0; i < key.repeat; ++i)
+                send_key_char(std::uint8_t(c & 0x1F));
+            return;
+        }
+    }
+    if (key.flags & (KC_CHAR | KC_VIRTUALKEY))
+        for (int i = 0; i < key.repeat; ++i)
+            translate_key(window, WM_CHAR, mp1, mp2);
+}
+
+// Returns false when the user keeps the connection.
+bool close_window(Hwnd window)
+{
+    if (com.open_port != 0 && settings.phone[0] != '\0' && com_carrier()) {
+        if (ws_message_box(window, "OK to Break Connection?", "ZEM", MB_YESNO | MB_ICONQUESTION) == MBID_NO)
+            return false;
+        if (settings.hangup == 1)
+            hangup_software();
+        com_close();
+    }
+    ws_stop_timer(window, kPollTimer);
+    return true;
+}
+
+}  // namespace
+
+MResult VTWNDPROC(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2)
+{
+    switch (msg) {
+    case WM_CREATE:
+        create_window(window);
+        return 0;
+    case WM_DESTROY:
+        return 0;
+    case WM_MOVE:
+    case WM_PAINT:
+        repaint(window);
+        return 0;
+    case WM_SIZE:
+        show_screen();
+        return 0;
+    case WM_COMMAND:
+        if (keyboard.screen_hold)
+            ws_alarm(Alarm::note);
+        else
+            menu_command(window, msg, mp1, mp2);
+        return 0;
+    case WM_HELP:
+        if (keyboard.screen_hold)
+            ws_alarm(Alarm::note);
+        else
+            help_request(window);
+        return 0;
+    case WM_TIMER:
+        poll_line(window);
+        return 0;
+    case WM_CLOSE:
+        if (!close_window(window))
+            return 0;
+        break;
+    case WM_ERASEBACKGROUND:
+        ws_fill_client(window, background_fill_colour(term.back_colour));
+        return 0;
+    case WM_CHAR:
+        if (keyboard.screen_hold)
+            ws_alarm(Alarm::note);
+        else
+            route_key(window, mp1, mp2);
+        return 0;
+    default:
+        break;
+    }
+    return ws_def_window_proc(window, msg, mp1, mp2);
+}
+
+}  // namespace zem

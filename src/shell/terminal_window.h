@@ -1,0 +1,26 @@
+// The terminal window: the client window of class "ROVIZ" that shows the
+// cell screen, polls the line, routes keys and guards closing.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/ws.h"
+
+namespace zem {
+
+constexpr const char* kTerminalClass = "ROVIZ";
+constexpr int kPollTimer = 1;
+constexpr std::uint32_t kPollMs = 50;
+constexpr int kRxBufferSize = 1024;
+
+struct TerminalWindowState {
+    Hwnd frame = kNoWindow;
+    Hwnd client = kNoWindow;
+    std::uint8_t rx_buffer[kRxBufferSize]{};
+};
+
+extern TerminalWindowState terminal_window;
+
+MResult VTWNDPROC(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2);
+
+}  // namespace zem

@@ -1,0 +1,300 @@
+// The terminal window as the user meets it: the poll, key routing, help,
+// closing, and the menu commands, on the headless backend and a "mem:" line.
+#include <filesystem>
+#include <fstream>
+
+#include "comm/com_port.h"
+#include "comm/device_mem.h"
+#include "comm/session_log.h"
+#include "config/settings.h"
+#include "dialer/dialer_flags.h"
+#include "emulator/key_translation.h"
+#include "emulator/terminal_state.h"
+#include "shell/menu_commands.h"
+#include "shell/terminal_window.h"
+#include "shell/ws_headless.h"
+#include "support/temp_dir.h"
+
+namespace zem::test {
+namespace {
+
+class TerminalWindowTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        clock_state.simulated = true;
+        com.device_specs[0] = "mem:";
+        ws_register_class(kTerminalClass, VTWNDPROC);
+        terminal_window.frame = ws_create_std_window(kTerminalClass, kMainResource, &terminal_window.client);
+        client_ = terminal_window.client;
+    }
+
+    void open_line() { ASSERT_EQ(com_open(client_), 1); }
+    void host_sends(std::string_view bytes) { mem_line.to_terminal.insert(mem_line.to_terminal.end(), bytes.begin(), bytes.end()); }
+    void tick() { ws_send_msg(client_, WM_TIMER, kPollTimer); }
+    void command(int id) { ws_send_msg(client_, WM_COMMAND, MParam(id), CMDSRC_MENU); }
+    void key(std::uint16_t flags, std::uint16_t ch, std::uint16_t vk = 0, std::uint8_t repeat = 1)
+    {
+        KeyEvent k{flags, repeat, 0, ch, vk};
+        ws_send_msg(client_, WM_CHAR, key_mp1(k), key_mp2(k));
+    }
+    // Runs the message loop until the queue is empty or WM_QUIT comes;
+    // whether it came.
+    bool run_queue()
+    {
+        QueuedMessage m;
+        while (ws_peek_msg(m, kNoWindow, true)) {
+            if (m.msg == WM_QUIT)
+                return true;
+            ws_dispatch_msg(m);
+        }
+        return false;
+    }
+    void answer_boxes(int answer)
+    {
+        headless_ws.box_responder = [answer](const ShownBox&) { return answer; };
+    }
+
+    Hwnd client_ = kNoWindow;
+};
+
+TEST_F(TerminalWindowTest, CreationClearsTheScreenAndStartsThePoll)
+{
+    EXPECT_EQ(term.tab_stops[8], 1);
+    EXPECT_EQ(term.tab_stops[7], 0);
+    EXPECT_EQ(row_trimmed(0), "");
+    open_line();
+    host_sends("Hi");
+    clock_state.simulated_now += kPollMs;
+    EXPECT_FALSE(run_queue());
+    EXPECT_EQ(row_trimmed(0), "Hi");
+}
+
+TEST_F(TerminalWindowTest, PollReadsOnlyWithAPortAndNoHold)
+{
+    tick();  // no port: nothing, not even a box
+    EXPECT_TRUE(headless_ws.boxes.empty());
+    open_line();
+    host_sends("abc");
+    keyboard.screen_hold = true;
+    tick();
+    EXPECT_EQ(row_trimmed(0), "");
+    keyboard.screen_hold = false;
+    tick();
+    EXPECT_EQ(row_trimmed(0), "abc");
+    EXPECT_TRUE(mem_line.to_terminal.empty());
+}
+
+TEST_F(TerminalWindowTest, KeyRoutingControlRuleRepeatAndRelease)
+{
+    open_line();
+    const struct {
+        std::uint16_t flags;
+        std::uint16_t ch;
+        std::uint8_t repeat;
+        std::string sent;
+    } cases[] = {
+        {KC_CHAR | KC_CTRL, 'A', 1, "\x01"},
+        {KC_CHAR | KC_CTRL, 'a', 1, "\x01"},
+        {KC_CHAR | KC_CTRL, '@', 1, std::string(1, '\0')},
+        {KC_CHAR | KC_CTRL, '[', 1, "\x1b"},
+        {KC_CHAR | KC_CTRL, '_', 2, "\x1f\x1f"},
+        {KC_CHAR | KC_CTRL, '1', 1, "1"},  // not a control character: translated
+        {KC_CHAR, 'x', 3, "xxx"},
+        {KC_CHAR | KC_KEYUP, 'x', 1, ""},
+        {KC_SCANCODE, 0, 1, ""},  // neither a character nor a virtual key
+    };
+    for (const auto& c : cases) {
+        mem_line.from_terminal.clear();
+        key(c.flags, c.ch, 0, c.repeat);
+        EXPECT_EQ(mem_line.from_terminal, c.sent) << "char " << c.ch;
+    }
+}
+
+TEST_F(TerminalWindowTest, RepeatedVirtualKeySendsItsSequenceEachTime)
+{
+    open_line();
+    key(KC_VIRTUALKEY, 0, VK_UP, 3);
+    EXPECT_EQ(mem_line.from_terminal, "\x1b[A\x1b[A\x1b[A");
+}
+
+TEST_F(TerminalWindowTest, HoldOnlyBeepsForKeysCommandsAndHelp)
+{
+    open_line();
+    keyboard.screen_hold = true;
+    key(KC_CHAR, 'x');
+    ws_send_msg(client_, WM_HELP);
+    command(IDM_ABOUT);
+    EXPECT_EQ(mem_line.from_terminal, "");
+    EXPECT_TRUE(headless_ws.dialogs_opened.empty());
+    EXPECT_EQ(headless_ws.beeps, (std::vector<Alarm>{Alarm::note, Alarm::note, Alarm::note}));
+}
+
+TEST_F(TerminalWindowTest, HelpIsF1WithTheShiftAndCtrlOfTheMoment)
+{
+    open_line();
+    ws_send_msg(client_, WM_HELP);
+    EXPECT_EQ(mem_line.from_terminal, "\x1bOP");
+    mem_line.from_terminal.clear();
+    headless_ws.shift_down = true;
+    ws_send_msg(client_, WM_HELP);
+    EXPECT_EQ(mem_line.from_terminal, "\x1b[23~");
+}
+
+TEST_F(TerminalWindowTest, EraseBackgroundFillsWithTheBackgroundColour)
+{
+    const struct {
+        int back_colour;
+        int fill;
+    } cases[] = {{0, CLR_BLACK}, {6 | 8, CLR_YELLOW}, {7 | 8, CLR_WHITE}, {1, CLR_DARKBLUE}, {5, CLR_DARKPINK}};
+    for (const auto& c : cases) {
+        term.back_colour = std::int16_t(c.back_colour);
+        ws_send_msg(client_, WM_ERASEBACKGROUND);
+        EXPECT_EQ(headless_ws.frames.at(0).fill_colour, c.fill) << c.back_colour;
+    }
+}
+
+TEST_F(TerminalWindowTest, CloseAsksOnlyWithPortNumberAndCarrier)
+{
+    const struct {
+        bool port;
+        const char* phone;
+        bool carrier;
+        int answer;
+        bool asked;
+        bool quits;
+        bool port_open_after;
+    } cases[] = {
+        {true, "5551234", true, MBID_NO, true, false, true},
+        {true, "5551234", true, MBID_YES, true, true, false},
+        {true, "", true, MBID_YES, false, true, true},
+        {true, "5551234", false, MBID_YES, false, true, true},
+        {false, "5551234", true, MBID_YES, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.phone << " carrier " << c.carrier << " answer " << c.answer);
+        if (c.port && com.open_port == 0)
+            open_line();
+        if (!c.port)
+            com_close();
+        set_text(settings.phone, c.phone);
+        mem_line.carrier = c.carrier;
+        headless_ws.boxes.clear();
+        answer_boxes(c.answer);
+        ws_post_msg(client_, WM_CLOSE);
+        EXPECT_EQ(run_queue(), c.quits);
+        EXPECT_EQ(headless_ws.boxes.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(headless_ws.boxes[0].text, "OK to Break Connection?");
+            EXPECT_EQ(headless_ws.boxes[0].style, MB_YESNO | MB_ICONQUESTION);
+            EXPECT_EQ(headless_ws.boxes[0].owner, client_);
+        }
+        EXPECT_EQ(com.open_port != 0, c.port_open_after);
+        ws_start_timer(client_, kPollTimer, kPollMs);  // a window that closed stopped it
+    }
+}
+
+TEST_F(TerminalWindowTest, CloseWithSoftwareHangupSendsTheModemEscapeFirst)
+{
+    open_line();
+    set_text(settings.phone, "5551234");
+    answer_boxes(MBID_YES);
+    mem_line.to_terminal.push_back('O');  // the modem's reply to the escape
+    ws_post_msg(client_, WM_CLOSE);
+    EXPECT_TRUE(run_queue());
+    EXPECT_EQ(mem_line.from_terminal, "+++ATH\r");
+    EXPECT_EQ(com.open_port, 0);
+}
+
+TEST_F(TerminalWindowTest, ExitAnsweredNoKeepsTheWindowAndPolling)
+{
+    open_line();
+    set_text(settings.phone, "5551234");
+    answer_boxes(MBID_NO);
+    command(IDM_EXIT);
+    EXPECT_FALSE(run_queue());
+    host_sends("still here");
+    clock_state.simulated_now += kPollMs;
+    EXPECT_FALSE(run_queue());
+    EXPECT_EQ(row_trimmed(0), "still here");
+}
+
+TEST_F(TerminalWindowTest, CommandsPauseThePollUntilTheyEnd)
+{
+    open_line();
+    host_sends("later");
+    headless_ws.dialog_responder = [](HeadlessDialog& about) {
+        // Time passes while the box is up, but nothing is read.
+        clock_state.simulated_now += 10 * kPollMs;
+        while (pump_messages()) {
+        }
+        EXPECT_EQ(row_trimmed(0), "");
+        headless_click(about.window, DID_OK);
+    };
+    command(IDM_ABOUT);
+    EXPECT_EQ(headless_ws.dialogs_opened, std::vector<int>{10});
+    EXPECT_EQ(row_trimmed(0), "");
+    clock_state.simulated_now += kPollMs;
+    run_queue();
+    EXPECT_EQ(row_trimmed(0), "later");
+}
+
+TEST_F(TerminalWindowTest, AboutShowsItsTextsAndOkEndsIt)
+{
+    std::vector<std::string> texts;
+    headless_ws.dialog_responder = [&](HeadlessDialog& about) {
+        for (const HeadlessControl& c : about.controls)
+            texts.push_back(c.text);
+        ws_post_msg(about.window, WM_CHAR, key_mp1({KC_VIRTUALKEY, 1, 0, 13, VK_NEWLINE}),
+                    key_mp2({KC_VIRTUALKEY, 1, 0, 13, VK_NEWLINE}));
+    };
+    command(IDM_ABOUT);
+    EXPECT_EQ(texts, (std::vector<std::string>{"D O V", "VT220 Terminal Emulator", "Version 1.01", "Ok"}));
+    EXPECT_TRUE(headless_ws.dialogs.empty());
+}
+
+TEST_F(TerminalWindowTest, LogFileTwiceTurnsTheLogOnThenOff)
+{
+    const Hwnd frame = terminal_window.frame;
+    command(IDM_LOG_FILE);
+    EXPECT_TRUE(session_log.log_on);
+    EXPECT_TRUE(ws_query_menu_check(frame, IDM_LOG_FILE));
+    EXPECT_TRUE(std::filesystem::exists("ZEM.LOG"));
+    command(IDM_LOG_FILE);
+    EXPECT_FALSE(session_log.log_on);
+    EXPECT_FALSE(ws_query_menu_check(frame, IDM_LOG_FILE));
+}
+
+TEST_F(TerminalWindowTest, LogThatCannotOpenLeavesNoCheckMark)
+{
+    std::filesystem::create_directory("ZEM.LOG");
+    answer_boxes(MBID_YES);
+    command(IDM_LOG_FILE);
+    EXPECT_FALSE(session_log.log_on);
+    EXPECT_FALSE(ws_query_menu_check(terminal_window.frame, IDM_LOG_FILE));
+}
+
+TEST_F(TerminalWindowTest, HangupFollowsTheNumberAndTheMethod)
+{
+    open_line();
+    dialer.line_connected = true;
+    command(IDM_HANGUP);  // no number: nothing to the modem
+    EXPECT_EQ(mem_line.from_terminal, "");
+    EXPECT_FALSE(dialer.line_connected);
+
+    set_text(settings.phone, "5551234");
+    settings.hangup = 0;
+    const int opens = mem_line.opens;
+    command(IDM_HANGUP);
+    EXPECT_EQ(mem_line.opens, opens + 1);  // DTR dropped by closing, then open again
+    EXPECT_EQ(com.open_port, 1);
+    EXPECT_EQ(mem_line.from_terminal, "");
+
+    settings.hangup = 1;
+    command(IDM_HANGUP);
+    EXPECT_EQ(mem_line.from_terminal, "+++ATH\r");
+}
+
+}  // namespace
+}  // namespace zem::test
