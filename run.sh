@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
-# Builds ZEM and starts it. Arguments go to the program, for example
-#   ./run.sh replay ZEM.LOG
+# Builds ZEM and starts it.
+#   ./run.sh                  the window, with COM1 on a local shell
+#   ./run.sh --com1 SPEC ...  the window with these options
+#   ./run.sh replay ...       a zem-cli tool (replay, connect)
 set -euo pipefail
 cd "$(dirname "$0")"
 . .ci/packages.sh
 install_missing_packages "${ZEM_BUILD_PACKAGES[@]}"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEM_TESTS=OFF >/dev/null
-cmake --build build --target zem-cli
+case "${1:-}" in
+  replay|connect)
+    cmake --build build --target zem-cli
+    exec build/src/zem-cli "$@"
+    ;;
+esac
+cmake --build build --target zem
 if [ $# -eq 0 ]; then
-  exec build/src/zem-cli --help
+  exec build/src/shell/qt/zem --com1 "exec:exec ${SHELL:-/bin/sh}"
 fi
-exec build/src/zem-cli "$@"
+exec build/src/shell/qt/zem "$@"

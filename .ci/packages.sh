@@ -14,5 +14,5 @@ install_missing_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-ZEM_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config)
-ZEM_TEST_PACKAGES=(libgtest-dev libbenchmark-dev libvterm-dev clang libclang-rt-dev vttest)
+ZEM_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core)
+ZEM_TEST_PACKAGES=(libgtest-dev libbenchmark-dev libvterm-dev clang libclang-rt-dev vttest xvfb xauth libxtst-dev)

@@ -1,0 +1,80 @@
+#include "shell/qt/frame_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+
+#include "resources/resources.h"
+#include "shell/qt/qt_backend.h"
+#include "shell/qt/terminal_view.h"
+
+namespace zem {
+
+QString mnemonic_text(const char* text)
+{
+    QString out = QString::fromUtf8(text);
+    out.replace(QLatin1Char('&'), QLatin1String("&&"));
+    out.replace(QLatin1Char('~'), QLatin1Char('&'));
+    return out;
+}
+
+FrameWindow::FrameWindow(Hwnd frame, Hwnd client, int resource_id)
+    : frame_(frame), client_(client), view_(new TerminalView(client, this))
+{
+    setWindowIcon(QIcon(QPixmap(zem_icon_xpm)));
+    build_menu(resource_id);
+    setCentralWidget(view_);
+    view_->setFocus();
+    resize(sizeHint());
+}
+
+void FrameWindow::build_menu(int resource_id)
+{
+    QMenu* submenu = nullptr;
+    for (const MenuEntry& entry : menu_entries(resource_id)) {
+        if (entry.kind == MenuKind::submenu) {
+            submenu = menuBar()->addMenu(mnemonic_text(entry.text));
+            continue;
+        }
+        if (!submenu)
+            continue;
+        if (entry.kind == MenuKind::separator) {
+            submenu->addSeparator();
+            continue;
+        }
+        QAction* action = submenu->addAction(mnemonic_text(entry.text));
+        const int id = entry.id;
+        connect(action, &QAction::triggered, this, [this, action, id] {
+            // Qt toggles a checkable item itself; the check mark is the program's.
+            if (action->isCheckable())
+                action->setChecked(!action->isChecked());
+            ws_post_msg(client_, WM_COMMAND, MParam(id), CMDSRC_MENU);
+        });
+        actions_[id] = action;
+    }
+}
+
+QAction* FrameWindow::menu_action(int item) const
+{
+    auto it = actions_.find(item);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+void FrameWindow::set_menu_check(int item, bool checked)
+{
+    if (QAction* action = menu_action(item)) {
+        action->setCheckable(true);
+        action->setChecked(checked);
+    }
+}
+
+void FrameWindow::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    ws_post_msg(client_, WM_CLOSE);
+}
+
+}  // namespace zem

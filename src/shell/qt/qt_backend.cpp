@@ -1,0 +1,190 @@
+// The Qt backend's application, waits and windows. Qt's own loop only
+// collects platform events here; what the user does becomes messages on the
+// queue of ws.cpp.
+#include "shell/qt/qt_backend.h"
+
+#include <poll.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include "shell/qt/frame_window.h"
+#include "shell/qt/template_dialog.h"
+#include "shell/qt/terminal_view.h"
+#include "shell/ws_backend.h"
+
+namespace zem {
+
+QtWsState qt_ws;
+
+namespace {
+
+// QApplication keeps a reference to its arguments for its whole life.
+char app_name[] = "zem";
+int app_argc = 1;
+char* app_argv[] = {app_name, nullptr};
+
+bool descriptor_ready(int fd, WaitFor what)
+{
+    pollfd p{fd, short(what == WaitFor::input ? POLLIN : POLLOUT), 0};
+    return poll(&p, 1, 0) > 0;
+}
+
+FrameWindow* frame_of_client(Hwnd client)
+{
+    for (const auto& [frame, window] : qt_ws.frames)
+        if (window && window->client() == client)
+            return window;
+    return nullptr;
+}
+
+}  // namespace
+
+FrameWindow* frame_window(Hwnd frame)
+{
+    auto it = qt_ws.frames.find(frame);
+    return it == qt_ws.frames.end() ? nullptr : it->second.data();
+}
+
+TerminalView* terminal_view(Hwnd client)
+{
+    FrameWindow* frame = frame_of_client(client);
+    return frame ? frame->view() : nullptr;
+}
+
+TemplateDialog* template_dialog(Hwnd dialog)
+{
+    auto it = qt_ws.dialogs.find(dialog);
+    return it == qt_ws.dialogs.end() ? nullptr : it->second.data();
+}
+
+QWidget* owner_widget(Hwnd window)
+{
+    if (FrameWindow* frame = frame_window(window))
+        return frame;
+    if (FrameWindow* frame = frame_of_client(window))
+        return frame;
+    return template_dialog(window);
+}
+
+void give_back_focus(QWidget* owner)
+{
+    if (owner && owner->isVisible()) {
+        owner->raise();
+        owner->activateWindow();
+    }
+}
+
+void flush_views()
+{
+    for (const auto& [frame, window] : qt_ws.frames)
+        if (window)
+            window->view()->flush();
+}
+
+namespace ws_backend {
+
+void initialize()
+{
+    if (!QApplication::instance())
+        qt_ws.own_app = new QApplication(app_argc, app_argv);
+}
+
+void terminate()
+{
+    for (auto& [handle, open] : qt_ws.boxes)
+        delete open.box.data();
+    for (auto& [dialog, window] : qt_ws.dialogs)
+        delete window.data();
+    for (auto& [frame, window] : qt_ws.frames)
+        delete window.data();
+    delete qt_ws.own_app;
+    qt_ws = {};
+}
+
+bool wait(int fd, WaitFor what, const std::uint32_t* deadline)
+{
+    const std::uint32_t now = clock_ms();
+    const bool blocking = !deadline || !deadline_passed(now, *deadline);
+    if (!blocking) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return fd >= 0 && descriptor_ready(fd, what);
+    }
+    // What the engine wrote shows before we sleep, and only what changed.
+    flush_views();
+    QTimer timer;
+    if (deadline) {
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setSingleShot(true);
+        timer.start(int(*deadline - now));
+    }
+    if (fd < 0) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return false;
+    }
+    if (descriptor_ready(fd, what)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return true;
+    }
+    QSocketNotifier notifier(fd, what == WaitFor::input ? QSocketNotifier::Read : QSocketNotifier::Write);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    notifier.setEnabled(false);
+    return descriptor_ready(fd, what);
+}
+
+void create_frame(Hwnd frame, Hwnd client, int resource_id)
+{
+    auto* window = new FrameWindow(frame, client, resource_id);
+    qt_ws.frames[frame] = window;
+    window->show();
+}
+
+void destroy_frame(Hwnd frame)
+{
+    auto it = qt_ws.frames.find(frame);
+    if (it == qt_ws.frames.end())
+        return;
+    delete it->second.data();
+    qt_ws.frames.erase(it);
+}
+
+void set_title(Hwnd frame, const std::string& text)
+{
+    if (FrameWindow* window = frame_window(frame))
+        window->setWindowTitle(QString::fromStdString(text));
+}
+
+void set_menu_check(Hwnd frame, int item, bool checked)
+{
+    if (FrameWindow* window = frame_window(frame))
+        window->set_menu_check(item, checked);
+}
+
+void fill_client(Hwnd client, int colour_index)
+{
+    if (TerminalView* view = terminal_view(client))
+        view->fill(colour_index);
+}
+
+void invalidate(Hwnd client)
+{
+    if (TerminalView* view = terminal_view(client))
+        view->invalidate_all();
+}
+
+void alarm(Alarm)
+{
+    QApplication::beep();
+}
+
+bool key_down(std::uint16_t vk)
+{
+    const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
+    return (vk == VK_SHIFT && (mods & Qt::ShiftModifier)) || (vk == VK_CTRL && (mods & Qt::ControlModifier));
+}
+
+}  // namespace ws_backend
+
+}  // namespace zem
