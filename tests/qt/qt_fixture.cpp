@@ -2,39 +2,12 @@
 
 #include <QApplication>
 
-#include "comm/com_port.h"
-#include "comm/printer.h"
-#include "config/settings.h"
-#include "emulator/host_input.h"
-#include "emulator/key_translation.h"
-#include "emulator/parameters.h"
-#include "emulator/terminal_state.h"
-#include "emulator/vio.h"
 #include "resources/resources.h"
-#include "shell/terminal_window.h"
+#include "support/records.h"
 
 namespace zem::qt_test {
 
 Received received;
-
-namespace {
-
-void reset_records()
-{
-    com_close();
-    com = {};
-    settings = {};
-    term = {};
-    vio = {};
-    host = {};
-    parsed = {};
-    printer = {};
-    keyboard = {};
-    terminal_window = {};
-    received = {};
-}
-
-}  // namespace
 
 MResult recording_proc(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2)
 {
@@ -72,14 +45,16 @@ std::vector<QueuedMessage> take_queue()
 
 void QtWsTest::SetUp()
 {
-    reset_records();
+    test::reset_records();
+    received = {};
     ws_initialize();
 }
 
 void QtWsTest::TearDown()
 {
     ws_terminate();
-    reset_records();
+    test::reset_records();
+    received = {};
 }
 
 }  // namespace zem::qt_test

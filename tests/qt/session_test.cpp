@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -341,6 +342,37 @@ TEST_F(SessionTest, VttestMenuShowsAndAnswersAKey)
     key(XK_Return);
     ASSERT_TRUE(screen_image_holds("EEEEEEEEEEEEEEEEEEEE"));
     EXPECT_TRUE(contains_pattern(screen(window_rect(frame)), terminal_text("Push <RETURN>"), true));
+    exit_through_menu();
+}
+
+// Processor time the process has used so far, from /proc.
+double cpu_seconds(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command name, which may hold spaces, in parentheses.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    unsigned long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14)
+            utime = std::stoul(field);
+        if (i == 15)
+            stime = std::stoul(field);
+    }
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Takes ten seconds: a shown window on a line where nothing happens.
+TEST_F(SessionTest, SlowTenIdleSecondsUseLittleProcessorTime)
+{
+    start({"--com1", "exec:sleep 60"});
+    dismiss("About ZEM/PM");
+    ASSERT_NE(find_frame(), Window(0));
+    const double before = cpu_seconds(pid_);
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    const double used = cpu_seconds(pid_) - before;
+    EXPECT_LT(used, 0.3);
     exit_through_menu();
 }
 

@@ -1,49 +1,19 @@
 #include "support/zem_test.h"
 
-#include "comm/clock.h"
-#include "comm/com_port.h"
-#include "comm/device_mem.h"
 #include "comm/printer.h"
-#include "comm/session_log.h"
-#include "config/settings.h"
-#include "dialer/dialer_flags.h"
 #include "emulator/host_input.h"
-#include "emulator/reports.h"
 #include "emulator/screen.h"
-#include "emulator/sequences.h"
-#include "emulator/terminal_state.h"
-#include "emulator/user_keys.h"
+#include "resources/resources.h"
 #include "shell/ws_headless.h"
-#include "shell/terminal_window.h"
-#include "config/window_title.h"
-#include "emulator/key_translation.h"
+#include "support/records.h"
 
 namespace zem::test {
 
 void reset_all()
 {
-    printer_close();
-    if (session_log.log_on)
-        log_stop();
-    com_close();
     ws_terminate();
-    settings = {};
-    term = {};
-    vio = {};
-    host = {};
-    parsed = {};
-    printer = {};
-    session_log = {};
+    reset_records();
     headless_ws = {};
-    dialer = {};
-    com = {};
-    mem_line = {};
-    clock_state = {};
-    replies = {};
-    user_keys = {};
-    keyboard = {};
-    terminal_window = {};
-    current_config = {};
     ws_initialize();
     init_screen();
 }
