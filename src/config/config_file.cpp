@@ -1,6 +1,7 @@
 #include "config/config_file.h"
 
 #include <algorithm>
+#include <utility>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -282,6 +283,13 @@ void config_read(std::FILE* stream)
     s.scroll = false;
     s.charset = kCharsetDec;
 
+    // A file holds normal-screen colours. While the screen shown is inverse
+    // the engine holds them exchanged, so they are read in the normal form
+    // and exchanged again for the screen still shown; a change of the
+    // screen mode is then applied by whoever shows the screen.
+    const bool shown_inverse = s.screen;
+    if (shown_inverse)
+        std::swap(term.text_colour, term.back_colour);
     bool bold_given = false;
     char piece[kPieceLimit + 1];
     while (std::size_t length = read_piece(stream, piece))
@@ -290,6 +298,8 @@ void config_read(std::FILE* stream)
 
     if (!bold_given)
         s.boldcolor = term.bold_colour = term.text_colour;
+    if (shown_inverse)
+        invert_colours();
     update_attributes();
     dialer.modem_initialised = false;
 }

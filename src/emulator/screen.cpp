@@ -201,13 +201,18 @@ int background_fill_colour(int back_colour)
     return kFillColours[back_colour & 7];
 }
 
-void invert_screen(Hwnd window)
+void invert_colours()
 {
     std::swap(term.text_colour, term.back_colour);
     if (is_brown_or_white(term.back_colour))
         term.back_colour |= kBrightBit;
     if (is_brown_or_white(term.text_colour) && (term.text_colour & 7) != term.bold_colour)
         term.text_colour &= ~kBrightBit;
+}
+
+void invert_screen(Hwnd window)
+{
+    invert_colours();
     update_attributes();
     ws_fill_client(window, background_fill_colour(term.back_colour));
 

@@ -32,6 +32,9 @@ void scroll_area(int top, int left, int bottom, int right, int lines, int down);
 void reset_terminal(bool full);
 void set_column_mode(bool wide);
 void invert_screen(Hwnd window);
+// The colour half of invert_screen: text and background exchanged as the
+// inverse screen shows them.
+void invert_colours();
 
 // Window-system colour index for the low three bits of a background colour;
 // the window background is erased with it.

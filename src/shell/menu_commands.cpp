@@ -4,16 +4,84 @@
 
 #include "clip/clipboard.h"
 #include "clip/screen_capture.h"
+#include "comm/com_port.h"
 #include "comm/session_log.h"
+#include "config/config_dialogs.h"
 #include "config/settings.h"
+#include "config/setup_dialogs.h"
+#include "config/window_title.h"
 #include "dialer/dialer_flags.h"
 #include "dialer/hangup.h"
+#include "emulator/screen.h"
+#include "emulator/terminal_state.h"
 #include "shell/about.h"
 #include "shell/terminal_window.h"
 
 namespace zem {
 
 namespace {
+
+// Before a call may be cut: false when the user keeps it.
+bool connection_check(Hwnd window)
+{
+    if (com.open_port == 0 || settings.phone[0] == '\0' || !com_carrier())
+        return true;
+    if (ws_message_box(window, "OK to Break Connection?", "ZEM", MB_YESNO | MB_ICONQUESTION) == MBID_NO)
+        return false;
+    if (settings.hangup == 1)
+        hangup_software();
+    else
+        hangup_hardware(window);
+    return true;
+}
+
+// A new configuration is in force: a clean screen in its colours.
+void refresh_screen(Hwnd window, bool screen_before)
+{
+    hide_cursor();
+    ws_fill_client(window, background_fill_colour(term.back_colour));
+    scroll_area(0, 0, kRows - 1, kCols - 1, 0, 0);
+    term.pending_wrap = false;
+    move_cursor(0, 0);
+    show_cursor();
+    if (settings.screen != screen_before)
+        invert_screen(window);
+    update_title(window);
+}
+
+void open_configuration(Hwnd window)
+{
+    if (!connection_check(window))
+        return;
+    const bool screen_before = settings.screen;
+    if (ws_dlg_box(window, kOpenConfigDialog, LOADCFG) != 1)
+        return;
+    refresh_screen(window, screen_before);
+    // The dialer and the login script follow here once they are built.
+}
+
+void save_configuration(Hwnd window)
+{
+    if (ws_dlg_box(window, kSaveConfigDialog, MAKECFG) != 0)
+        update_title(window);
+}
+
+void terminal_setup_command(Hwnd window)
+{
+    const bool screen_before = settings.screen;
+    if (ws_dlg_box(window, kTerminalSetupDialog, CHGTERM) == 1 && settings.screen != screen_before)
+        invert_screen(window);
+}
+
+void comm_setup_command(Hwnd window)
+{
+    ws_dlg_box(window, kCommSetupDialog, CHGCOMM);
+}
+
+void dialer_setup_command(Hwnd window)
+{
+    ws_dlg_box(window, kDialerSetupDialog, CHGDIAL);
+}
 
 void screen_image(Hwnd window)
 {
@@ -59,12 +127,17 @@ struct MenuCommand {
 
 // The commands whose work exists; any other item only pauses the polling.
 const MenuCommand kCommands[] = {
+    {IDM_OPEN, open_configuration},
+    {IDM_SAVE_AS, save_configuration},
     {IDM_SCREEN_IMAGE, screen_image},
     {IDM_LOG_FILE, log_file},
     {IDM_EXIT, exit_program},
     {IDM_ABOUT, about},
     {IDM_COPY, clipboard_copy},
     {IDM_PASTE, clipboard_paste},
+    {IDM_TERMINAL, terminal_setup_command},
+    {IDM_COMM, comm_setup_command},
+    {IDM_DIALER, dialer_setup_command},
     {IDM_HANGUP, hangup},
 };
 

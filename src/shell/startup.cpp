@@ -8,6 +8,7 @@
 #include "config/config_file.h"
 #include "config/settings.h"
 #include "config/window_title.h"
+#include "emulator/screen.h"
 #include "emulator/terminal_state.h"
 #include "resources/resources.h"
 #include "shell/about.h"
@@ -46,6 +47,10 @@ int zem_main()
     read_default_configuration();
     terminal_window.frame = ws_create_std_window(kTerminalClass, kMainResource, &terminal_window.client);
     const Hwnd client = terminal_window.client;
+    // The configuration read before the window existed may ask for the
+    // inverse screen.
+    if (settings.screen)
+        invert_screen(client);
     update_title(client);
     com_open(client);
     if (settings.hello)

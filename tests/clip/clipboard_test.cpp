@@ -21,9 +21,7 @@ protected:
         TempDirTest::SetUp();
         clock_state.simulated = true;
         com.device_specs[0] = "mem:";
-        ws_register_class(kTerminalClass, VTWNDPROC);
-        terminal_window.frame = ws_create_std_window(kTerminalClass, kMainResource, &terminal_window.client);
-        client_ = terminal_window.client;
+        client_ = create_terminal_window();
     }
     void command(int id) { ws_send_msg(client_, WM_COMMAND, MParam(id), CMDSRC_MENU); }
     // Screen Image with the name typed into the dialog and Ok pressed.

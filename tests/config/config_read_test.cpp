@@ -28,7 +28,7 @@ void preset()
     s.dialmethod = 1;
     s.hangup = 0;
     s.terminal = kVt100;
-    s.screen = true;
+    s.screen = false;  // colours as the file gives them; the inverse screen has its own test
     s.wrap = true;
     s.bell = false;
     s.echo = true;
@@ -143,7 +143,8 @@ TEST_F(ConfigReadTest, KeyRules)
         {"charset=ibm", FIELD(settings.charset), "1"},
         {"charset=ibm\ncharset=Dec", FIELD(settings.charset), "0"},
         {"screen=normal", FIELD(settings.screen), "0"},
-        {"screen=reverse", FIELD(settings.screen), "1"},
+        {"screen=Inverse", FIELD(settings.screen), "1"},
+        {"screen=reverse", FIELD(settings.screen), "0"},
 
         {"forecolor=Cyan", COLOURS(forecolor, text_colour), "3,3"},
         {"forecolor=pink", COLOURS(forecolor, text_colour), "2,2"},

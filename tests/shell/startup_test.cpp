@@ -8,6 +8,7 @@
 #include "comm/session_log.h"
 #include "config/settings.h"
 #include "emulator/terminal_state.h"
+#include "emulator/vio.h"
 #include "shell/menu_commands.h"
 #include "shell/startup.h"
 #include "shell/terminal_window.h"
@@ -73,6 +74,16 @@ TEST_F(StartupTest, TitleCarriesTheSessionName)
     write_default("name=Host Two\n");
     run();
     EXPECT_EQ(titles_at_dialog_, std::vector<std::string>{"ZEM - Host Two"});
+}
+
+TEST_F(StartupTest, InverseScreenOfTheDefaultFileIsShownFromTheStart)
+{
+    write_default("hello=off\nscreen=inverse\nforecolor=white\nbackcolor=blue\n");
+    run();
+    EXPECT_TRUE(settings.screen);
+    EXPECT_EQ(term.text_colour, 1);  // blue text on white, as the inverse screen shows it
+    EXPECT_EQ(term.back_colour, 15);
+    EXPECT_EQ(vio_cell(0, 0).attr, 0xF1);
 }
 
 TEST_F(StartupTest, PortThatCannotOpenIsReportedAndTheProgramRuns)

@@ -25,9 +25,7 @@ protected:
         TempDirTest::SetUp();
         clock_state.simulated = true;
         com.device_specs[0] = "mem:";
-        ws_register_class(kTerminalClass, VTWNDPROC);
-        terminal_window.frame = ws_create_std_window(kTerminalClass, kMainResource, &terminal_window.client);
-        client_ = terminal_window.client;
+        client_ = create_terminal_window();
     }
 
     void open_line() { ASSERT_EQ(com_open(client_), 1); }

@@ -6,6 +6,7 @@
 #include "comm/printer.h"
 #include "comm/session_log.h"
 #include "config/settings.h"
+#include "config/setup_dialogs.h"
 #include "config/window_title.h"
 #include "dialer/dialer_flags.h"
 #include "emulator/host_input.h"
@@ -41,6 +42,9 @@ void reset_records()
     keyboard = {};
     terminal_window = {};
     current_config = {};
+    terminal_setup = {};
+    comm_setup = {};
+    dialer_setup = {};
 }
 
 }  // namespace zem::test

@@ -4,6 +4,7 @@
 #include "emulator/host_input.h"
 #include "emulator/screen.h"
 #include "resources/resources.h"
+#include "shell/terminal_window.h"
 #include "shell/ws_headless.h"
 #include "support/records.h"
 
@@ -37,6 +38,13 @@ Hwnd create_test_window(WindowProc proc)
     Hwnd client = kNoWindow;
     ws_create_std_window("ZEMTEST", kMainResource, &client);
     return client;
+}
+
+Hwnd create_terminal_window()
+{
+    ws_register_class(kTerminalClass, VTWNDPROC);
+    terminal_window.frame = ws_create_std_window(kTerminalClass, kMainResource, &terminal_window.client);
+    return terminal_window.client;
 }
 
 std::string row_text(int row)

@@ -32,6 +32,9 @@ const ScreenCell& cell(int row, int col);
 // client, which is then the active window.
 Hwnd create_test_window(WindowProc proc = ws_def_window_proc);
 
+// The program's own terminal window on the headless backend; returns the client.
+Hwnd create_terminal_window();
+
 // Captures printer output in memory for the test.
 void capture_printer();
 

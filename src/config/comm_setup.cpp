@@ -1,0 +1,122 @@
+// Setup Comm: each click changes the line setting at once; Ok opens the port
+// with them, and a failed open or Cancel puts the line settings back.
+#include "comm/com_port.h"
+#include "config/dialog_choices.h"
+#include "config/settings.h"
+#include "config/setup_dialogs.h"
+
+namespace zem {
+
+CommSetupState comm_setup;
+
+namespace {
+
+enum Group { comm_port, data_bits, stop_bits, flow_control, parity, baud_rate, kGroups };
+
+constexpr RadioChoice kPort[] = {{3202, 1}, {3203, 2}, {3204, 3}};
+constexpr RadioChoice kBits[] = {{3205, 7}, {3206, 8}};
+constexpr RadioChoice kStop[] = {{3208, 0}, {3209, 2}};
+constexpr RadioChoice kFlow[] = {{3216, 0}, {3217, 1}, {3218, 2}};
+constexpr RadioChoice kParity[] = {{3211, 1}, {3212, 2}, {3213, 4}, {3214, 0}};
+constexpr RadioChoice kBaud[] = {{3220, 300}, {3221, 1200}, {3222, 2400}, {3223, 4800}, {3224, 9600}, {3225, 19200}};
+
+const std::span<const RadioChoice> kGroupChoices[kGroups] = {kPort, kBits, kStop, kFlow, kParity, kBaud};
+
+constexpr int kBits7 = 3205, kBits8 = 3206;
+constexpr int kStop1 = 3208, kStop2 = 3209;
+constexpr int kFlowSoftware = 3216, kFlowHardware = 3217, kFlowNone = 3218;
+constexpr int kParityNone = 3214;
+constexpr std::uint16_t kFallbackBaud = 2400;
+
+void set(Group g, int value)
+{
+    switch (g) {
+    case comm_port: settings.port = std::int16_t(value); break;
+    case data_bits: settings.bits = std::int16_t(value); break;
+    case stop_bits: settings.stop = std::int16_t(value); break;
+    case flow_control: settings.flow = std::int16_t(value); break;
+    case parity: settings.parity = std::int16_t(value); break;
+    case baud_rate: settings.baud = std::uint16_t(value); break;
+    default: break;
+    }
+}
+
+void init_dialog(Hwnd dialog)
+{
+    settings.port = com.open_port != 0 ? com.open_port : 1;
+    check_choice(dialog, kPort, settings.port);
+    ws_check_button(dialog, settings.bits == 7 ? kBits7 : kBits8, true);
+    ws_check_button(dialog, settings.stop == 2 ? kStop2 : kStop1, true);
+    if (!check_choice(dialog, kParity, settings.parity))
+        ws_check_button(dialog, kParityNone, true);
+    ws_check_button(dialog, settings.flow == 1 ? kFlowHardware : settings.flow == 0 ? kFlowSoftware : kFlowNone, true);
+    if (!check_choice(dialog, kBaud, settings.baud)) {
+        settings.baud = kFallbackBaud;
+        check_choice(dialog, kBaud, settings.baud);
+    }
+}
+
+void save_line_settings()
+{
+    if (comm_setup.saved)
+        return;
+    comm_setup = {true, settings.baud, settings.bits, settings.parity, settings.stop, settings.flow};
+}
+
+void restore_line_settings()
+{
+    settings.baud = comm_setup.baud;
+    settings.bits = comm_setup.bits;
+    settings.parity = comm_setup.parity;
+    settings.stop = comm_setup.stop;
+    settings.flow = comm_setup.flow;
+}
+
+void command(Hwnd dialog, int id)
+{
+    if (id == DID_OK) {
+        ws_enable_item(dialog, DID_OK, false);
+        ws_set_focus(dialog, DID_CANCEL);
+        if (!com_open(dialog))
+            restore_line_settings();
+        comm_setup.saved = false;
+        ws_dismiss_dlg(dialog, 1);
+    } else if (id == DID_CANCEL) {
+        restore_line_settings();
+        comm_setup.saved = false;
+        ws_dismiss_dlg(dialog, 0);
+    }
+}
+
+void control(int id, std::uint16_t notification)
+{
+    if (notification != BN_CLICKED)
+        return;
+    for (int g = 0; g < kGroups; ++g)
+        if (int value = 0; choice_of(kGroupChoices[g], id, value))
+            set(Group(g), value);
+}
+
+}  // namespace
+
+MResult CHGCOMM(Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2)
+{
+    switch (msg) {
+    case WM_INITDLG:
+        comm_setup.saved = false;
+        init_dialog(dialog);
+        return 0;
+    case WM_COMMAND:
+        save_line_settings();
+        command(dialog, short1(mp1));
+        return 0;
+    case WM_CONTROL:
+        save_line_settings();
+        control(short1(mp1), short2(mp1));
+        return 0;
+    default:
+        return ws_def_dlg_proc(dialog, msg, mp1, mp2);
+    }
+}
+
+}  // namespace zem

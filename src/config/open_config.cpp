@@ -1,0 +1,101 @@
+// File Open: the *.VT files of the current directory; the chosen one is read
+// and the line opened as it says.
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "comm/com_port.h"
+#include "config/config_dialogs.h"
+#include "config/config_file.h"
+#include "config/window_title.h"
+
+namespace zem {
+
+namespace {
+
+constexpr int kDirectory = 3401;
+constexpr int kFileList = 3402;
+constexpr std::size_t kDirectoryLimit = 129;
+constexpr std::size_t kNameLimit = 31;
+
+// "*.VT" as the file system of old matched it: any case, dot files too.
+bool is_config_file(const char* name)
+{
+    const std::size_t n = std::strlen(name);
+    if (n < 3 || strcasecmp(name + n - 3, ".vt") != 0)
+        return false;
+    struct stat st;
+    return stat(name, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void list_files(Hwnd dialog)
+{
+    ws_lb_delete_all(dialog, kFileList);
+    DIR* dir = opendir(".");
+    if (!dir)
+        return;
+    while (const dirent* entry = readdir(dir))
+        if (is_config_file(entry->d_name))
+            ws_lb_insert_sorted(dialog, kFileList, entry->d_name);
+    closedir(dir);
+}
+
+void init_dialog(Hwnd dialog)
+{
+    char cwd[4096];
+    std::string shown = getcwd(cwd, sizeof cwd) ? cwd : "";
+    ws_set_dlg_item_text(dialog, kDirectory, shown.substr(0, kDirectoryLimit).c_str());
+    list_files(dialog);
+}
+
+void open_selected(Hwnd dialog)
+{
+    const int selected = ws_lb_selection(dialog, kFileList);
+    if (selected == LIT_NONE)
+        return;  // nothing chosen yet: the dialog waits for a choice
+    ws_enable_item(dialog, DID_OK, false);
+    ws_set_focus(dialog, DID_CANCEL);
+    const std::string previous = current_config.config_file_name;
+    current_config.config_file_name = ws_lb_item_text(dialog, kFileList, selected).substr(0, kNameLimit);
+    std::FILE* file = std::fopen(current_config.config_file_name.c_str(), "r");
+    if (!file) {
+        // The file read last is still the one in force.
+        current_config.config_file_name = previous;
+        ws_message_box(dialog, "Config File Not Opened!", "zem", MB_OK | MB_WARNING);
+        ws_dismiss_dlg(dialog, 0);
+        return;
+    }
+    config_read(file);
+    com_open(dialog);
+    ws_dismiss_dlg(dialog, 1);
+}
+
+}  // namespace
+
+MResult LOADCFG(Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2)
+{
+    switch (msg) {
+    case WM_INITDLG:
+        init_dialog(dialog);
+        return 0;
+    case WM_COMMAND:
+        if (short1(mp1) == DID_OK)
+            open_selected(dialog);
+        else if (short1(mp1) == DID_CANCEL)
+            ws_dismiss_dlg(dialog, 0);
+        return 0;
+    case WM_CONTROL:
+        if (short1(mp1) == kFileList && short2(mp1) == LN_ENTER)
+            open_selected(dialog);
+        return 0;
+    default:
+        return ws_def_dlg_proc(dialog, msg, mp1, mp2);
+    }
+}
+
+}  // namespace zem
