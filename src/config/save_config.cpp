@@ -47,7 +47,7 @@ void init_dialog(Hwnd dialog)
 bool usable_name(const std::string& name)
 {
     const auto first = static_cast<unsigned char>(name.empty() ? '\0' : name[0]);
-    return first > ' ' && first <= 0x7F;
+    return first > ' ' && first < 0x7F;  // no blank, control character or 8-bit byte first
 }
 
 // Everything after the first dot becomes "VT", or ".VT" is added; then the
