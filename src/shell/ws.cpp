@@ -134,7 +134,9 @@ void run_modal_loop(const std::function<bool()>& done)
     while (!done()) {
         QueuedMessage m;
         if (!ws_peek_msg(m, kNoWindow, true)) {
-            wait_for_message();
+            // The events the look handled may have ended the dialog.
+            if (!done())
+                wait_for_message();
             continue;
         }
         if (m.msg == WM_QUIT) {

@@ -1,15 +1,10 @@
-// Fixture for cases that make files: each runs in a fresh temporary directory,
-// since the suites run in parallel processes from one working directory.
+// Fixture for cases that make files: each runs in a fresh temporary directory.
 #pragma once
 
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 
+#include "support/scratch_dir.h"
 #include "support/zem_test.h"
 
 namespace zem::test {
@@ -19,36 +14,19 @@ protected:
     void SetUp() override
     {
         ZemTest::SetUp();
-        home_ = std::filesystem::current_path();
-        char name[] = "/tmp/zem-test-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
-        std::filesystem::current_path(dir_);
+        scratch_.emplace();
     }
     void TearDown() override
     {
         ZemTest::TearDown();
-        std::filesystem::current_path(home_);
-        std::filesystem::remove_all(dir_);
+        scratch_.reset();
     }
 
     // Full path of a file in the case's directory.
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string path(const std::string& name) const { return scratch_->path(name); }
 
 private:
-    std::filesystem::path home_;
-    std::filesystem::path dir_;
+    std::optional<ScratchDir> scratch_;
 };
-
-inline std::string file_text(const std::string& name)
-{
-    std::ifstream in(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void make_file(const std::string& name, const std::string& text)
-{
-    std::ofstream(name, std::ios::binary) << text;
-}
 
 }  // namespace zem::test

@@ -53,6 +53,17 @@ QString literal_button_text(const std::string& text)
     return out.replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 
+// As the controls of old did, the whole rectangle of a radio button or check
+// box takes the click, not only its mark and label.
+template <class Button>
+class WholeAreaButton : public Button {
+public:
+    using Button::Button;
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return this->rect().contains(pos); }
+};
+
 bool is_button(ControlKind kind)
 {
     return kind == ControlKind::push_button || kind == ControlKind::default_button ||
@@ -108,8 +119,8 @@ QWidget* TemplateDialog::make_control(const ControlTemplate& c)
     case ControlKind::radio_button:
     case ControlKind::check_box: {
         QAbstractButton* button = c.kind == ControlKind::radio_button
-                                      ? static_cast<QAbstractButton*>(new QRadioButton(mnemonic_text(c.text), this))
-                                      : new QCheckBox(mnemonic_text(c.text), this);
+                                      ? static_cast<QAbstractButton*>(new WholeAreaButton<QRadioButton>(mnemonic_text(c.text), this))
+                                      : new WholeAreaButton<QCheckBox>(mnemonic_text(c.text), this);
         connect(button, &QAbstractButton::clicked, this, [this, id] { post_control(id, BN_CLICKED); });
         return button;
     }
