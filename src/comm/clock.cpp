@@ -31,20 +31,24 @@ void sleep_quarters(std::int16_t n)
     }
 }
 
-bool wait_until(int fd, WaitFor what, std::uint32_t deadline)
+bool descriptor_ready(int fd, WaitFor what, int timeout_ms)
 {
     pollfd p{fd, short(what == WaitFor::input ? POLLIN : POLLOUT), 0};
+    return poll(fd >= 0 ? &p : nullptr, fd >= 0 ? 1 : 0, timeout_ms) > 0;
+}
+
+bool wait_until(int fd, WaitFor what, std::uint32_t deadline)
+{
     std::uint32_t now = clock_ms();
     if (deadline_passed(now, deadline))
-        return fd >= 0 && poll(&p, 1, 0) > 0;
+        return fd >= 0 && descriptor_ready(fd, what, 0);
     if (clock_state.simulated) {
-        bool ready = fd >= 0 && poll(&p, 1, 0) > 0;
+        bool ready = fd >= 0 && descriptor_ready(fd, what, 0);
         if (!ready)
             clock_state.simulated_now = deadline;
         return ready;
     }
-    int timeout = int(deadline - now);
-    return poll(fd >= 0 ? &p : nullptr, fd >= 0 ? 1 : 0, timeout) > 0;
+    return descriptor_ready(fd, what, int(deadline - now));
 }
 
 }  // namespace zem

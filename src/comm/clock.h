@@ -26,6 +26,10 @@ void sleep_quarters(std::int16_t n);
 
 enum class WaitFor { input, output };
 
+// Whether the descriptor is ready within timeout_ms (0: at once, -1: no
+// limit); fd -1 watches nothing and only waits.
+bool descriptor_ready(int fd, WaitFor what, int timeout_ms);
+
 // Blocks until the descriptor is ready (fd -1: nothing to watch) or the
 // deadline comes. Returns whether the descriptor became ready.
 bool wait_until(int fd, WaitFor what, std::uint32_t deadline);

@@ -22,10 +22,6 @@ constexpr RadioChoice kBaud[] = {{3220, 300}, {3221, 1200}, {3222, 2400}, {3223,
 
 const std::span<const RadioChoice> kGroupChoices[kGroups] = {kPort, kBits, kStop, kFlow, kParity, kBaud};
 
-constexpr int kBits7 = 3205, kBits8 = 3206;
-constexpr int kStop1 = 3208, kStop2 = 3209;
-constexpr int kFlowSoftware = 3216, kFlowHardware = 3217, kFlowNone = 3218;
-constexpr int kParityNone = 3214;
 constexpr std::uint16_t kFallbackBaud = 2400;
 
 void set(Group g, int value)
@@ -44,12 +40,14 @@ void set(Group g, int value)
 void init_dialog(Hwnd dialog)
 {
     settings.port = com.open_port != 0 ? com.open_port : 1;
+    // A value no button stands for shows as the last choice of its group.
     check_choice(dialog, kPort, settings.port);
-    ws_check_button(dialog, settings.bits == 7 ? kBits7 : kBits8, true);
-    ws_check_button(dialog, settings.stop == 2 ? kStop2 : kStop1, true);
+    check_choice(dialog, kBits, settings.bits == 7 ? 7 : 8);
+    check_choice(dialog, kStop, settings.stop == 2 ? 2 : 0);
     if (!check_choice(dialog, kParity, settings.parity))
-        ws_check_button(dialog, kParityNone, true);
-    ws_check_button(dialog, settings.flow == 1 ? kFlowHardware : settings.flow == 0 ? kFlowSoftware : kFlowNone, true);
+        check_choice(dialog, kParity, 0);
+    if (!check_choice(dialog, kFlow, settings.flow))
+        check_choice(dialog, kFlow, 2);
     if (!check_choice(dialog, kBaud, settings.baud)) {
         settings.baud = kFallbackBaud;
         check_choice(dialog, kBaud, settings.baud);

@@ -57,13 +57,6 @@ constexpr std::uint16_t kTopBaud = 19200;
 constexpr std::int16_t kDialmaxDefault = 5;
 constexpr std::int16_t kDialwaitMin = 15;
 
-bool same_text(std::string_view a, std::string_view b)
-{
-    return std::ranges::equal(a, b, [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
 // Index of the name that equals the text, -1 for none.
 int name_index(std::string_view text, std::span<const char* const> names)
 {

@@ -43,8 +43,8 @@ void init_dialog(Hwnd dialog)
     ws_set_dlg_item_short(dialog, kDialWait, settings.dialwait, false);
     ws_set_dlg_item_text(dialog, kDialPrefix, settings.dialprefix);
     ws_set_dlg_item_text(dialog, kDialSuffix, settings.dialsuffix);
-    ws_check_button(dialog, settings.dialmethod == 1 ? 3506 : 3505, true);
-    ws_check_button(dialog, settings.hangup == 1 ? 3516 : 3517, true);
+    check_choice(dialog, kDialMethod, settings.dialmethod == 1 ? 1 : 0);
+    check_choice(dialog, kHangup, settings.hangup == 1 ? 1 : 0);
     dialer_setup = {settings.dialmethod, settings.hangup};
 }
 

@@ -64,4 +64,7 @@ void set_text(char (&field)[N], std::string_view text)
     set_text(field, N, text);
 }
 
+// Whether the two texts are the same, regardless of case (names and keys).
+bool same_text(std::string_view a, std::string_view b);
+
 }  // namespace zem

@@ -124,12 +124,10 @@ void ok(Hwnd dialog)
     ws_dismiss_dlg(dialog, 1);
 }
 
-// What Reset puts in force at once, and the buttons that then show it.
-constexpr RadioChoice kResetChoices[] = {
-    {3102, kVt220}, {3107, 0}, {3110, 0}, {3112, 0x0D}, {3115, 0x7F},
-};
-constexpr int kResetChecked[] = {3102, 3107, 3110, 3112, 3115, kAutoWrap, kBell};
-constexpr int kResetUnchecked[] = {3103, 3104, 3106, 3109, 3113, 3116, kAutoPrint, kPrintCtrl, kLocalEcho};
+// The check boxes as Reset leaves them; its radio choices show the values
+// it puts in force.
+constexpr int kResetChecked[] = {kAutoWrap, kBell};
+constexpr int kResetUnchecked[] = {kAutoPrint, kPrintCtrl, kLocalEcho};
 
 void reset(Hwnd dialog)
 {
@@ -156,8 +154,10 @@ void reset(Hwnd dialog)
     term.renditions &= std::uint16_t(~kUnderlined);
     term.write_cell.ext &= std::uint8_t(~kUnderline);
 
-    for (int g = compatibility; g <= backsp_key; ++g)
-        terminal_setup.pending[g] = kResetChoices[g].value;
+    for (int g = compatibility; g <= backsp_key; ++g) {
+        terminal_setup.pending[g] = current(Group(g));
+        check_choice(dialog, kGroupChoices[g], terminal_setup.pending[g]);
+    }
     for (int id : kResetChecked)
         ws_check_button(dialog, id, true);
     for (int id : kResetUnchecked)

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "config/settings.h"
+
 namespace zem {
 
 namespace {
@@ -76,20 +78,10 @@ const KeyRow* find_row(KeyName name)
     return nullptr;
 }
 
-bool same_name(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 // Takes the modifier off the front of the name when it is there.
 bool take_prefix(std::string_view& name, std::string_view prefix)
 {
-    if (name.size() <= prefix.size() || !same_name(name.substr(0, prefix.size()), prefix))
+    if (name.size() <= prefix.size() || !same_text(name.substr(0, prefix.size()), prefix))
         return false;
     name.remove_prefix(prefix.size());
     return true;
@@ -172,7 +164,7 @@ bool parse_key_name(std::string_view name, PhysicalKey& key)
         return true;
     }
     for (const KeyRow& row : kKeys) {
-        if (!same_name(name, row.label))
+        if (!same_text(name, row.label))
             continue;
         parsed.name = row.name;
         parsed.num_lock = row.kind == Kind::keypad;

@@ -345,11 +345,10 @@ bool pump_messages()
 
 bool ws_wait(int fd, WaitFor what, std::uint32_t deadline)
 {
-    collect_events();
-    if (message_pending()) {
-        const std::uint32_t now = clock_ms();
-        return ws_backend::wait(fd, what, &now);
-    }
+    // Handles the events already waiting and looks at the descriptor once.
+    const std::uint32_t now = clock_ms();
+    if (const bool ready = ws_backend::wait(fd, what, &now); ready || message_pending())
+        return ready;
     if (const Timer* t = next_timer(); t && std::int32_t(t->due - deadline) < 0)
         deadline = t->due;
     return ws_backend::wait(fd, what, &deadline);

@@ -2,8 +2,6 @@
 // memory, for the tests and the command-line tools.
 #include "shell/ws_headless.h"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -123,8 +121,7 @@ bool wait(int fd, WaitFor what, const std::uint32_t* deadline)
         std::fputs("zem: headless wait with no timer, no line and no deadline\n", stderr);
         std::abort();
     }
-    pollfd p{fd, short(what == WaitFor::input ? POLLIN : POLLOUT), 0};
-    return poll(&p, 1, -1) > 0;
+    return descriptor_ready(fd, what, -1);
 }
 
 void create_frame(Hwnd frame, Hwnd client, int resource_id)
@@ -301,23 +298,20 @@ void lb_delete_item(Hwnd dialog, int id, int index)
         --c->selection;
 }
 
-namespace {
-int last_answer = MBID_OK;
-}
-
 int open_message_box(Hwnd owner, const std::string& text, const std::string& title, unsigned style)
 {
     headless_ws.boxes.push_back({owner, title, text, style});
     if (headless_ws.box_responder)
-        last_answer = headless_ws.box_responder(headless_ws.boxes.back());
+        headless_ws.box_answer = headless_ws.box_responder(headless_ws.boxes.back());
     else
-        last_answer = (style & kMbButtonMask) == MB_YESNO ? MBID_NO : MBID_OK;
+        headless_ws.box_answer = (style & kMbButtonMask) == MB_YESNO ? MBID_NO : MBID_OK;
     return int(headless_ws.boxes.size());
 }
 
+// The responder answered as the box opened, before anything else ran.
 bool message_box_answer(int, int& result)
 {
-    result = last_answer;
+    result = headless_ws.box_answer;
     return true;
 }
 

@@ -64,6 +64,7 @@ struct HeadlessWs {
     bool ctrl_down = false;
     // Answers a message box; without one, OK boxes answer OK and Yes/No boxes No.
     std::function<int(const ShownBox&)> box_responder;
+    int box_answer = MBID_OK;  // what the responder pressed in the box open now
     // Called once a frame window has been created and shown.
     std::function<void(HeadlessFrame&)> frame_responder;
     // Called once a dialog has been initialised, as the user sees it; it may

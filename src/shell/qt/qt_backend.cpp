@@ -3,8 +3,6 @@
 // queue of ws.cpp.
 #include "shell/qt/qt_backend.h"
 
-#include <poll.h>
-
 #include <QApplication>
 #include <QMessageBox>
 #include <QSocketNotifier>
@@ -25,12 +23,6 @@ namespace {
 char app_name[] = "zem";
 int app_argc = 1;
 char* app_argv[] = {app_name, nullptr};
-
-bool descriptor_ready(int fd, WaitFor what)
-{
-    pollfd p{fd, short(what == WaitFor::input ? POLLIN : POLLOUT), 0};
-    return poll(&p, 1, 0) > 0;
-}
 
 FrameWindow* frame_of_client(Hwnd client)
 {
@@ -110,7 +102,7 @@ bool wait(int fd, WaitFor what, const std::uint32_t* deadline)
     const bool blocking = !deadline || !deadline_passed(now, *deadline);
     if (!blocking) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        return fd >= 0 && descriptor_ready(fd, what);
+        return fd >= 0 && descriptor_ready(fd, what, 0);
     }
     // What the engine wrote shows before we sleep, and only what changed.
     flush_views();
@@ -124,14 +116,14 @@ bool wait(int fd, WaitFor what, const std::uint32_t* deadline)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         return false;
     }
-    if (descriptor_ready(fd, what)) {
+    if (descriptor_ready(fd, what, 0)) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         return true;
     }
     QSocketNotifier notifier(fd, what == WaitFor::input ? QSocketNotifier::Read : QSocketNotifier::Write);
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     notifier.setEnabled(false);
-    return descriptor_ready(fd, what);
+    return descriptor_ready(fd, what, 0);
 }
 
 void create_frame(Hwnd frame, Hwnd client, int resource_id)
