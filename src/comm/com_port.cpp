@@ -277,6 +277,12 @@ int com_carrier()
     return device && device->modem_input(signals) == 0 && (signals & kCarrierDetect) ? 1 : 0;
 }
 
+void com_wait_input(std::uint32_t deadline)
+{
+    LineDevice* device = line();
+    ws_wait(device ? device->wait_descriptor() : -1, WaitFor::input, deadline);
+}
+
 void send_caret_string(const char* text)
 {
     for (const char* p = text; *p; ++p) {

@@ -35,6 +35,9 @@ void com_put_string(const char* text);
 void com_send_break();
 void com_drain_input();
 int com_carrier();
+// Blocks until line data arrives, a window message is pending or the
+// deadline comes; with no line open it only waits for the other two.
+void com_wait_input(std::uint32_t deadline);
 // Sends the text with ^X standing for the control character X.
 void send_caret_string(const char* text);
 
