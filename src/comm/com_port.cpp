@@ -22,23 +22,24 @@ bool line_gone(int error)
     return error == EIO || error == ENXIO || error == ENODEV || error == EBADF;
 }
 
-// A failed call on the open line: its box, and when the device has gone the
-// port is closed, so the box is not shown again on the next poll.
+// A failed call on the open line. A device that has gone is closed before
+// its box opens, so that nothing run while the box is up (a timer, a key)
+// meets it again: it is reported once, and every call after finds no port.
 void line_error(const char* format, int error)
 {
+    if (line_gone(error))
+        com_close();
     char text[96];
     std::snprintf(text, sizeof text, format, error);
     ws_message_box(ws_active_window(), text, "ZEM", MB_OK | MB_WARNING);
-    if (line_gone(error))
-        com_close();
 }
 
 void config_error(Hwnd owner, const char* format, int error)
 {
+    com_close();
     char text[96];
     std::snprintf(text, sizeof text, format, error);
     ws_message_box(owner, text, "ZEM", MB_OK | MB_CRITICAL);
-    com_close();
 }
 
 LineDevice* line()
@@ -85,7 +86,7 @@ bool wait_for_room(int count, std::uint32_t deadline)
             return false;
         LineDevice* device = line();
         if (!device)
-            return true;  // the write reports the missing line
+            return true;  // the write finds the missing line
         QueueCount q;
         if (int rc = device->tx_queue(q); rc != 0) {
             // Without a count there is no telling; let the write decide
@@ -124,8 +125,10 @@ void put_bytes(const std::uint8_t* bytes, int count)
         if (!wait_for_room(count - sent, deadline))
             return;
         LineDevice* device = line();
+        if (!device)
+            return;  // closed while we waited; its box has been shown
         int written = 0;
-        if (int rc = device ? device->write(bytes + sent, count - sent, written) : EBADF; rc != 0) {
+        if (int rc = device->write(bytes + sent, count - sent, written); rc != 0) {
             line_error("Error %d on Write to Com Port", rc);
             return;
         }
@@ -161,6 +164,10 @@ int com_open(Hwnd owner)
         com.open_port = settings.port;
     }
     com_set_baud(settings.baud);
+    // The speed box runs the loop: the line may have gone meanwhile, and its
+    // box has been shown.
+    if (!line())
+        return 0;
     LineDevice& device = *com.port_handle;
     if (int rc = device.set_line_control(std::uint8_t(settings.bits), std::uint8_t(settings.parity),
                                          std::uint8_t(settings.stop));
@@ -200,20 +207,19 @@ void com_close()
 void com_set_baud(std::uint16_t bits_per_second)
 {
     LineDevice* device = line();
-    int rc = device ? device->set_baud(bits_per_second) : EBADF;
-    if (rc != 0) {
-        char text[64];
-        std::snprintf(text, sizeof text, "Error %d on 'Set Baud Rate'", rc);
-        ws_message_box(ws_active_window(), text, "ZEM", MB_OK | MB_WARNING);
-    }
+    if (!device)
+        return;
+    if (int rc = device->set_baud(bits_per_second); rc != 0)
+        line_error("Error %d on 'Set Baud Rate'", rc);
 }
 
 std::uint16_t com_rx_count()
 {
     LineDevice* device = line();
+    if (!device)
+        return 0;
     QueueCount q;
-    int rc = device ? device->rx_queue(q) : EBADF;
-    if (rc != 0) {
+    if (int rc = device->rx_queue(q); rc != 0) {
         line_error("Error %d on 'Get In Queue Count'", rc);
         return 0;
     }
@@ -273,8 +279,14 @@ void com_drain_input()
 int com_carrier()
 {
     LineDevice* device = line();
+    if (!device)
+        return 0;
     std::uint8_t signals = 0;
-    return device && device->modem_input(signals) == 0 && (signals & kCarrierDetect) ? 1 : 0;
+    const int rc = device->modem_input(signals);
+    // A failed query is only a lost carrier, unless the device itself has gone.
+    if (line_gone(rc))
+        line_error("Error %d on 'Get Modem Input Signals'", rc);
+    return rc == 0 && (signals & kCarrierDetect) ? 1 : 0;
 }
 
 void com_wait_input(std::uint32_t deadline)

@@ -14,6 +14,7 @@
 #include "dialer/hangup.h"
 #include "emulator/screen.h"
 #include "emulator/terminal_state.h"
+#include "resources/resources.h"
 #include "shell/about.h"
 #include "shell/terminal_window.h"
 
@@ -125,7 +126,7 @@ struct MenuCommand {
     void (*run)(Hwnd window);
 };
 
-// The commands whose work exists; any other item only pauses the polling.
+// The commands whose work exists; the menu greys every other item.
 const MenuCommand kCommands[] = {
     {IDM_OPEN, open_configuration},
     {IDM_SAVE_AS, save_configuration},
@@ -141,17 +142,32 @@ const MenuCommand kCommands[] = {
     {IDM_HANGUP, hangup},
 };
 
+const MenuCommand* find_command(int id)
+{
+    for (const MenuCommand& command : kCommands)
+        if (command.id == id)
+            return &command;
+    return nullptr;
+}
+
 }  // namespace
 
 void menu_command(Hwnd window, std::uint32_t, MParam mp1, MParam)
 {
+    const MenuCommand* command = find_command(short1(mp1));
+    if (!command)
+        return;
     // While a command runs, only its dialogs, scripts and transfers read the line.
     ws_stop_timer(window, kPollTimer);
-    const int id = short1(mp1);
-    for (const MenuCommand& command : kCommands)
-        if (command.id == id)
-            command.run(window);
+    command->run(window);
     ws_start_timer(window, kPollTimer, kPollMs);
+}
+
+void enable_menu_commands(Hwnd frame)
+{
+    for (const MenuEntry& entry : menu_entries(kMainResource))
+        if (entry.kind == MenuKind::item)
+            ws_enable_menu_item(frame, entry.id, find_command(entry.id) != nullptr);
 }
 
 }  // namespace zem

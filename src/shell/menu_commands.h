@@ -24,5 +24,7 @@ constexpr int IDM_LOGIN = 4020;
 constexpr int IDM_HANGUP = 4030;
 
 void menu_command(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2);
+// Greys the items of the frame's menu whose command is not built.
+void enable_menu_commands(Hwnd frame);
 
 }  // namespace zem

@@ -12,6 +12,7 @@
 #include "emulator/terminal_state.h"
 #include "resources/resources.h"
 #include "shell/about.h"
+#include "shell/menu_commands.h"
 #include "shell/terminal_window.h"
 
 namespace zem {
@@ -47,6 +48,7 @@ int zem_main()
     read_default_configuration();
     terminal_window.frame = ws_create_std_window(kTerminalClass, kMainResource, &terminal_window.client);
     const Hwnd client = terminal_window.client;
+    enable_menu_commands(terminal_window.frame);
     // The configuration read before the window existed may ask for the
     // inverse screen.
     if (settings.screen)

@@ -38,10 +38,13 @@ void repaint(Hwnd window)
     show_cursor();
 }
 
-// The only way host data reaches the screen outside a login script.
+// The only way host data reaches the screen outside a login script. The
+// line has one reader at a time: a tick that arrives inside another loop (a
+// box, a dialog, a transmit wait inside host input) is not ours to read, or
+// host input would run inside itself and walk a buffer read over its head.
 void poll_line(Hwnd window)
 {
-    if (com.open_port == 0 || keyboard.screen_hold)
+    if (com.open_port == 0 || keyboard.screen_hold || ws_nested_loop())
         return;
     int waiting = com_rx_count();
     if (waiting == 0)
@@ -115,7 +118,8 @@ MResult VTWNDPROC(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2)
         show_screen();
         return 0;
     case WM_COMMAND:
-        if (keyboard.screen_hold)
+        // A command chosen while something waits would take the line from it.
+        if (keyboard.screen_hold || ws_nested_loop())
             ws_alarm(Alarm::note);
         else
             menu_command(window, msg, mp1, mp2);

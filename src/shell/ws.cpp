@@ -26,6 +26,7 @@ struct WindowRecord {
     Hwnd frame = kNoWindow;  // a client's frame; frames and dialogs: themselves
     std::string text;
     std::vector<int> checked_items;
+    std::vector<int> disabled_items;
     int default_button = DID_OK;
     bool dismissed = false;
     int result = 0;
@@ -46,6 +47,10 @@ struct WsState {
     std::vector<Hwnd> open_dialogs;  // innermost last
     Hwnd last_window = kNoWindow;
     bool clipboard_open = false;
+    // How deep message handling is nested: dispatches under way, and modal
+    // loops running (a box shown before the main loop starts is one too).
+    int dispatch_depth = 0;
+    int modal_loops = 0;
 };
 
 WsState ws_state;
@@ -131,7 +136,14 @@ void collect_events()
 // is posted again for the loops outside.
 void run_modal_loop(const std::function<bool()>& done)
 {
-    while (!done()) {
+    ++ws_state.modal_loops;
+    struct Leave {
+        ~Leave() { --ws_state.modal_loops; }
+    } leave;
+    for (;;) {
+        ws_backend::modal_pass();
+        if (done())
+            return;
         QueuedMessage m;
         if (!ws_peek_msg(m, kNoWindow, true)) {
             // The events the look handled may have ended the dialog.
@@ -265,6 +277,23 @@ bool ws_query_menu_check(Hwnd frame, int item)
     return w && std::find(w->checked_items.begin(), w->checked_items.end(), item) != w->checked_items.end();
 }
 
+void ws_enable_menu_item(Hwnd frame, int item, bool enabled)
+{
+    WindowRecord* w = find_window(frame);
+    if (!w || w->kind != WindowKind::frame)
+        return;
+    std::erase(w->disabled_items, item);
+    if (!enabled)
+        w->disabled_items.push_back(item);
+    ws_backend::set_menu_enabled(frame, item, enabled);
+}
+
+bool ws_query_menu_enabled(Hwnd frame, int item)
+{
+    WindowRecord* w = find_window(frame);
+    return w && std::find(w->disabled_items.begin(), w->disabled_items.end(), item) == w->disabled_items.end();
+}
+
 Hwnd ws_active_window()
 {
     if (!ws_state.open_dialogs.empty())
@@ -328,7 +357,16 @@ MResult ws_dispatch_msg(const QueuedMessage& message)
 {
     if (message.msg == WM_QUIT)
         return 0;
+    ++ws_state.dispatch_depth;
+    struct Leave {
+        ~Leave() { --ws_state.dispatch_depth; }
+    } leave;
     return ws_send_msg(message.window, message.msg, message.mp1, message.mp2);
+}
+
+bool ws_nested_loop()
+{
+    return ws_state.modal_loops > 0 || ws_state.dispatch_depth > 1;
 }
 
 bool pump_messages()

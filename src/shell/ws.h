@@ -126,6 +126,9 @@ void ws_set_window_text(Hwnd window, const char* text);
 std::string ws_query_window_text(Hwnd window);
 void ws_set_menu_check(Hwnd frame, int item, bool checked);
 bool ws_query_menu_check(Hwnd frame, int item);
+// A disabled (greyed) menu item cannot be chosen.
+void ws_enable_menu_item(Hwnd frame, int item, bool enabled);
+bool ws_query_menu_enabled(Hwnd frame, int item);
 // The window that owns the COM layer's boxes: the open dialog, else the client.
 Hwnd ws_active_window();
 
@@ -140,6 +143,12 @@ bool ws_get_msg(QueuedMessage& out);
 MResult ws_dispatch_msg(const QueuedMessage& message);
 // Takes at most one pending message and dispatches it; whether there was one.
 bool pump_messages();
+// Whether a message is being handled inside another loop: a message box or a
+// dialog running its loop, or a wait (transmit, dial, script, transfer)
+// pumping messages from inside a message's handler. The line has one reader
+// at a time: the terminal window's poll reads it only when this is false, so
+// host input never runs inside itself, and menu commands are refused.
+bool ws_nested_loop();
 // Blocks until the descriptor is ready (fd -1: none), a message is pending
 // or the deadline comes. Returns whether the descriptor became ready.
 bool ws_wait(int fd, WaitFor what, std::uint32_t deadline);

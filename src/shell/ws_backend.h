@@ -27,6 +27,7 @@ void create_frame(Hwnd frame, Hwnd client, int resource_id);
 void destroy_frame(Hwnd frame);
 void set_title(Hwnd frame, const std::string& text);
 void set_menu_check(Hwnd frame, int item, bool checked);
+void set_menu_enabled(Hwnd frame, int item, bool enabled);
 void fill_client(Hwnd client, int colour_index);
 void invalidate(Hwnd client);
 
@@ -35,6 +36,8 @@ void invalidate(Hwnd client);
 void create_dialog(Hwnd dialog, Hwnd owner, const DialogTemplate& dialog_template);
 void show_dialog(Hwnd dialog);
 void destroy_dialog(Hwnd dialog);
+// Called on every pass of a modal loop, before it looks for a message.
+void modal_pass();
 
 void set_item_text(Hwnd dialog, int id, const std::string& text);
 std::string item_text(Hwnd dialog, int id);

@@ -38,6 +38,51 @@ void clear_radio_group(HeadlessDialog& d, int id)
     }
 }
 
+bool delayed()
+{
+    return headless_ws.respond_after.passes > 0 || headless_ws.respond_after.ms > 0;
+}
+
+void wait_for_response(int box, Hwnd dialog)
+{
+    headless_ws.pending.push_back({box, dialog, 0, clock_ms() + headless_ws.respond_after.ms});
+}
+
+PendingResponse* find_pending(int box)
+{
+    for (PendingResponse& p : headless_ws.pending)
+        if (box != 0 && p.box == box)
+            return &p;
+    return nullptr;
+}
+
+int box_response(const ShownBox& box)
+{
+    if (headless_ws.box_responder)
+        return headless_ws.box_responder(box);
+    return (box.style & kMbButtonMask) == MB_YESNO ? MBID_NO : MBID_OK;
+}
+
+void dialog_response(Hwnd dialog)
+{
+    HeadlessDialog* d = headless_dialog(dialog);
+    if (!d)
+        return;
+    if (headless_ws.dialog_responder)
+        headless_ws.dialog_responder(*d);
+    else
+        ws_post_msg(dialog, WM_COMMAND, DID_CANCEL, CMDSRC_PUSHBUTTON);
+}
+
+// The innermost box or dialog still waiting for its user.
+PendingResponse* innermost_pending()
+{
+    for (auto it = headless_ws.pending.rbegin(); it != headless_ws.pending.rend(); ++it)
+        if (!it->answered)
+            return &*it;
+    return nullptr;
+}
+
 }  // namespace
 
 HeadlessDialog* headless_dialog(Hwnd dialog)
@@ -114,6 +159,16 @@ void terminate()
 
 bool wait(int fd, WaitFor what, const std::uint32_t* deadline)
 {
+    // A user who answers at a given time is an event to wake for; one who
+    // answers after some passes of the loop lets a pass with nothing to
+    // wait for end at once.
+    std::uint32_t now = clock_ms();
+    if (const PendingResponse* p = innermost_pending()) {
+        if (headless_ws.respond_after.ms > 0 && (!deadline || std::int32_t(p->due - *deadline) < 0))
+            deadline = &p->due;
+        else if (!deadline)
+            deadline = &now;
+    }
     if (deadline)
         return wait_until(fd, what, *deadline);
     if (fd < 0) {
@@ -147,6 +202,8 @@ void set_title(Hwnd frame, const std::string& text)
 }
 
 void set_menu_check(Hwnd, int, bool) {}
+
+void set_menu_enabled(Hwnd, int, bool) {}
 
 void fill_client(Hwnd client, int colour_index)
 {
@@ -182,18 +239,28 @@ void create_dialog(Hwnd dialog, Hwnd owner, const DialogTemplate& t)
 
 void show_dialog(Hwnd dialog)
 {
-    HeadlessDialog* d = headless_dialog(dialog);
-    if (!d)
-        return;
-    if (headless_ws.dialog_responder)
-        headless_ws.dialog_responder(*d);
+    if (delayed())
+        wait_for_response(0, dialog);
     else
-        ws_post_msg(dialog, WM_COMMAND, DID_CANCEL, CMDSRC_PUSHBUTTON);
+        dialog_response(dialog);
 }
 
 void destroy_dialog(Hwnd dialog)
 {
     std::erase_if(headless_ws.dialogs, [dialog](const HeadlessDialog& d) { return d.window == dialog; });
+    std::erase_if(headless_ws.pending, [dialog](const PendingResponse& p) { return p.box == 0 && p.dialog == dialog; });
+}
+
+void modal_pass()
+{
+    PendingResponse* p = innermost_pending();
+    if (!p || ++p->passes < headless_ws.respond_after.passes || !deadline_passed(clock_ms(), p->due))
+        return;
+    p->answered = true;
+    if (p->box != 0)
+        p->answer = box_response(headless_ws.boxes[std::size_t(p->box - 1)]);
+    else
+        dialog_response(p->dialog);
 }
 
 void set_item_text(Hwnd dialog, int id, const std::string& text)
@@ -301,21 +368,29 @@ void lb_delete_item(Hwnd dialog, int id, int index)
 int open_message_box(Hwnd owner, const std::string& text, const std::string& title, unsigned style)
 {
     headless_ws.boxes.push_back({owner, title, text, style});
-    if (headless_ws.box_responder)
-        headless_ws.box_answer = headless_ws.box_responder(headless_ws.boxes.back());
-    else
-        headless_ws.box_answer = (style & kMbButtonMask) == MB_YESNO ? MBID_NO : MBID_OK;
-    return int(headless_ws.boxes.size());
+    const int box = int(headless_ws.boxes.size());
+    wait_for_response(box, kNoWindow);
+    if (!delayed()) {
+        PendingResponse& p = headless_ws.pending.back();
+        p.answered = true;
+        p.answer = box_response(headless_ws.boxes.back());
+    }
+    return box;
 }
 
-// The responder answered as the box opened, before anything else ran.
-bool message_box_answer(int, int& result)
+bool message_box_answer(int box, int& result)
 {
-    result = headless_ws.box_answer;
+    const PendingResponse* p = find_pending(box);
+    if (!p || !p->answered)
+        return false;
+    result = p->answer;
     return true;
 }
 
-void close_message_box(int) {}
+void close_message_box(int box)
+{
+    std::erase_if(headless_ws.pending, [box](const PendingResponse& p) { return p.box == box; });
+}
 
 bool open_clipboard()
 {

@@ -2,6 +2,7 @@
 // program showed, and responders that act as the user would.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -50,6 +51,24 @@ struct HeadlessFrame {
     int invalidations = 0;
 };
 
+// When the responders act: as the box or dialog opens (the default), or once
+// its loop has made `passes` passes and `ms` milliseconds have gone by on the
+// clock, so that a test sees what runs while a box or dialog is up.
+struct ResponderDelay {
+    int passes = 0;
+    std::uint32_t ms = 0;
+};
+
+// A box or dialog whose responder has not acted yet; innermost last.
+struct PendingResponse {
+    int box = 0;              // the box's handle, or 0 for a dialog
+    Hwnd dialog = kNoWindow;
+    int passes = 0;
+    std::uint32_t due = 0;
+    bool answered = false;
+    int answer = MBID_OK;
+};
+
 struct HeadlessWs {
     std::vector<ShownBox> boxes;
     std::vector<Alarm> beeps;
@@ -64,7 +83,8 @@ struct HeadlessWs {
     bool ctrl_down = false;
     // Answers a message box; without one, OK boxes answer OK and Yes/No boxes No.
     std::function<int(const ShownBox&)> box_responder;
-    int box_answer = MBID_OK;  // what the responder pressed in the box open now
+    ResponderDelay respond_after;
+    std::vector<PendingResponse> pending;
     // Called once a frame window has been created and shown.
     std::function<void(HeadlessFrame&)> frame_responder;
     // Called once a dialog has been initialised, as the user sees it; it may

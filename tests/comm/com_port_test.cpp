@@ -432,7 +432,7 @@ TEST_F(ComPortMemTest, CarrierFollowsTheLineAndIsZeroOnFailure)
         bool carrier;
         int fault;
         int result;
-    } cases[] = {{true, 0, 1}, {false, 0, 0}, {true, EIO, 0}};
+    } cases[] = {{true, 0, 1}, {false, 0, 0}, {true, EINVAL, 0}};
     for (const auto& c : cases) {
         mem_line.carrier = c.carrier;
         mem_line.faults.modem_input = c.fault;
@@ -457,6 +457,9 @@ TEST_F(ComPortMemTest, FailedCallsShowOneBoxAndAGoneDeviceClosesThePort)
         {&MemFaults::write, EIO, [] { com_put_char('x'); }, "Error 5 on Write to Com Port", true},
         {&MemFaults::tx_queue, EINVAL, [] { com_put_string("xy"); },
          "Error 22 on 'GetOutQueueCount'", false},
+        {&MemFaults::tx_queue, EIO, [] { com_put_string("xy"); }, "Error 5 on 'GetOutQueueCount'", true},
+        {&MemFaults::modem_input, EIO, [] { com_carrier(); }, "Error 5 on 'Get Modem Input Signals'", true},
+        {&MemFaults::set_baud, EIO, [] { com_set_baud(9600); }, "Error 5 on 'Set Baud Rate'", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -469,7 +472,15 @@ TEST_F(ComPortMemTest, FailedCallsShowOneBoxAndAGoneDeviceClosesThePort)
         expect_one_box(c.text, MB_WARNING, active_);
         EXPECT_EQ(com.open_port, c.closes ? 0 : 1);
         EXPECT_EQ(mem_line.open, !c.closes);
+        mem_line.faults = {};
         EXPECT_EQ(com_carrier(), c.closes ? 0 : 1);
+        if (c.closes) {
+            // A port that has gone says nothing more, whatever is asked of it.
+            c.call();
+            com_put_char('z');
+            EXPECT_EQ(com_rx_count(), 0);
+        }
+        EXPECT_EQ(headless_ws.boxes.size(), 1u);
     }
 }
 

@@ -3,6 +3,7 @@
 // queue of ws.cpp.
 #include "shell/qt/qt_backend.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMessageBox>
 #include <QSocketNotifier>
@@ -152,6 +153,13 @@ void set_menu_check(Hwnd frame, int item, bool checked)
 {
     if (FrameWindow* window = frame_window(frame))
         window->set_menu_check(item, checked);
+}
+
+void set_menu_enabled(Hwnd frame, int item, bool enabled)
+{
+    if (FrameWindow* window = frame_window(frame))
+        if (QAction* action = window->menu_action(item))
+            action->setEnabled(enabled);
 }
 
 void fill_client(Hwnd client, int colour_index)

@@ -241,6 +241,9 @@ void destroy_dialog(Hwnd dialog)
     give_back_focus(owner);
 }
 
+// The user answers through Qt's events, which the loop's waits collect.
+void modal_pass() {}
+
 void set_item_text(Hwnd dialog, int id, const std::string& text)
 {
     const DialogControl* c = find_control(dialog, id);
