@@ -391,6 +391,27 @@ TEST_F(SessionTest, MissingPortIsReportedAndZemGoesOn)
     exit_through_menu();
 }
 
+TEST_F(SessionTest, LineThatEndsGivesOneBoxAndZemGoesOn)
+{
+    start({"--com1", "exec:sleep 1; exit 0"});
+    dismiss("About ZEM/PM");
+    const auto message_box = [&] {
+        return find_window_if([](const std::string& name, const XWindowAttributes& a) { return name == "ZEM" && a.width < 640; });
+    };
+    ASSERT_TRUE(eventually([&] { return message_box() != 0; }));
+    const QRect box = window_rect(message_box());
+    EXPECT_TRUE(eventually([&] { return contains_pattern(screen(box), label_text("Error 5 on 'Get In Queue Count'"), false); }));
+    // The poll goes on ticking under the box: no second box comes.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    dismiss("ZEM");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(message_box(), Window(0));
+    int status = -1;
+    EXPECT_FALSE(exited(status));
+    EXPECT_TRUE(screen_image_holds("\r\n"));  // the window still answers its menu
+    exit_through_menu();
+}
+
 TEST(ZemOptions, HelpVersionAndMistakes)
 {
     ZemRun help = run_zem({"--help"});
