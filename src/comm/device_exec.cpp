@@ -7,7 +7,6 @@
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "comm/child_process.h"
 #include "comm/line_termios.h"
 
 namespace zem {
@@ -24,8 +24,6 @@ namespace {
 constexpr std::uint16_t kQueueSize = 4096;
 constexpr winsize kWindowSize = {24, 80, 0, 0};
 constexpr const char* kTerm = "TERM=vt220";
-constexpr int kHangupChecks = 100;
-constexpr long kHangupCheckNs = 10'000'000;
 
 // The environment the command gets: ours with TERM set and no LINES or
 // COLUMNS, so programs take the window size. Built before the fork because
@@ -45,6 +43,7 @@ std::vector<std::string> command_environment()
 [[noreturn]] void run_command(int slave, int gate, const char* const argv[], char* const envp[])
 {
     constexpr int kGate = STDERR_FILENO + 1;
+    start_with_default_signals();
     setsid();
     ioctl(slave, TIOCSCTTY, 0);
     gate = fcntl(gate, F_DUPFD, kGate + 1);  // out of the way of the dup2 calls
@@ -77,19 +76,13 @@ public:
     {
         release();
         // Closing the master hangs the session up; the group signal reaches
-        // what the hang-up does not, and a command that ignores both is killed.
+        // what the hang-up does not, and the reaper kills a command that
+        // ignores both. Closing never waits for the command.
         close(master_);
         if (exited_)
             return;
         kill(-child_, SIGHUP);
-        const timespec pause{0, kHangupCheckNs};
-        for (int check = 0; check < kHangupChecks && !child_exited(); ++check)
-            nanosleep(&pause, nullptr);
-        if (exited_)
-            return;
-        kill(-child_, SIGKILL);
-        while (waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        reap_later(child_, true);
     }
 
     bool is_character_device() const override { return true; }

@@ -1,10 +1,12 @@
 #include "shell/terminal_window.h"
 
+#include "comm/child_process.h"
 #include "comm/com_port.h"
 #include "config/settings.h"
 #include "dialer/hangup.h"
 #include "emulator/host_input.h"
 #include "emulator/key_translation.h"
+#include "emulator/printer_modes.h"
 #include "emulator/screen.h"
 #include "emulator/terminal_state.h"
 #include "emulator/vio.h"
@@ -131,6 +133,8 @@ MResult VTWNDPROC(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2)
             help_request(window);
         return 0;
     case WM_TIMER:
+        printer_service();
+        reap_children();
         poll_line(window);
         return 0;
     case WM_CLOSE:

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "comm/child_process.h"
+#include "comm/clock.h"
 #include "support/zem_test.h"
 
 namespace zem {
@@ -166,18 +168,69 @@ TEST_F(ExecDeviceTest, WrittenBytesReachTheCommand)
     EXPECT_EQ(out.rc, EIO);
 }
 
+pid_t first_line_pid(LineDevice& line)
+{
+    LineOutput out = read_until(line, "\n");
+    EXPECT_EQ(out.rc, 0);
+    return pid_t(std::atoi(out.text.c_str()));
+}
+
+void expect_gone(pid_t pid)
+{
+    EXPECT_EQ(kill(pid, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1);
+}
+
 TEST_F(ExecDeviceTest, ClosingEndsARunningCommand)
 {
     std::unique_ptr<LineDevice> line = start("echo $$; exec sleep 100");
     ASSERT_TRUE(line);
-    LineOutput out = read_until(*line, "\n");
-    ASSERT_EQ(out.rc, 0);
-    const pid_t pid = std::stoi(out.text);
+    const pid_t pid = first_line_pid(*line);
+    ASSERT_GT(pid, 0);
     EXPECT_EQ(carrier(*line), kCarrierDetect);
     line.reset();
-    EXPECT_EQ(kill(pid, 0), -1);
-    EXPECT_EQ(errno, ESRCH);
-    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1);
+    ASSERT_TRUE(test::wait_for_children());
+    expect_gone(pid);
+}
+
+TEST_F(ExecDeviceTest, ClosingDoesNotWaitForACommandThatIgnoresTheHangUp)
+{
+    clock_state.simulated = true;
+    std::unique_ptr<LineDevice> line = start("trap '' HUP; echo $$; exec sleep 30");
+    ASSERT_TRUE(line);
+    const pid_t pid = first_line_pid(*line);
+    ASSERT_GT(pid, 0);
+    line.reset();
+    // Back at once, the command still there until its grace is over.
+    reap_children();
+    EXPECT_EQ(kill(pid, 0), 0);
+    ASSERT_EQ(child_reaper.children.size(), 1u);
+    clock_state.simulated_now += kHangupGraceMs;
+    ASSERT_TRUE(test::wait_for_children());
+    expect_gone(pid);
+}
+
+TEST_F(ExecDeviceTest, CommandStartsWithDefaultSignals)
+{
+    // As under nohup or from a script: signals ignored and blocked here.
+    struct sigaction ignore = {}, old_int, old_quit, old_hup;
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGINT, &ignore, &old_int);
+    sigaction(SIGQUIT, &ignore, &old_quit);
+    sigaction(SIGHUP, &ignore, &old_hup);
+    sigset_t blocked, old_mask;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGPIPE);
+    sigaddset(&blocked, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &blocked, &old_mask);
+    std::unique_ptr<LineDevice> line = start("grep -E 'Sig(Ign|Blk)' /proc/self/status");
+    pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGQUIT, &old_quit, nullptr);
+    sigaction(SIGHUP, &old_hup, nullptr);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(read_until(*line).text, "SigBlk:\t0000000000000000\r\nSigIgn:\t0000000000000000\r\n");
 }
 
 TEST_F(ExecDeviceTest, RefusesWhatItCannotDo)

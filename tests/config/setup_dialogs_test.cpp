@@ -133,6 +133,7 @@ protected:
     }
     int opens()
     {
+        EXPECT_TRUE(wait_for_children());
         std::ifstream log(path("opens.log"));
         return int(std::count(std::istreambuf_iterator<char>(log), {}, '\n'));
     }

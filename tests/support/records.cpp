@@ -1,5 +1,9 @@
 #include "support/records.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include "comm/child_process.h"
 #include "comm/clock.h"
 #include "comm/com_port.h"
 #include "comm/device_mem.h"
@@ -26,6 +30,13 @@ void reset_records()
     if (session_log.log_on)
         log_stop();
     com_close();
+    // A case's children end with it, so none outlives it as a zombie.
+    for (const ChildToReap& child : child_reaper.children) {
+        kill(-child.pid, SIGKILL);
+        kill(child.pid, SIGKILL);
+        waitpid(child.pid, nullptr, 0);
+    }
+    child_reaper = {};
     settings = {};
     term = {};
     vio = {};
