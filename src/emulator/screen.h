@@ -21,6 +21,10 @@ inline void move_cursor(int row, int col)
     term.cursor_col = std::int16_t(col);
     vio_set_cursor_pos(row, col < kCols ? col : kCols - 1);
 }
+// The cursor row one down, as IND moves it: on the bottom margin, and on the
+// last row below it, the region scrolls up instead. Returns whether it did.
+// The platform cursor is left to the caller.
+bool index_row();
 void hide_cursor();
 void show_cursor();
 void make_attribute(std::uint16_t renditions, ScreenCell& cell);

@@ -163,6 +163,10 @@ const std::vector<KeyCase> kKeyCases = {
     {"8-bit DCS and ST", "\x90" "1;1|17/41\x9c", {{0, "A"}}, {}, 1},
     {"ESC slash also ends the string", "\033P1;1|17/41\033/", {{0, "A"}}, {}, 1},
     {"Controls inside the string are dropped", "\033P1;1|17/4\r\n\t1\033\\", {{0, "A"}}, {}, 1},
+    {"A string cut short by CAN defines nothing", "\033P1;1|17/41\030", {}, {}, 0},
+    {"A string cut short by another sequence defines nothing", "\033P1;1|17/41\033[m", {}, {}, 0},
+    {"A string cut short by another string defines only that one", "\033P1;1|17/41\033P1;1|18/42\033\\",
+     {{1, "B"}}, {}, 1},
     {"Full reset empties keys and locks", dcs("0;0|17/41;18/42") + "\033c" + dcs("1;1|17/43"), {{0, "C"}},
      {}, 1},
 };

@@ -168,7 +168,7 @@ struct StreamMaker {
                                              "\033[?7l", "\033[4h",   "\033[4l",  "\033[20h", "\033[20l",
                                              "\033[?5h", "\033[?5l",  "\033c",    "\033[!p",  "\033[1\"q",
                                              "\033[0\"q", "\033[?3h", "\033[?3l", "\033[?25l", "\033[?25h"};
-        static const char kEscapes[] = "DEMHNOno|}~=>78";
+        static const char kEscapes[] = "DEMHNOno|}~=>78P]^_X\\";
         static const char kControls[] = "\r\n\b\t\016\017\030\032\033\013\014\007";
         std::string s;
         switch (pick(0, 13)) {

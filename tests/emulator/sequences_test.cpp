@@ -161,7 +161,9 @@ const std::vector<ScreenCase> kSequenceCases = {
     // Save and restore.
     {"DECRC returns to the DECSC position", "\033[5;10H\0337\033[H\0338", {}, 4, 9},
     {"DECRC without DECSC homes", "\033[5;10H\0338", {}, 0, 0},
-    {"DECRC keeps a pending wrap", "\033[?7h\033[6;6H\0337\033[1;80Hx\0338y", {{5, ""}, {6, "y"}}, 6, 1},
+    {"DECRC ends a pending wrap", "\033[?7h\0337\033[1;80Hx\0338y", {{0, "y" + spaces(78) + "x"}, {1, ""}}, 0, 1},
+    {"DECRC ends a pending wrap elsewhere", "\033[?7h\033[6;6H\0337\033[1;80Hx\0338y", {{5, "     y"}, {6, ""}}, 5,
+     6},
     {"DECRC restores origin mode", "\033[5;10r\033[?6h\0337\033[?6l\0338\033[H", {}, 4, 0},
     {"DECRC restores autowrap", "\033[?7h\0337\033[?7l\0338" + std::string(80, 'a') + "b", {{1, "b"}}, 1, 1},
     {"CSI u returns to the CSI s position", "\033[5;10H\033[s\033[H\033[u", {}, 4, 9},
