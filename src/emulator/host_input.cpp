@@ -284,16 +284,18 @@ int begin_control_sequence(Hwnd window, const std::uint8_t* bytes, int i, int co
     return collect_control_sequence(window, bytes, i, count);
 }
 
-// A control inside a control string: CAN and SUB cancel the string and act as
-// ever, BEL is the end of an OSC, every other control is dropped.
-void control_in_string(std::uint8_t b)
+// A control inside a control string: CAN and SUB cancel the string and then
+// act as ever, BEL is the end of an OSC, every other control is dropped.
+// Returns whether the control still acts.
+[[gnu::noinline]] bool control_in_string(std::uint8_t b)
 {
     if (b == CAN || b == SUB) {
         abandon_control_string();
-        execute_control(b);
-    } else if (b == BEL && host.skipped_string == SkippedString::osc) {
-        abandon_control_string();
+        return true;
     }
+    if (b == BEL && host.skipped_string == SkippedString::osc)
+        abandon_control_string();
+    return false;
 }
 
 // One byte through the state machine.
@@ -314,11 +316,7 @@ void input_byte(Hwnd window, std::uint8_t b)
         dispatch_byte(window, b);
     else if (b == ESC)
         start_sequence();
-    else if (b == NUL)
-        return;
-    else if (in_control_string())
-        control_in_string(b);
-    else
+    else if (b != NUL && (!in_control_string() || control_in_string(b)))
         execute_control(b);
 }
 

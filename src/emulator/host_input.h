@@ -35,9 +35,9 @@ struct HostInputState {
     std::uint8_t esc_buffer[kEscBufferSize + 1]{};
     std::int16_t esc_count = 0;  // 0 in the ground state
     bool dcs_active = false;
+    SkippedString skipped_string = SkippedString::none;
     std::uint8_t dcs_buffer[kDcsBufferSize + 1]{};
     std::int16_t dcs_count = 0;
-    SkippedString skipped_string = SkippedString::none;
 };
 
 extern HostInputState host;
