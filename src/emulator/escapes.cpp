@@ -114,7 +114,7 @@ void execute_escape(Hwnd)
             term.pending_wrap = false;
         }
         break;
-    case 'H': term.tab_stops[term.cursor_col] = 1; break;
+    case 'H': term.tab_stops[cursor_char()] = 1; break;
     case '7': save_cursor(); break;
     case '8': restore_cursor(); break;
     case '=': term.keypad_app = true; break;

@@ -118,21 +118,27 @@ void line_feed()
     move_cursor(term.cursor_row, term.cursor_col);
 }
 
+// Tab stops count characters: on a double-width row the stop after
+// character c is the first stop beyond c, in the cells of that character.
 void horizontal_tab()
 {
-    int col = term.cursor_col;
-    int stop = col + 1;
-    while (stop < term.line_length && !term.tab_stops[stop])
-        ++stop;
-    if (stop >= term.line_length)
-        stop = term.line_length - 1;
+    const int width = char_width(term.cursor_row);
+    const int chars = term.line_length / width;
+    int next = cursor_char() + 1;
+    while (next < chars && !term.tab_stops[next])
+        ++next;
+    if (next >= chars)
+        next = chars - 1;
+    const int col = term.cursor_col;
+    const int stop = next * width;
     if (term.insert_mode) {
-        // Only the blanks up to the stop, and never past the visible row.
+        // Only the blanks up to the stop, and never past the last character
+        // the row shows.
         int blanks = 0;
         if (stop < kCols)
             blanks = stop - col;
-        else if (col < kCols - 1)
-            blanks = kCols - 1 - col;
+        else if (col < kCols - width)
+            blanks = kCols - width - col;
         if (blanks > 0)
             insert_cells(blanks);
     }
@@ -385,7 +391,7 @@ void display_char(std::uint8_t b)
 
     if (col < kCols) {
         if (term.insert_mode)
-            insert_cells(double_width ? 2 : 1);
+            insert_cells(char_width(row));
         if (vio_write_cell(cell, row, col) != 0)
             ws_alarm(Alarm::error);
     }
@@ -421,7 +427,7 @@ void execute_control(std::uint8_t b)
         return;
     case BS:
         if (!controller && term.cursor_col > 0)
-            move_cursor(term.cursor_row, term.cursor_col - 1);
+            move_cursor(term.cursor_row, term.cursor_col - char_width(term.cursor_row));
         term.pending_wrap = false;
         break;
     case HT:

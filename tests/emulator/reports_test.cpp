@@ -65,7 +65,7 @@ const std::vector<ReplyCase> kReplyCases = {
     {"DSR 6 is absolute with origin mode", "\033[5;20r\033[?6h\033[2;3H\033[6n", kVt220, "\033[6;3R"},
     {"DSR 6 on row 24 column 132 with and without origin mode",
      "\033[?3h\033[24;132H\033[6n\033[?6h\033[24;132H\033[6n", kVt220, "\033[24;132R\033[24;132R"},
-    {"DSR 6 counts cells on a double-width row", "\033#6\033[1;5H\033[6n", kVt220, "\033[1;9R"},
+    {"DSR 6 counts characters on a double-width row", "\033#6\033[1;5H\033[6n", kVt220, "\033[1;5R"},
     {"DSR printer, user-key and keyboard status", "\033[?15n\033[?25n\033[?26n", kVt220,
      "\033[?10n\033[?20n\033[?27;1n"},
     {"DSR 25 reports a locked user key", dcs("0;0|17/41") + "\033[?25n", kVt220, "\033[?21n"},
