@@ -1,6 +1,5 @@
 #include "cli/dial.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -12,6 +11,7 @@
 #include "cli/options.h"
 #include "cli/recording_line.h"
 #include "cli/report.h"
+#include "cli/timed_actions.h"
 #include "comm/clock.h"
 #include "comm/com_port.h"
 #include "config/settings.h"
@@ -36,7 +36,7 @@ constexpr const char* kUsage =
     "  --config FILE    a configuration file to read, in order; may be repeated\n"
     "  --set KEY=VALUE  a configuration line, read after every --config file\n"
     "  --number TEXT    typed into the dialer's number field (else it shows `phone`)\n"
-    "  --press S:ACTION done S seconds after Go is pressed: cancel, esc, space,\n"
+    "  --press S:ACTION done S seconds after Go is first pressed: cancel, esc, space,\n"
     "                   click (on the dialog) or go (Enter, which presses Go)\n"
     "  --then ACTION    a menu command once the dial is over, in order: dial, hangup,\n"
     "                   login or exit\n"
@@ -87,23 +87,16 @@ struct DialOptions {
     bool help = false;
 };
 
-// The run: when Go was first pressed, which presses are still to come, the
-// window whose timer brings them, and what the line saw.
+// The run: whether Go has been pressed, what the line saw, the dialer's results.
 struct DialRun {
     DialOptions options;
     bool went = false;
-    std::uint32_t go_at = 0;
-    std::size_t next_press = 0;
-    Hwnd press_window = kNoWindow;
     std::string sent;
     std::uint32_t last_data = 0;
     std::vector<int> results;
 };
 
 DialRun run;
-
-constexpr const char* kPressClass = "ZEMCLIPRESS";
-constexpr int kPressTimer = 1;
 
 bool parse_press(std::string_view text, Press& press)
 {
@@ -172,9 +165,6 @@ std::string parse_options(int argc, char** argv, DialOptions& options)
             return "--wait wants a number of seconds, not '" + std::string(value) + "'";
         }
     }
-    // Presses are made in time order, whatever the order given.
-    std::stable_sort(options.presses.begin(), options.presses.end(),
-                     [](const Press& a, const Press& b) { return a.after_ms < b.after_ms; });
     return {};
 }
 
@@ -213,29 +203,6 @@ void press(PressAction action)
     }
 }
 
-void schedule_next_press()
-{
-    if (run.next_press == run.options.presses.size()) {
-        ws_stop_timer(run.press_window, kPressTimer);
-        return;
-    }
-    const std::uint32_t due = run.go_at + run.options.presses[run.next_press].after_ms;
-    const std::uint32_t now = clock_ms();
-    ws_start_timer(run.press_window, kPressTimer, deadline_passed(now, due) ? 0 : due - now);
-}
-
-MResult press_window_proc(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2)
-{
-    if (msg != WM_TIMER)
-        return ws_def_window_proc(window, msg, mp1, mp2);
-    const std::uint32_t now = clock_ms();
-    while (run.next_press < run.options.presses.size() &&
-           deadline_passed(now, run.go_at + run.options.presses[run.next_press].after_ms))
-        press(run.options.presses[run.next_press++].action);
-    schedule_next_press();
-    return 0;
-}
-
 // The user of the dialer: the number typed when one is given, Go pressed.
 void answer_dialer(HeadlessDialog& d)
 {
@@ -244,11 +211,13 @@ void answer_dialer(HeadlessDialog& d)
     if (run.options.number)
         headless_type(d.window, kNumberField, *run.options.number);
     headless_click(d.window, DID_OK);
-    if (!run.went) {
-        run.went = true;
-        run.go_at = clock_ms();
-        schedule_next_press();
-    }
+    if (run.went)
+        return;
+    run.went = true;
+    std::vector<TimedAction> presses;
+    for (const Press& p : run.options.presses)
+        presses.push_back({p.after_ms, [action = p.action] { press(action); }});
+    start_timed_actions(std::move(presses));
 }
 
 // What the terminal sends is kept, on every line the port opens.
@@ -282,6 +251,7 @@ bool menu_command_done(int item)
 int dial_main(int argc, char** argv)
 {
     run = {};
+    timed_actions = {};
     cli_events.start = clock_ms();
     std::string error = parse_options(argc, argv, run.options);
     if (!error.empty())
@@ -294,8 +264,6 @@ int dial_main(int argc, char** argv)
     if (!error.empty())
         return fail(kTool, error);
     const Hwnd window = open_terminal_window();
-    ws_register_class(kPressClass, press_window_proc);
-    ws_create_std_window(kPressClass, kMainResource, &run.press_window);
     watch_dialer_status();
     headless_ws.dialog_responder = answer_dialer;
     // A port that does not open has shown its box; the dialer then says so too.
