@@ -22,6 +22,7 @@ constexpr int kLongPacketMax = 4000;
 constexpr int kNormalPacketMax = 94;
 // LEN through CHECK of the longest packet that is read at all.
 constexpr int kPacketBufferSize = kLongPacketMax + 16;
+constexpr int kSeqModulus = 64;
 constexpr int kMaxRetries = 10;  // attempts beyond the first at one packet
 constexpr int kDefaultTimeoutSecs = 10;
 constexpr int kMessageMax = 80;  // characters of an error message
