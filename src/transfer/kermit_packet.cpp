@@ -256,12 +256,18 @@ void kermit_send_packet(char type, int seq, int length, const std::uint8_t* data
     // A line that went away has been reported; the packet has nowhere to go.
     if (com.open_port == 0)
         return;
-    for (int i = 0; i < kermit.pad_count; ++i)
-        com_put_char(kermit.pad_char);
-
-    std::uint8_t out[kPacketBufferSize + 8];
-    const int n = length + check_length(kermit.check_used);
+    std::uint8_t out[kMaxPadding + kPacketBufferSize + 8];
     int at = 0;
+    // Padding goes with the packet, unless it is NUL, which a string cannot
+    // carry.
+    for (int i = 0; i < kermit.pad_count; ++i) {
+        if (kermit.pad_char == 0)
+            com_put_char(0);
+        else
+            out[at++] = kermit.pad_char;
+    }
+    const int n = length + check_length(kermit.check_used);
+    const int mark = at;
     out[at++] = kSoh;
     if (n + 2 <= kNormalPacketMax) {
         out[at++] = tochar(n + 2);
@@ -273,19 +279,19 @@ void kermit_send_packet(char type, int seq, int length, const std::uint8_t* data
         out[at++] = std::uint8_t(type);
         out[at++] = tochar(n / 95);
         out[at++] = tochar(n % 95);
-        out[at] = tochar(kermit_check1(out + 1, 5));
+        out[at] = tochar(kermit_check1(out + mark + 1, 5));
         ++at;
     }
     if (length > 0)
         std::memcpy(out + at, data, std::size_t(length));
     at += length;
-    at += put_check(kermit.check_used, out + 1, at - 1, out + at);
+    at += put_check(kermit.check_used, out + mark + 1, at - mark - 1, out + at);
     out[at++] = kermit.packet_eol;
     out[at] = 0;
     // Packet data is printable and the terminator a control character other
     // than NUL, so the packet goes out as one string, in one write.
     com_put_string(reinterpret_cast<const char*>(out));
-    kermit.send_ms = transmit_ms(at + kermit.pad_count);
+    kermit.send_ms = transmit_ms(mark == 0 ? at + kermit.pad_count : at);
 }
 
 void kermit_yield()
@@ -321,8 +327,8 @@ int kermit_read_byte(std::uint32_t deadline)
 void kermit_drain_input()
 {
     kermit.input_at = kermit.input_end = 0;
-    if (com.open_port != 0)
-        com_drain_input();
+    while (com.open_port != 0 && com_read(kermit.input, kInputBufferSize) > 0) {
+    }
 }
 
 int kermit_receive_packet(int& length, int& seq, std::uint8_t* data)
@@ -429,7 +435,7 @@ void kermit_accept_params(const std::uint8_t* data, int length)
     if (int time = field(1); time > 0)
         p.time = time;
     if (int npad = field(2); npad > 0)
-        p.npad = npad;
+        p.npad = std::min(npad, kMaxPadding);
     if (length > 3)
         p.padc = ctl(data[3]);
     // A terminator must be a control character, and not the mark.

@@ -123,6 +123,8 @@ void await_answer()
 
 int aborted()
 {
+    if (incoming.type == kAbortPacket)
+        await_answer();
     kermit_close_file();
     close_list();
     kermit_report_error("Aborted by User");
@@ -305,11 +307,8 @@ int send_files(const char* list_name)
         case 'C': return completed();
         default: return failed();
         }
-        if (transfer.transfer_abort) {
-            if (incoming.type == kAbortPacket)
-                await_answer();
+        if (transfer.transfer_abort)
             return aborted();
-        }
         kermit_yield();
     }
 }
@@ -491,11 +490,8 @@ int receive_files(const std::string* spec)
         case 'C': return completed();
         default: return failed();
         }
-        if (transfer.transfer_abort) {
-            if (incoming.type == kAbortPacket)
-                await_answer();
+        if (transfer.transfer_abort)
             return aborted();
-        }
         kermit_yield();
     }
 }
