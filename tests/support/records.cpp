@@ -22,12 +22,17 @@
 #include "emulator/user_keys.h"
 #include "emulator/vio.h"
 #include "shell/terminal_window.h"
+#include "transfer/kermit_transfer.h"
+#include "transfer/transfer_flags.h"
 
 namespace zem::test {
 
 void reset_records()
 {
     printer_close();
+    kermit_close_file();
+    if (kermit_op.list)
+        std::fclose(kermit_op.list);
     if (session_log.log_on)
         log_stop();
     com_close();
@@ -58,6 +63,9 @@ void reset_records()
     terminal_setup = {};
     comm_setup = {};
     dialer_setup = {};
+    transfer = {};
+    kermit = {};
+    kermit_op = {};
 }
 
 }  // namespace zem::test
