@@ -12,6 +12,7 @@
 #include "config/window_title.h"
 #include "dialer/dialer_flags.h"
 #include "dialer/hangup.h"
+#include "dialer/login_script.h"
 #include "emulator/screen.h"
 #include "emulator/terminal_state.h"
 #include "shell/about.h"
@@ -57,7 +58,8 @@ void open_configuration(Hwnd window)
     if (ws_dlg_box(window, kOpenConfigDialog, LOADCFG) != 1)
         return;
     refresh_screen(window, screen_before);
-    // The dialer and the login script follow here once they are built.
+    if (settings.phone[0] == '\0' && settings.login[0] != '\0')
+        run_login_script(window);
 }
 
 void save_configuration(Hwnd window)
@@ -109,6 +111,12 @@ void about(Hwnd window)
     ws_dlg_box(window, kAboutDialog, ABOUT);
 }
 
+void login(Hwnd window)
+{
+    if (settings.login[0] != '\0')
+        run_login_script(window);
+}
+
 void hangup(Hwnd window)
 {
     if (settings.phone[0] != '\0') {
@@ -138,6 +146,7 @@ const MenuCommand kCommands[] = {
     {IDM_TERMINAL, terminal_setup_command},
     {IDM_COMM, comm_setup_command},
     {IDM_DIALER, dialer_setup_command},
+    {IDM_LOGIN, login},
     {IDM_HANGUP, hangup},
 };
 

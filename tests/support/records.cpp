@@ -9,6 +9,8 @@
 #include "config/setup_dialogs.h"
 #include "config/window_title.h"
 #include "dialer/dialer_flags.h"
+#include "dialer/login_script.h"
+#include "dialer/script_waits.h"
 #include "emulator/host_input.h"
 #include "emulator/key_translation.h"
 #include "emulator/parameters.h"
@@ -34,6 +36,8 @@ void reset_records()
     printer = {};
     session_log = {};
     dialer = {};
+    login_script = {};
+    script_input = {};
     com = {};
     mem_line = {};
     clock_state = {};
