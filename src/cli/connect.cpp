@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,16 +46,6 @@ struct ConnectOptions {
     double wait_seconds = 2;
     bool help = false;
 };
-
-bool parse_seconds(const char* text, double& seconds)
-{
-    char* end = nullptr;
-    double v = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !(v >= 0) || v > 86400)
-        return false;
-    seconds = v;
-    return true;
-}
 
 std::string parse_options(int argc, char** argv, ConnectOptions& options)
 {

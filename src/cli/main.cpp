@@ -6,6 +6,7 @@
 #include "cli/connect.h"
 #include "cli/options.h"
 #include "cli/replay.h"
+#include "cli/script.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ struct Subcommand {
 const Subcommand kSubcommands[] = {
     {"replay", zem::replay_main, "render a byte stream as the terminal shows it"},
     {"connect", zem::connect_main, "talk to a line for a while and show the screen"},
+    {"script", zem::script_main, "run a login script on the line and show the screen"},
 };
 
 void print_usage(std::FILE* out)

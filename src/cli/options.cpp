@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -97,23 +98,38 @@ Hwnd open_terminal_window()
     return terminal_window.client;
 }
 
-void press_key(const PhysicalKey& key)
+void post_key(const PhysicalKey& key)
 {
     // Down and up, as a keyboard sends them: the release is what ends the
     // hold that Scroll Lock starts.
     PhysicalKey release = key;
     release.release = true;
-    // The keyboard state of the moment, which help requests read.
-    headless_ws.shift_down = key.shift;
-    headless_ws.ctrl_down = key.ctrl;
     for (const PhysicalKey& k : {key, release}) {
         const KeyMessage message = key_message(k);
         if (message.msg != 0)
             ws_post_msg(terminal_window.client, message.msg, key_mp1(message.event), key_mp2(message.event));
     }
+}
+
+void press_key(const PhysicalKey& key)
+{
+    // The keyboard state of the moment, which help requests read.
+    headless_ws.shift_down = key.shift;
+    headless_ws.ctrl_down = key.ctrl;
+    post_key(key);
     while (pump_messages()) {
     }
     headless_ws.shift_down = headless_ws.ctrl_down = false;
+}
+
+bool parse_seconds(const char* text, double& seconds)
+{
+    char* end = nullptr;
+    double v = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(v >= 0) || v > 86400)
+        return false;
+    seconds = v;
+    return true;
 }
 
 int answer_box(const ShownBox& box)

@@ -46,6 +46,14 @@ void press_key(const PhysicalKey& key);
 // it: OK, or No to a question.
 int answer_box(const ShownBox& box);
 
+// A number of seconds from 0 to a day, fractions allowed; false when the
+// text is not one.
+bool parse_seconds(const char* text, double& seconds);
+
+// Posts the key's press and release to the terminal window, as the keyboard
+// would while something else runs the loop.
+void post_key(const PhysicalKey& key);
+
 // The one-line message of a tool's failure; returns kExitUsage.
 int fail(const char* tool, const std::string& message);
 

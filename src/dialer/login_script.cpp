@@ -231,10 +231,11 @@ Step jump(std::string_view args)
         if (!line.empty() && line[0] == ':' && same_text(std::string_view(line).substr(1), wanted))
             return Step::next;
     }
-    if (login_script.script_severity == ScriptSeverity::abort)
-        return stop(ScriptEnd::failure, "Label '" + wanted + "' Not Found");
+    // Back to the jump, which is also the line the failure names.
     std::fseek(file, position, SEEK_SET);
     login_script.line_counter = counter;
+    if (login_script.script_severity == ScriptSeverity::abort)
+        return stop(ScriptEnd::failure, "Label '" + wanted + "' Not Found");
     return Step::next;
 }
 

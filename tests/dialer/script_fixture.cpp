@@ -11,7 +11,7 @@ MResult HOSTPROC(Hwnd window, std::uint32_t msg, MParam, MParam)
     if (timed_host.every_tick)
         timed_host.every_tick();
     bool all_done = !timed_host.every_tick;
-    for (HostStep& step : timed_host.steps) {
+    for (TimedStep& step : timed_host.steps) {
         if (!step.done && deadline_passed(clock_ms(), timed_host.start + step.at_ms)) {
             step.done = true;
             step.act();

@@ -20,7 +20,7 @@
 
 namespace zem::test {
 
-struct HostStep {
+struct TimedStep {
     std::uint32_t at_ms = 0;  // after the script starts
     std::function<void()> act;
     bool done = false;
@@ -28,7 +28,7 @@ struct HostStep {
 
 // What the host does, and when; its timer runs the steps that are due.
 struct TimedHost {
-    std::vector<HostStep> steps;
+    std::vector<TimedStep> steps;
     std::function<void()> every_tick;  // a host that answers what it is sent
     std::uint32_t start = 0;
 };
