@@ -10,6 +10,7 @@
 #include "config/settings.h"
 #include "config/setup_dialogs.h"
 #include "config/window_title.h"
+#include "dialer/autodial.h"
 #include "dialer/dialer_flags.h"
 #include "dialer/hangup.h"
 #include "dialer/login_script.h"
@@ -50,6 +51,19 @@ void refresh_screen(Hwnd window, bool screen_before)
     update_title(window);
 }
 
+void login(Hwnd window)
+{
+    if (settings.login[0] != '\0')
+        run_login_script(window);
+}
+
+void dial(Hwnd window)
+{
+    dialer.dial_abort = false;
+    if (ws_dlg_box(window, kAutodialDialog, AUTODIAL) == 1 && dialer.line_connected)
+        login(window);
+}
+
 void open_configuration(Hwnd window)
 {
     if (!connection_check(window))
@@ -58,8 +72,10 @@ void open_configuration(Hwnd window)
     if (ws_dlg_box(window, kOpenConfigDialog, LOADCFG) != 1)
         return;
     refresh_screen(window, screen_before);
-    if (settings.phone[0] == '\0' && settings.login[0] != '\0')
-        run_login_script(window);
+    if (settings.phone[0] != '\0')
+        dial(window);
+    else
+        login(window);
 }
 
 void save_configuration(Hwnd window)
@@ -111,12 +127,6 @@ void about(Hwnd window)
     ws_dlg_box(window, kAboutDialog, ABOUT);
 }
 
-void login(Hwnd window)
-{
-    if (settings.login[0] != '\0')
-        run_login_script(window);
-}
-
 void hangup(Hwnd window)
 {
     if (settings.phone[0] != '\0') {
@@ -146,6 +156,7 @@ const MenuCommand kCommands[] = {
     {IDM_TERMINAL, terminal_setup_command},
     {IDM_COMM, comm_setup_command},
     {IDM_DIALER, dialer_setup_command},
+    {IDM_DIAL, dial},
     {IDM_LOGIN, login},
     {IDM_HANGUP, hangup},
 };

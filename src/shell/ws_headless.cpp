@@ -198,8 +198,15 @@ void destroy_dialog(Hwnd dialog)
 
 void set_item_text(Hwnd dialog, int id, const std::string& text)
 {
-    if (HeadlessControl* c = headless_control(dialog, id))
-        c->text = c->kind == ControlKind::entry ? text.substr(0, std::size_t(std::max(c->limit, 0))) : text;
+    HeadlessControl* c = headless_control(dialog, id);
+    if (!c)
+        return;
+    const std::string shown = c->kind == ControlKind::entry ? text.substr(0, std::size_t(std::max(c->limit, 0))) : text;
+    if (shown == c->text)
+        return;
+    c->text = shown;
+    if (headless_ws.text_observer)
+        headless_ws.text_observer(*headless_dialog(dialog), id, shown);
 }
 
 std::string item_text(Hwnd dialog, int id)

@@ -70,6 +70,9 @@ struct HeadlessWs {
     // Called once a dialog has been initialised, as the user sees it; it may
     // set fields, click buttons or post keys. Without one, dialogs are cancelled.
     std::function<void(HeadlessDialog&)> dialog_responder;
+    // Told of each change of a dialog item's text as the program makes it,
+    // such as a status line the user watches.
+    std::function<void(const HeadlessDialog&, int id, const std::string& text)> text_observer;
 };
 
 extern HeadlessWs headless_ws;

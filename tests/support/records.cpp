@@ -8,6 +8,7 @@
 #include "config/settings.h"
 #include "config/setup_dialogs.h"
 #include "config/window_title.h"
+#include "dialer/autodial.h"
 #include "dialer/dialer_flags.h"
 #include "dialer/login_script.h"
 #include "dialer/script_waits.h"
@@ -38,6 +39,7 @@ void reset_records()
     dialer = {};
     login_script = {};
     script_input = {};
+    autodial = {};
     com = {};
     mem_line = {};
     clock_state = {};
