@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "cli/connect.h"
+#include "cli/dial.h"
 #include "cli/options.h"
 #include "cli/replay.h"
 #include "cli/script.h"
@@ -21,6 +22,7 @@ struct Subcommand {
 const Subcommand kSubcommands[] = {
     {"replay", zem::replay_main, "render a byte stream as the terminal shows it"},
     {"connect", zem::connect_main, "talk to a line for a while and show the screen"},
+    {"dial", zem::dial_main, "dial the modem on the line as Modem Dial does"},
     {"script", zem::script_main, "run a login script on the line and show the screen"},
 };
 

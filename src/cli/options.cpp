@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "cli/events.h"
+#include "comm/com_port.h"
 #include "comm/printer.h"
 #include "config/config_file.h"
 #include "shell/terminal_window.h"
@@ -98,7 +100,7 @@ Hwnd open_terminal_window()
     return terminal_window.client;
 }
 
-void post_key(const PhysicalKey& key)
+void post_key(Hwnd window, const PhysicalKey& key)
 {
     // Down and up, as a keyboard sends them: the release is what ends the
     // hold that Scroll Lock starts.
@@ -107,7 +109,7 @@ void post_key(const PhysicalKey& key)
     for (const PhysicalKey& k : {key, release}) {
         const KeyMessage message = key_message(k);
         if (message.msg != 0)
-            ws_post_msg(terminal_window.client, message.msg, key_mp1(message.event), key_mp2(message.event));
+            ws_post_msg(window, message.msg, key_mp1(message.event), key_mp2(message.event));
     }
 }
 
@@ -116,10 +118,22 @@ void press_key(const PhysicalKey& key)
     // The keyboard state of the moment, which help requests read.
     headless_ws.shift_down = key.shift;
     headless_ws.ctrl_down = key.ctrl;
-    post_key(key);
+    post_key(terminal_window.client, key);
     while (pump_messages()) {
     }
     headless_ws.shift_down = headless_ws.ctrl_down = false;
+}
+
+bool take_com_option(int argc, char** argv, int& i, std::string& error)
+{
+    const std::string_view arg = argv[i];
+    if (arg != "--com1" && arg != "--com2" && arg != "--com3")
+        return false;
+    if (i + 1 == argc)
+        error = std::string(arg) + " wants a value";
+    else
+        com.device_specs[arg[5] - '1'] = argv[++i];
+    return true;
 }
 
 bool parse_seconds(const char* text, double& seconds)
@@ -132,10 +146,23 @@ bool parse_seconds(const char* text, double& seconds)
     return true;
 }
 
-int answer_box(const ShownBox& box)
+void run_window_for(double seconds)
 {
-    std::fprintf(stderr, "box %s: %s\n", box.title.c_str(), box.text.c_str());
-    return (box.style & kMbButtonMask) == MB_YESNO ? MBID_NO : MBID_OK;
+    const std::uint32_t end = clock_ms() + std::uint32_t(seconds * 1000);
+    for (;;) {
+        QueuedMessage m;
+        if (ws_peek_msg(m, kNoWindow, true)) {
+            if (m.msg == WM_QUIT) {
+                ws_post_msg(kNoWindow, WM_QUIT);  // for whoever looks next
+                return;
+            }
+            ws_dispatch_msg(m);
+            continue;
+        }
+        if (com.open_port == 0 || deadline_passed(clock_ms(), end))
+            return;
+        ws_wait(-1, WaitFor::input, end);
+    }
 }
 
 int fail(const char* tool, const std::string& message)

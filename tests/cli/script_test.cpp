@@ -101,10 +101,11 @@ TEST_F(ScriptCliTest, FullLoginDialogue)
 
 TEST_F(ScriptCliTest, PromptThatNeverComesTimesOutWithItsBox)
 {
-    const Clock::time_point start = Clock::now();
-    CliResult r = script("wait 2 \"login:\"\ntype \"late\"\n", {"send:\\r\\nUser name: "});
-    EXPECT_GE(seconds_since(start), 2);
-    EXPECT_EQ(r.err, "box ZEM: 'Wait' Timeout on 'login:'\n");
+    CliResult r = script("wait 2 \"login:\"\ntype \"late\"\n", {"send:\\r\\nUser name: "}, "--times");
+    const std::size_t space = r.err.find(' ');
+    ASSERT_TRUE(r.err.starts_with("+") && space != std::string::npos) << r.err;
+    EXPECT_GE(std::stoi(r.err.substr(1, space - 1)), 2000) << r.err;
+    EXPECT_EQ(r.err.substr(space + 1), "box ZEM: 'Wait' Timeout on 'login:'\n");
     EXPECT_EQ(end_of(r), "script failure " + std::to_string(kDialLines + 1));
     EXPECT_EQ(sent_after_dial(r), "sent " + hex(kDialSent));
 }
@@ -228,9 +229,10 @@ TEST_F(ScriptCliTest, EscapeStopsEachWaitAndTheScriptBetweenLines)
         EXPECT_EQ(end_of(r), "script " + c.end) << c.body;
         EXPECT_EQ(sim_logged("data Z"), c.end.starts_with("eof")) << c.body;
     }
+    // Pressed at the start, the key arrives while the first line runs.
     CliResult r = script("type \"Z\"\n", {}, "--press 0:esc");
     EXPECT_EQ(r.err, "box ZEM: Script Aborted!\n");
-    EXPECT_EQ(end_of(r), "script escape 0");
+    EXPECT_EQ(end_of(r), "script escape 1");
 }
 
 TEST_F(ScriptCliTest, PromptSplitAcrossReadsAndTwoPromptsInOneRead)

@@ -229,6 +229,13 @@ void raw_mode()
     tcsetattr(kLine, TCSANOW, &t);
 }
 
+// Whether bytes wait on the line now.
+bool descriptor_readable()
+{
+    pollfd p{kLine, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
 // Ends on a hang-up of the line or the host's exit.
 void run()
 {
@@ -257,13 +264,14 @@ void run()
         }
         pollfd p{kLine, POLLIN, 0};
         const int ready = ppoll(&p, 1, limit, &during_wait);
-        if (hung_up || (ready > 0 && !(p.revents & POLLIN))) {
+        // What the terminal sent before it closed the line is taken first.
+        if (ready <= 0 && !hung_up)
+            continue;
+        if (!descriptor_readable()) {
             modem_dtr_dropped(sim.modem, now_ms());
             log_line(now_ms(), "line closed");
             return;
         }
-        if (ready <= 0)
-            continue;
         const ssize_t n = read(kLine, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
