@@ -100,16 +100,12 @@ DialRun run;
 
 bool parse_press(std::string_view text, Press& press)
 {
-    const std::size_t colon = text.find(':');
-    if (colon == std::string_view::npos)
-        return false;
-    const std::string seconds_text(text.substr(0, colon));
-    double seconds = 0;
-    if (!parse_seconds(seconds_text.c_str(), seconds))
+    std::string_view name;
+    if (!parse_timed(text, press.after_ms, name))
         return false;
     for (const NamedPress& p : kPressActions)
-        if (text.substr(colon + 1) == p.name) {
-            press = {std::uint32_t(seconds * 1000), p.action};
+        if (name == p.name) {
+            press.action = p.action;
             return true;
         }
     return false;

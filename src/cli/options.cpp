@@ -146,6 +146,19 @@ bool parse_seconds(const char* text, double& seconds)
     return true;
 }
 
+bool parse_timed(std::string_view text, std::uint32_t& after_ms, std::string_view& what)
+{
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos)
+        return false;
+    double seconds = 0;
+    if (!parse_seconds(std::string(text.substr(0, colon)).c_str(), seconds))
+        return false;
+    after_ms = std::uint32_t(seconds * 1000);
+    what = text.substr(colon + 1);
+    return true;
+}
+
 void run_window_for(double seconds)
 {
     const std::uint32_t end = clock_ms() + std::uint32_t(seconds * 1000);

@@ -53,16 +53,13 @@ struct ScriptOptions {
 
 const char* const kEndNames[] = {"eof", "escape", "failure", "no_login", "open_failed"};
 
-std::string parse_press(const char* value, TimedAction& press)
+std::string parse_press(std::string_view text, TimedAction& press)
 {
-    const std::string_view text = value;
-    const std::size_t colon = text.find(':');
-    double seconds = 0;
+    std::string_view name;
     PhysicalKey key;
-    if (colon == std::string_view::npos || !parse_seconds(std::string(text.substr(0, colon)).c_str(), seconds) ||
-        !parse_key_name(text.substr(colon + 1), key))
+    if (!parse_timed(text, press.after_ms, name) || !parse_key_name(name, key))
         return "--press wants SECONDS:KEY such as 2.5:esc or 1:a, not '" + std::string(text) + "'";
-    press = {std::uint32_t(seconds * 1000), [key] { post_key(terminal_window.client, key); }};
+    press.act = [key] { post_key(terminal_window.client, key); };
     return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 
 #include "comm/com_port.h"
 #include "dialer/prompt_match.h"
@@ -87,6 +88,37 @@ std::time_t local_time_at(std::tm day, int hour, int minute)
     return std::mktime(&day);
 }
 
+// What a wait does with a block it read and showed: whether the wait is over.
+using OnRead = std::function<bool(const std::uint8_t* block, int count)>;
+
+// The passes every wait on the line makes: one message handled, what the
+// line brings read and shown (not at all without on_read: it then waits for
+// the next reader), and when the pass found nothing, a block until line data,
+// a message or the deadline.
+WaitEnd wait_passes(Hwnd window, ScriptDeadline& deadline, WaitEnd at_deadline, const OnRead& on_read)
+{
+    std::uint8_t block[kMaxRead];
+    for (;;) {
+        if (com.open_port == 0)
+            return WaitEnd::line_gone;
+        const ScriptPass pass = script_message(window, KeysTo::host);
+        if (stops(pass))
+            return stop_of(pass);
+        const int got = on_read ? read_and_show(window, block) : 0;
+        if (got > 0 && on_read(block, got))
+            return WaitEnd::found;
+        if (deadline_reached(deadline))
+            return at_deadline;
+        if (pass != ScriptPass::idle || got > 0)
+            continue;
+        const std::uint32_t wake = next_wake(deadline, kLongestStepMs);
+        if (on_read)
+            com_wait_input(wake);
+        else
+            ws_wait(-1, WaitFor::input, wake);
+    }
+}
+
 }  // namespace
 
 ScriptPass script_message(Hwnd window, KeysTo keys)
@@ -114,21 +146,8 @@ WaitEnd script_wait_for(Hwnd window, std::string_view text, std::uint32_t second
     PromptMatch match = prompt_match(text);
     if (examine_unexamined(match))
         return WaitEnd::found;
-    std::uint8_t block[kMaxRead];
-    for (;;) {
-        if (com.open_port == 0)
-            return WaitEnd::line_gone;
-        const ScriptPass pass = script_message(window, KeysTo::host);
-        if (stops(pass))
-            return stop_of(pass);
-        const int got = read_and_show(window, block);
-        if (got > 0 && examine_block(match, block, got))
-            return WaitEnd::found;
-        if (deadline_reached(deadline))
-            return WaitEnd::timed_out;
-        if (pass == ScriptPass::idle && got == 0)
-            com_wait_input(next_wake(deadline, kLongestStepMs));
-    }
+    return wait_passes(window, deadline, WaitEnd::timed_out,
+                       [&match](const std::uint8_t* block, int count) { return examine_block(match, block, count); });
 }
 
 WaitEnd script_loop_send(Hwnd window, std::string_view send, std::uint32_t count, std::string_view expect,
@@ -149,42 +168,19 @@ WaitEnd script_sync(Hwnd window, std::uint32_t seconds)
 {
     const std::uint64_t quiet = std::uint64_t(seconds) * kMsPerSecond;
     ScriptDeadline deadline = script_deadline(quiet);
-    std::uint8_t block[kMaxRead];
-    for (;;) {
-        if (com.open_port == 0)
-            return WaitEnd::line_gone;
-        const ScriptPass pass = script_message(window, KeysTo::host);
-        if (stops(pass))
-            return stop_of(pass);
-        const int got = read_and_show(window, block);
-        if (got > 0) {
-            deadline = script_deadline(quiet);
-            // Output went by unexamined: what an earlier wait left is no
-            // longer where the host's output stands.
-            script_input.unexamined.clear();
-        }
-        if (deadline_reached(deadline))
-            return WaitEnd::found;
-        if (pass == ScriptPass::idle && got == 0)
-            com_wait_input(next_wake(deadline, kLongestStepMs));
-    }
+    return wait_passes(window, deadline, WaitEnd::found, [&deadline, quiet](const std::uint8_t*, int) {
+        deadline = script_deadline(quiet);
+        // Output went by unexamined: what an earlier wait left is no longer
+        // where the host's output stands.
+        script_input.unexamined.clear();
+        return false;
+    });
 }
 
 WaitEnd script_pause(Hwnd window, std::uint32_t seconds)
 {
     ScriptDeadline deadline = script_deadline(std::uint64_t(seconds) * kMsPerSecond);
-    for (;;) {
-        if (com.open_port == 0)
-            return WaitEnd::line_gone;
-        const ScriptPass pass = script_message(window, KeysTo::host);
-        if (stops(pass))
-            return stop_of(pass);
-        if (deadline_reached(deadline))
-            return WaitEnd::found;
-        // The line is not read here: what comes waits for the next reader.
-        if (pass == ScriptPass::idle)
-            ws_wait(-1, WaitFor::input, next_wake(deadline, kLongestStepMs));
-    }
+    return wait_passes(window, deadline, WaitEnd::found, {});
 }
 
 WaitEnd script_sleep_until(Hwnd window, int hour, int minute)

@@ -99,6 +99,18 @@ TEST_F(ScriptCliTest, FullLoginDialogue)
     EXPECT_TRUE(sim_logged("host heard secret\\r"));
 }
 
+TEST_F(ScriptCliTest, ModemDialThatConnectsRunsTheLoginScript)
+{
+    make_file("login.scr", "wait 5 \"name?\"\ntype \"guest^M\"\nwait 5 \"$ \"\n");
+    make_file("host.txt", joined({"send:\\r\\nName? ", "expect:guest\\r", "send:\\r\\nhello guest\\r\\n$ "}));
+    CliResult r = run("dial --set phone=5551234 --set login=login.scr --com1 \"exec:'" MODEM_SIM_PATH
+                      "' --log sim.log --dial 1@1000 --host-file host.txt\"");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err.find("box "), std::string::npos) << r.err;
+    EXPECT_TRUE(sim_logged("host heard guest\\r"));
+    EXPECT_NE(screen(r).find("hello guest"), std::string::npos) << screen(r);
+}
+
 TEST_F(ScriptCliTest, PromptThatNeverComesTimesOutWithItsBox)
 {
     CliResult r = script("wait 2 \"login:\"\ntype \"late\"\n", {"send:\\r\\nUser name: "}, "--times");
