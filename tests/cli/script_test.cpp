@@ -1,10 +1,5 @@
 // zem-cli script: login scripts against the modem simulator's host over a
 // real pseudo-terminal, run as a user runs them.
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -305,26 +300,12 @@ TEST_F(ScriptCliTest, NoLineNoFileAndBadOptions)
 TEST_F(ScriptCliTest, SlowWaitForAPromptUsesLittleProcessorTime)
 {
     make_file("login.scr", std::string(kDial) + "wait 8 \"never\"\n");
-    const char* const argv[] = {ZEM_CLI_PATH, "script", "login.scr", "--com1",
-                                "exec:'" MODEM_SIM_PATH "' --dial 1@100", "--wait", "0", nullptr};
-    const Clock::time_point start = Clock::now();
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        execv(argv[0], const_cast<char* const*>(argv));
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    ASSERT_EQ(wait4(child, &status, 0, &usage), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_GT(seconds_since(start), 7.5);
-    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    EXPECT_LT(seconds(usage.ru_utime) + seconds(usage.ru_stime), 0.2);
+    const MeasuredRun run =
+        run_measured({"script", "login.scr", "--com1", "exec:'" MODEM_SIM_PATH "' --dial 1@100", "--wait", "0"});
+    EXPECT_EQ(run.result.status, 0);
+    EXPECT_EQ(run.result.err, "box ZEM: 'Wait' Timeout on 'never'\n");
+    EXPECT_GT(run.seconds, 7.5);
+    EXPECT_LT(run.cpu_seconds, 0.2);
 }
 
 }  // namespace
