@@ -36,7 +36,7 @@ constexpr const char* kUsage =
     "  --config FILE    a configuration file to read, in order; may be repeated\n"
     "  --set KEY=VALUE  a configuration line, read after every --config file\n"
     "  --number TEXT    typed into the dialer's number field (else it shows `phone`)\n"
-    "  --press S:ACTION done S seconds after Go is pressed: cancel, esc, space,\n"
+    "  --press S:ACTION done S seconds after Go is first pressed: cancel, esc, space,\n"
     "                   click (on the dialog) or go (Enter, which presses Go)\n"
     "  --then ACTION    a menu command once the dial is over, in order: dial, hangup,\n"
     "                   login or exit\n"
@@ -87,7 +87,7 @@ struct DialOptions {
     bool help = false;
 };
 
-// The run: whether Go has been pressed, and what the line saw.
+// The run: whether Go has been pressed, what the line saw, the dialer's results.
 struct DialRun {
     DialOptions options;
     bool went = false;
@@ -202,13 +202,13 @@ void answer_dialer(HeadlessDialog& d)
     if (run.options.number)
         headless_type(d.window, kNumberField, *run.options.number);
     headless_click(d.window, DID_OK);
-    if (!run.went) {
-        run.went = true;
-        std::vector<TimedAction> actions;
-        for (const Press& p : run.options.presses)
-            actions.push_back({p.after_ms, [action = p.action] { press(action); }});
-        start_timed_actions(std::move(actions), clock_ms());
-    }
+    if (run.went)
+        return;
+    run.went = true;
+    std::vector<TimedAction> presses;
+    for (const Press& p : run.options.presses)
+        presses.push_back({p.after_ms, [action = p.action] { press(action); }});
+    start_timed_actions(std::move(presses));
 }
 
 // What the terminal sends is kept, on every line the port opens.
@@ -242,6 +242,7 @@ bool menu_command_done(int item)
 int dial_main(int argc, char** argv)
 {
     run = {};
+    timed_actions = {};
     cli_events.start = clock_ms();
     std::string error = parse_options(argc, argv, run.options);
     if (!error.empty())

@@ -130,7 +130,7 @@ int script_main(int argc, char** argv)
     // A port that does not open has shown its box; the script then says it has no line.
     if (com_open(window))
         com.port_handle = std::make_unique<RecordingLine>(std::move(com.port_handle), sent, last_data);
-    start_timed_actions(std::move(options.presses), clock_ms());
+    start_timed_actions(std::move(options.presses));
     // As a menu command runs it: the terminal's poll is paused, the script reads the line alone.
     ws_stop_timer(window, kPollTimer);
     run_script_file(window, options.file);

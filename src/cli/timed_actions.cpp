@@ -4,61 +4,54 @@
 
 #include "comm/clock.h"
 #include "resources/resources.h"
-#include "shell/ws.h"
 
 namespace zem {
 
+TimedActions timed_actions;
+
 namespace {
 
-struct TimedActions {
-    std::vector<TimedAction> actions;  // by time
-    std::size_t next = 0;
-    std::uint32_t start = 0;
-    Hwnd window = kNoWindow;  // whose timer brings them
-};
+constexpr const char* kClass = "ZEMCLITIMER";
+constexpr int kTimer = 1;
 
-TimedActions timed;
-
-constexpr const char* kTimerClass = "ZEMCLITIMER";
-constexpr int kActionTimer = 1;
-
-// The timer is set for the next action alone, so nothing wakes in between.
 void schedule_next()
 {
-    if (timed.next == timed.actions.size()) {
-        ws_stop_timer(timed.window, kActionTimer);
+    TimedActions& t = timed_actions;
+    if (t.next == t.actions.size()) {
+        ws_stop_timer(t.window, kTimer);
         return;
     }
-    const std::uint32_t due = timed.start + timed.actions[timed.next].after_ms;
+    const std::uint32_t due = t.start + t.actions[t.next].after_ms;
     const std::uint32_t now = clock_ms();
-    ws_start_timer(timed.window, kActionTimer, deadline_passed(now, due) ? 0 : due - now);
+    ws_start_timer(t.window, kTimer, deadline_passed(now, due) ? 0 : due - now);
 }
 
-MResult TIMEDPROC(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2)
+MResult timer_window(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2)
 {
     if (msg != WM_TIMER)
         return ws_def_window_proc(window, msg, mp1, mp2);
+    TimedActions& t = timed_actions;
     const std::uint32_t now = clock_ms();
-    while (timed.next < timed.actions.size() &&
-           deadline_passed(now, timed.start + timed.actions[timed.next].after_ms))
-        timed.actions[timed.next++].act();
+    while (t.next < t.actions.size() && deadline_passed(now, t.start + t.actions[t.next].after_ms))
+        t.actions[t.next++].act();
     schedule_next();
     return 0;
 }
 
 }  // namespace
 
-void start_timed_actions(std::vector<TimedAction> actions, std::uint32_t start)
+void start_timed_actions(std::vector<TimedAction> actions)
 {
+    TimedActions& t = timed_actions;
+    if (t.window == kNoWindow) {
+        ws_register_class(kClass, timer_window);
+        ws_create_std_window(kClass, kMainResource, &t.window);
+    }
     std::stable_sort(actions.begin(), actions.end(),
                      [](const TimedAction& a, const TimedAction& b) { return a.after_ms < b.after_ms; });
-    if (timed.window == kNoWindow) {
-        ws_register_class(kTimerClass, TIMEDPROC);
-        ws_create_std_window(kTimerClass, kMainResource, &timed.window);
-    }
-    timed.actions = std::move(actions);
-    timed.next = 0;
-    timed.start = start;
+    t.actions = std::move(actions);
+    t.start = clock_ms();
+    t.next = 0;
     schedule_next();
 }
 

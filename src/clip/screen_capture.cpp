@@ -54,15 +54,7 @@ void init_dialog(Hwnd dialog)
     ws_set_focus(dialog, kCaptureFileName);
 }
 
-void command(Hwnd dialog, int id)
-{
-    if (id == DID_OK)
-        capture(dialog);
-    else if (id == DID_CANCEL)
-        ws_dismiss_dlg(dialog, 0);
-}
-
-constexpr DialogHandlers kHandlers = {init_dialog, command};
+constexpr DialogHandlers kHandlers = {.init = init_dialog, .ok = capture};
 
 }  // namespace
 

@@ -99,7 +99,7 @@ void control(Hwnd, int id, std::uint16_t notification)
             set(Group(g), value);
 }
 
-constexpr DialogHandlers kHandlers = {init_dialog, command, control};
+constexpr DialogHandlers kHandlers = {.init = init_dialog, .command = command, .control = control};
 
 }  // namespace
 

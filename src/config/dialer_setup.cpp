@@ -78,14 +78,6 @@ void ok(Hwnd dialog)
     ws_dismiss_dlg(dialog, 1);
 }
 
-void command(Hwnd dialog, int id)
-{
-    if (id == DID_OK)
-        ok(dialog);
-    else if (id == DID_CANCEL)
-        ws_dismiss_dlg(dialog, 0);
-}
-
 void control(Hwnd, int id, std::uint16_t notification)
 {
     if (notification != BN_CLICKED)
@@ -97,7 +89,7 @@ void control(Hwnd, int id, std::uint16_t notification)
         dialer_setup.hangup = value;
 }
 
-constexpr DialogHandlers kHandlers = {init_dialog, command, control};
+constexpr DialogHandlers kHandlers = {.init = init_dialog, .ok = ok, .control = control};
 
 }  // namespace
 

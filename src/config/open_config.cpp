@@ -76,14 +76,6 @@ void open_selected(Hwnd dialog)
     ws_dismiss_dlg(dialog, 1);
 }
 
-void command(Hwnd dialog, int id)
-{
-    if (id == DID_OK)
-        open_selected(dialog);
-    else if (id == DID_CANCEL)
-        ws_dismiss_dlg(dialog, 0);
-}
-
 // A double click (or Enter) on a file opens it.
 void control(Hwnd dialog, int id, std::uint16_t notification)
 {
@@ -91,7 +83,7 @@ void control(Hwnd dialog, int id, std::uint16_t notification)
         open_selected(dialog);
 }
 
-constexpr DialogHandlers kHandlers = {init_dialog, command, control};
+constexpr DialogHandlers kHandlers = {.init = init_dialog, .ok = open_selected, .control = control};
 
 }  // namespace
 

@@ -83,15 +83,7 @@ void ok(Hwnd dialog)
     ws_dismiss_dlg(dialog, 1);
 }
 
-void command(Hwnd dialog, int id)
-{
-    if (id == DID_OK)
-        ok(dialog);
-    else if (id == DID_CANCEL)
-        ws_dismiss_dlg(dialog, 0);
-}
-
-constexpr DialogHandlers kHandlers = {init_dialog, command};
+constexpr DialogHandlers kHandlers = {.init = init_dialog, .ok = ok};
 
 }  // namespace
 

@@ -12,8 +12,6 @@ AutodialState autodial;
 
 namespace {
 
-// After a dial that did not connect: whatever the modem was doing stops.
-constexpr const char* kStopModem = "\r\r\r\r\r";
 constexpr char kSpace = ' ';
 
 void init_dialog(Hwnd dialog)
@@ -61,7 +59,7 @@ bool other(Hwnd, std::uint32_t msg, MParam mp1, MParam mp2)
     return false;
 }
 
-constexpr DialogHandlers kHandlers = {init_dialog, command, nullptr, other};
+constexpr DialogHandlers kHandlers = {.init = init_dialog, .command = command, .other = other};
 
 }  // namespace
 

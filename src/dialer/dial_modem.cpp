@@ -17,8 +17,6 @@ namespace {
 
 // Without an init string: numeric result codes.
 constexpr const char* kDefaultInit = "AT V0\r";
-// After a result that never came, the modem is stopped as after a failed dial.
-constexpr const char* kStopModem = "\r\r\r\r\r";
 // What goes to the modem of a typed number: digits and the dial modifiers;
 // spaces, brackets, hyphens and lower-case letters are only for the reader.
 constexpr const char* kDialCharacters = "0123456789@!#*,;ABCDSW";

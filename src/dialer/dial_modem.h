@@ -6,6 +6,10 @@
 
 namespace zem {
 
+// Carriage returns that stop whatever the modem was doing: after a result
+// that never came, and after a dial that did not connect.
+constexpr const char* kStopModem = "\r\r\r\r\r";
+
 // Runs the dial for the dialer dialog; 1 when connected, 0 when it stopped
 // without a connection (after its box, with the attempts used up, aborted,
 // or the line gone).

@@ -38,37 +38,51 @@ TEST_F(DialerTest, ConnectsAtOnceAndMatchesTheSpeed)
     EXPECT_EQ(std::string(settings.phone), "555-1234");
 }
 
-// Every result code as the modem gives it in numeric form, with one attempt:
-// what the dial does and the speed the line is left at.
-TEST_F(DialerTest, EachResultCodeHasItsAction)
+// Every result code with one attempt, numeric and verbal (an init string
+// that resets the modem to words, with its echo on): what the dial does and
+// the speed the line is left at.
+TEST_F(DialerTest, EachResultHasItsAction)
 {
     struct Case {
         const char* outcome;
+        const char* init;
         std::uint16_t baud_before;
         int result;
         const char* box;
         std::uint16_t baud_after;
     };
     const Case cases[] = {
-        {"0", 2400, 1, "", 2400},
-        {"1", 1200, 1, "", 1200},
-        {"2", 2400, 1, "", 2400},
-        {"3", 2400, 0, "Dialing Abandoned!", 2400},
-        {"4", 2400, 0, "Dialing Abandoned!", 2400},
-        {"5", 2400, 1, "", 1200},
-        {"6", 2400, 0, "No Dial Tone!", 2400},
-        {"7", 2400, 0, "Dialing Abandoned!", 2400},
-        {"8", 2400, 0, "Dialing Abandoned!", 2400},
-        {"10", 1200, 1, "", 2400},
-        {"11", 1200, 1, "", 1200},
-        {"12", 2400, 1, "", 2400},
+        {"0", "", 2400, 1, "", 2400},
+        {"1", "", 1200, 1, "", 1200},
+        {"2", "", 2400, 1, "", 2400},
+        {"3", "", 2400, 0, "Dialing Abandoned!", 2400},
+        {"4", "", 2400, 0, "Dialing Abandoned!", 2400},
+        {"5", "", 2400, 1, "", 1200},
+        {"6", "", 2400, 0, "No Dial Tone!", 2400},
+        {"7", "", 2400, 0, "Dialing Abandoned!", 2400},
+        {"8", "", 2400, 0, "Dialing Abandoned!", 2400},
+        {"10", "", 1200, 1, "", 2400},
+        {"11", "", 1200, 1, "", 1200},
+        {"12", "", 2400, 1, "", 2400},
+        {"0", "ATZ^M", 1200, 1, "", 1200},
+        {"1", "ATZ^M", 1200, 1, "", 1200},
+        {"10", "ATZ^M", 1200, 1, "", 2400},
+        {"12:CONNECT 9600/ARQ", "ATZ^M", 1200, 1, "", 9600},
+        {"1:CONNECT 14400", "ATZ^M", 1200, 1, "", 1200},
+        {"3", "ATZ^M", 1200, 0, "Dialing Abandoned!", 1200},
+        {"4", "ATZ^M", 1200, 0, "Dialing Abandoned!", 1200},
+        {"7", "ATZ^M", 1200, 0, "Dialing Abandoned!", 1200},
+        {"8", "ATZ^M", 1200, 0, "Dialing Abandoned!", 1200},
+        {"6", "ATZ^M", 1200, 0, "No Dial Tone!", 1200},
+        {"6:NO DIAL TONE", "ATZ^M", 1200, 0, "No Dial Tone!", 1200},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.outcome);
+        SCOPED_TRACE(std::string(c.outcome) + " " + c.init);
         TearDown();
         SetUp();
         settings.baud = c.baud_before;
         settings.dialmax = 1;
+        set_text(settings.init, c.init);
         set_text(settings.phone, "5551234");
         attach(c.outcome);
         open_port();
@@ -77,49 +91,10 @@ TEST_F(DialerTest, EachResultCodeHasItsAction)
         EXPECT_EQ(box_texts(), *c.box ? Strings{c.box} : Strings{});
         EXPECT_EQ(settings.baud, c.baud_after);
         EXPECT_EQ(mem_line.baud, c.baud_after);
-        EXPECT_EQ(commands().size(), 2u);  // no retry
+        EXPECT_EQ(commands(), (Strings{*c.init ? "ATZ" : "AT V0", "ATDT5551234"}));  // no retry
         EXPECT_EQ(ends_with(mem_line.from_terminal, kFiveCrs), c.result == 0);
         const std::string connected = "Connected at " + std::to_string(c.baud_after) + " Baud";
         EXPECT_EQ(status_texts().back(), c.result == 1 ? connected : "Dialing...");
-    }
-}
-
-// An init string that leaves the modem verbal, with its echo on.
-TEST_F(DialerTest, VerbalResultsAreUnderstood)
-{
-    struct Case {
-        const char* outcome;
-        int result;
-        const char* box;
-        std::uint16_t baud_after;
-    };
-    const Case cases[] = {
-        {"1", 1, "", 1200},
-        {"10", 1, "", 2400},
-        {"12:CONNECT 9600/ARQ", 1, "", 9600},
-        {"1:CONNECT 14400", 1, "", 1200},
-        {"0", 1, "", 1200},
-        {"3", 0, "Dialing Abandoned!", 1200},
-        {"4", 0, "Dialing Abandoned!", 1200},
-        {"7", 0, "Dialing Abandoned!", 1200},
-        {"8", 0, "Dialing Abandoned!", 1200},
-        {"6", 0, "No Dial Tone!", 1200},
-        {"6:NO DIAL TONE", 0, "No Dial Tone!", 1200},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.outcome);
-        TearDown();
-        SetUp();
-        settings.baud = 1200;
-        settings.dialmax = 1;
-        set_text(settings.init, "ATZ^M");
-        set_text(settings.phone, "5551234");
-        attach(c.outcome);
-        open_port();
-        EXPECT_EQ(dial(), c.result);
-        EXPECT_EQ(box_texts(), *c.box ? Strings{c.box} : Strings{});
-        EXPECT_EQ(settings.baud, c.baud_after);
-        EXPECT_EQ(commands(), (Strings{"ATZ", "ATDT5551234"}));
     }
 }
 
