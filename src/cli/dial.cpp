@@ -100,16 +100,12 @@ DialRun run;
 
 bool parse_press(std::string_view text, Press& press)
 {
-    const std::size_t colon = text.find(':');
-    if (colon == std::string_view::npos)
-        return false;
-    const std::string seconds_text(text.substr(0, colon));
-    double seconds = 0;
-    if (!parse_seconds(seconds_text.c_str(), seconds))
+    std::string_view name;
+    if (!parse_timed(text, press.after_ms, name))
         return false;
     for (const NamedPress& p : kPressActions)
-        if (text.substr(colon + 1) == p.name) {
-            press = {std::uint32_t(seconds * 1000), p.action};
+        if (name == p.name) {
+            press.action = p.action;
             return true;
         }
     return false;
@@ -177,16 +173,11 @@ Hwnd dialer_dialog()
     return kNoWindow;
 }
 
-void post_key(Hwnd dialog, const char* name)
+void post_named_key(Hwnd dialog, const char* name)
 {
     PhysicalKey key;
     parse_key_name(name, key);
-    PhysicalKey release = key;
-    release.release = true;
-    for (const PhysicalKey& k : {key, release}) {
-        const KeyMessage message = key_message(k);
-        ws_post_msg(dialog, message.msg, key_mp1(message.event), key_mp2(message.event));
-    }
+    post_key(dialog, key);
 }
 
 void press(PressAction action)
@@ -196,10 +187,10 @@ void press(PressAction action)
         return;
     switch (action) {
     case PressAction::cancel: headless_click(dialog, DID_CANCEL); break;
-    case PressAction::esc: post_key(dialog, "esc"); break;
-    case PressAction::space: post_key(dialog, "space"); break;
+    case PressAction::esc: post_named_key(dialog, "esc"); break;
+    case PressAction::space: post_named_key(dialog, "space"); break;
     case PressAction::click: ws_post_msg(dialog, WM_BUTTON1DOWN, make_param(1, 1)); break;
-    case PressAction::go: post_key(dialog, "enter"); break;
+    case PressAction::go: post_named_key(dialog, "enter"); break;
     }
 }
 

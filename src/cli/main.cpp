@@ -7,6 +7,7 @@
 #include "cli/dial.h"
 #include "cli/options.h"
 #include "cli/replay.h"
+#include "cli/script.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ const Subcommand kSubcommands[] = {
     {"replay", zem::replay_main, "render a byte stream as the terminal shows it"},
     {"connect", zem::connect_main, "talk to a line for a while and show the screen"},
     {"dial", zem::dial_main, "dial the modem on the line as Modem Dial does"},
+    {"script", zem::script_main, "run a login script on the line and show the screen"},
 };
 
 void print_usage(std::FILE* out)

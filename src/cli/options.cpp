@@ -100,20 +100,25 @@ Hwnd open_terminal_window()
     return terminal_window.client;
 }
 
-void press_key(const PhysicalKey& key)
+void post_key(Hwnd window, const PhysicalKey& key)
 {
     // Down and up, as a keyboard sends them: the release is what ends the
     // hold that Scroll Lock starts.
     PhysicalKey release = key;
     release.release = true;
-    // The keyboard state of the moment, which help requests read.
-    headless_ws.shift_down = key.shift;
-    headless_ws.ctrl_down = key.ctrl;
     for (const PhysicalKey& k : {key, release}) {
         const KeyMessage message = key_message(k);
         if (message.msg != 0)
-            ws_post_msg(terminal_window.client, message.msg, key_mp1(message.event), key_mp2(message.event));
+            ws_post_msg(window, message.msg, key_mp1(message.event), key_mp2(message.event));
     }
+}
+
+void press_key(const PhysicalKey& key)
+{
+    // The keyboard state of the moment, which help requests read.
+    headless_ws.shift_down = key.shift;
+    headless_ws.ctrl_down = key.ctrl;
+    post_key(terminal_window.client, key);
     while (pump_messages()) {
     }
     headless_ws.shift_down = headless_ws.ctrl_down = false;
@@ -138,6 +143,19 @@ bool parse_seconds(const char* text, double& seconds)
     if (end == text || *end != '\0' || !(v >= 0) || v > 86400)
         return false;
     seconds = v;
+    return true;
+}
+
+bool parse_timed(std::string_view text, std::uint32_t& after_ms, std::string_view& what)
+{
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos)
+        return false;
+    double seconds = 0;
+    if (!parse_seconds(std::string(text.substr(0, colon)).c_str(), seconds))
+        return false;
+    after_ms = std::uint32_t(seconds * 1000);
+    what = text.substr(colon + 1);
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "dialer/autodial.h"
 #include "dialer/dialer_flags.h"
 #include "dialer/hangup.h"
+#include "dialer/login_script.h"
 #include "emulator/screen.h"
 #include "emulator/terminal_state.h"
 #include "resources/resources.h"
@@ -51,12 +52,17 @@ void refresh_screen(Hwnd window, bool screen_before)
     update_title(window);
 }
 
+void login(Hwnd window)
+{
+    if (settings.login[0] != '\0')
+        run_login_script(window);
+}
+
 void dial(Hwnd window)
 {
     dialer.dial_abort = false;
-    if (ws_dlg_box(window, kAutodialDialog, AUTODIAL) != 1 || !dialer.line_connected)
-        return;
-    // Connected: the login step, run_login_script(window) when `login` is set, goes here.
+    if (ws_dlg_box(window, kAutodialDialog, AUTODIAL) == 1 && dialer.line_connected)
+        login(window);
 }
 
 void open_configuration(Hwnd window)
@@ -69,7 +75,8 @@ void open_configuration(Hwnd window)
     refresh_screen(window, screen_before);
     if (settings.phone[0] != '\0')
         dial(window);
-    // Otherwise, with a `login` file set, run_login_script(window) goes here.
+    else
+        login(window);
 }
 
 void save_configuration(Hwnd window)
@@ -151,6 +158,7 @@ const MenuCommand kCommands[] = {
     {IDM_COMM, comm_setup_command},
     {IDM_DIALER, dialer_setup_command},
     {IDM_DIAL, dial},
+    {IDM_LOGIN, login},
     {IDM_HANGUP, hangup},
 };
 

@@ -1,9 +1,4 @@
 // zem-cli dial against modem_sim on an exec: line, run as a user runs it.
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -357,33 +352,17 @@ TEST_F(DialCliTest, BadOptionsGiveOneLineAndStatus2)
 TEST_F(DialCliTest, SlowSilentModemTimesOutOnLittleProcessorTime)
 {
     const std::string spec = "exec:'" MODEM_SIM_PATH "' --log sim.log --dial silent";
-    const char* const argv[] = {ZEM_CLI_PATH, "dial", "--com1", spec.c_str(), "--set", "phone=5551234", "--set",
-                                "dialwait=15", "--set", "dialmax=1", "--wait", "0", "--times", nullptr};
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-        execv(argv[0], const_cast<char* const*>(argv));
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    ASSERT_EQ(wait4(child, &status, 0, &usage), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    CliResult r;
-    r.err = file_text("stderr.txt");
+    const MeasuredRun run = run_measured({"dial", "--com1", spec, "--set", "phone=5551234", "--set", "dialwait=15",
+                                          "--set", "dialmax=1", "--wait", "0", "--times"});
+    const CliResult& r = run.result;
+    EXPECT_EQ(r.status, 0);
     const auto events = timed_events(r);
     ASSERT_EQ(events.size(), 3u) << r.err;
     EXPECT_EQ(events[1].second, "status Dialing...");
     EXPECT_EQ(events[2].second, "box ZEM: Dialing Abandoned!");
     EXPECT_GE(events[2].first - events[1].first, 15000u);
     EXPECT_EQ(texts(sim_log("dial aborted")), Strings{"dial aborted"});
-    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    EXPECT_LT(seconds(usage.ru_utime) + seconds(usage.ru_stime), 0.1);
+    EXPECT_LT(run.cpu_seconds, 0.1);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "config/window_title.h"
 #include "dialer/autodial.h"
 #include "dialer/dialer_flags.h"
+#include "dialer/login_script.h"
+#include "dialer/script_waits.h"
 #include "emulator/host_input.h"
 #include "emulator/key_translation.h"
 #include "emulator/parameters.h"
@@ -51,6 +53,8 @@ void reset_records()
     printer = {};
     session_log = {};
     dialer = {};
+    login_script = {};
+    script_input = {};
     autodial = {};
     com = {};
     mem_line = {};
