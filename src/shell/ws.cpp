@@ -47,9 +47,9 @@ struct WsState {
     std::vector<Hwnd> open_dialogs;  // innermost last
     Hwnd last_window = kNoWindow;
     bool clipboard_open = false;
-    // How deep message handling is nested: dispatches under way, and modal
+    // How deep message handling is nested: handlers under way, and modal
     // loops running (a box shown before the main loop starts is one too).
-    int dispatch_depth = 0;
+    int handling_depth = 0;
     int modal_loops = 0;
 };
 
@@ -319,6 +319,10 @@ MResult ws_send_msg(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2)
         return 0;
     // The procedure may create or destroy windows; call through a copy.
     WindowProc proc = w->proc;
+    ++ws_state.handling_depth;
+    struct Leave {
+        ~Leave() { --ws_state.handling_depth; }
+    } leave;
     return proc(window, msg, mp1, mp2);
 }
 
@@ -357,16 +361,12 @@ MResult ws_dispatch_msg(const QueuedMessage& message)
 {
     if (message.msg == WM_QUIT)
         return 0;
-    ++ws_state.dispatch_depth;
-    struct Leave {
-        ~Leave() { --ws_state.dispatch_depth; }
-    } leave;
     return ws_send_msg(message.window, message.msg, message.mp1, message.mp2);
 }
 
 bool ws_nested_loop()
 {
-    return ws_state.modal_loops > 0 || ws_state.dispatch_depth > 1;
+    return ws_state.modal_loops > 0 || ws_state.handling_depth > 1;
 }
 
 bool pump_messages()

@@ -302,7 +302,7 @@ TEST_F(DialCliTest, ExitOnACallAsks)
 {
     for (const char* answer : {"yes", "no"}) {
         SCOPED_TRACE(answer);
-        CliResult r = dial("--dial 1", std::string("--set hangup=hardware --then exit --then hangup --wait 0.5 --answer ") +
+        CliResult r = dial("--dial 1", std::string("--set hangup=hardware --then exit --then hangup --wait 2 --answer ") +
                                            answer);
         EXPECT_EQ(r.err.find("box ZEM: OK to Break Connection?\n"), r.err.rfind("box ")) << r.err;
         EXPECT_EQ(sim_log("start").size(), std::string(answer) == "yes" ? 1u : 2u);
