@@ -18,6 +18,7 @@
 #include "emulator/vio.h"
 #include "shell/terminal_window.h"
 #include "transfer/file_selector.h"
+#include "transfer/kermit_transfer.h"
 #include "transfer/transfer_flags.h"
 
 namespace zem::test {
@@ -25,6 +26,9 @@ namespace zem::test {
 void reset_records()
 {
     printer_close();
+    kermit_close_file();
+    if (kermit_op.list)
+        std::fclose(kermit_op.list);
     if (session_log.log_on)
         log_stop();
     com_close();
@@ -49,6 +53,8 @@ void reset_records()
     dialer_setup = {};
     transfer = {};
     file_selector = {};
+    kermit = {};
+    kermit_op = {};
 }
 
 }  // namespace zem::test
