@@ -25,12 +25,12 @@ const ControlTemplate kFileSelector[] = {
     {text, kNoId, "Files:", 104, 20, 90, 10},
     {list_box, 2005, "", 104, 30, 90, 80},
     {list_box, 2008, "", 200, 30, 92, 80},
-    {push_button, 2007, "View", 8, 116, 44, 14},
-    {push_button, 2006, "Add", 104, 116, 44, 14},
+    {push_button, 2007, "View", 8, 116, 56, 14},
+    {push_button, 2006, "Add", 104, 116, 56, 14},
     {text, kNoId, "Mask:", 8, 138, 28, 10},
     {entry, 2003, "", 38, 136, 60, 14},
-    {default_button, 1, "Ok", 200, 136, 44, 14},
-    {push_button, 2, "Cancel", 248, 136, 44, 14},
+    {default_button, 1, "Ok", 176, 136, 56, 14},
+    {push_button, 2, "Cancel", 236, 136, 56, 14},
 };
 
 // 210, 211, 212: Kermit send, receive and get. The progress fields the

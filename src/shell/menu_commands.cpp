@@ -16,6 +16,10 @@
 #include "emulator/terminal_state.h"
 #include "shell/about.h"
 #include "shell/terminal_window.h"
+#include "transfer/file_selector.h"
+#include "transfer/kermit_transfer.h"
+#include "transfer/transfer_dialogs.h"
+#include "transfer/transfer_flags.h"
 
 namespace zem {
 
@@ -120,6 +124,28 @@ void hangup(Hwnd window)
     dialer.line_connected = false;
 }
 
+void kermit_send_command(Hwnd window)
+{
+    if (ws_dlg_box(window, kFileSelectorDialog, FILSEL) == 1)
+        open_transfer_dialog(window, kProtocolKermit, 0);
+}
+
+void kermit_receive_command(Hwnd window)
+{
+    open_transfer_dialog(window, kProtocolKermit, 1);
+}
+
+void kermit_get_command(Hwnd window)
+{
+    open_transfer_dialog(window, kProtocolKermitGet, 1);
+}
+
+// No dialog shows how it went, so the result box does.
+void kermit_finish_command(Hwnd window)
+{
+    show_transfer_result(kermit_transfer(kNoWindow, kKermitFinish, nullptr, nullptr), window);
+}
+
 struct MenuCommand {
     int id;
     void (*run)(Hwnd window);
@@ -139,6 +165,10 @@ const MenuCommand kCommands[] = {
     {IDM_COMM, comm_setup_command},
     {IDM_DIALER, dialer_setup_command},
     {IDM_HANGUP, hangup},
+    {IDM_KERMIT_SEND, kermit_send_command},
+    {IDM_KERMIT_RECEIVE, kermit_receive_command},
+    {IDM_KERMIT_GET, kermit_get_command},
+    {IDM_KERMIT_FINISH, kermit_finish_command},
 };
 
 }  // namespace

@@ -198,8 +198,12 @@ void destroy_dialog(Hwnd dialog)
 
 void set_item_text(Hwnd dialog, int id, const std::string& text)
 {
-    if (HeadlessControl* c = headless_control(dialog, id))
-        c->text = c->kind == ControlKind::entry ? text.substr(0, std::size_t(std::max(c->limit, 0))) : text;
+    HeadlessControl* c = headless_control(dialog, id);
+    if (!c)
+        return;
+    c->text = c->kind == ControlKind::entry ? text.substr(0, std::size_t(std::max(c->limit, 0))) : text;
+    if (headless_ws.item_text_observer)
+        headless_ws.item_text_observer(dialog, id, c->text);
 }
 
 std::string item_text(Hwnd dialog, int id)

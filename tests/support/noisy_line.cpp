@@ -187,8 +187,12 @@ int main(int argc, char** argv)
     directions[options.drop_direction].drop_packet = options.drop_packet;
     make_raw(STDIN_FILENO);
 
+    // COMMAND's terminal passes bytes as they are from the start, as the
+    // line into this program does: nothing sent early is echoed back.
+    termios raw{};
+    cfmakeraw(&raw);
     int master = -1;
-    const pid_t child = forkpty(&master, nullptr, nullptr, &kWindowSize);
+    const pid_t child = forkpty(&master, nullptr, &raw, &kWindowSize);
     if (child < 0) {
         std::perror("noisy_line: forkpty");
         return 1;

@@ -19,6 +19,7 @@
 #include "shell/terminal_window.h"
 #include "transfer/file_selector.h"
 #include "transfer/kermit_transfer.h"
+#include "transfer/transfer_dialogs.h"
 #include "transfer/transfer_flags.h"
 
 namespace zem::test {
@@ -55,6 +56,7 @@ void reset_records()
     file_selector = {};
     kermit = {};
     kermit_op = {};
+    transfer_dialogs = {};
 }
 
 }  // namespace zem::test
