@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -42,15 +44,25 @@ bool file_comes_to_hold(const std::string& name, const std::string& text)
     return false;
 }
 
-// The lines without the percentages, and the percentages in order.
-Lines without_percent(const Lines& lines, std::vector<int>* percents = nullptr)
+// The lines without the percentages.
+Lines without_percent(const Lines& lines)
 {
     Lines out;
-    for (const std::string& line : lines) {
+    for (const std::string& line : lines)
         if (!line.starts_with("percent "))
             out.push_back(line);
-        else if (percents)
-            percents->push_back(std::stoi(line.substr(8)));
+    return out;
+}
+
+// The percentages shown for each file, in order.
+std::vector<std::vector<int>> percents_by_file(const Lines& lines)
+{
+    std::vector<std::vector<int>> out;
+    for (const std::string& line : lines) {
+        if (line.starts_with("file "))
+            out.emplace_back();
+        else if (line.starts_with("percent ") && !out.empty())
+            out.back().push_back(std::stoi(line.substr(8)));
     }
     return out;
 }
@@ -150,6 +162,8 @@ protected:
     {
         return "--com1 \"exec:stty raw -echo; cat > '" + here_ + "/recorded.bin'\"";
     }
+    void expect_complete_when_lost(const std::string& tool, const std::string& drop, const std::string& kermit,
+                                   const std::string& operand, const std::string& sent, const std::string& arrived);
     std::string here_;
 };
 
@@ -180,11 +194,17 @@ TEST_F(TransferCliTest, SendTakesABatchInTheOrderGiven)
             expected.push_back("bytes " + std::to_string(f.bytes.size()));
     }
     expected.push_back("result complete");
-    std::vector<int> percents;
-    EXPECT_EQ(without_percent(r.out, &percents), expected);
-    EXPECT_TRUE(std::is_sorted(percents.begin() + 2, percents.end()));
-    EXPECT_GT(percents.size(), 10u);
-    EXPECT_EQ(percents.back(), 100);
+    EXPECT_EQ(without_percent(r.out), expected);
+    // Each change of the percentage, up to 100 for a file with bytes in it.
+    const std::vector<std::vector<int>> percents = percents_by_file(r.out);
+    ASSERT_EQ(percents.size(), std::size(files));
+    for (std::size_t f = 0; f < percents.size(); ++f) {
+        SCOPED_TRACE(files[f].name);
+        EXPECT_TRUE(std::adjacent_find(percents[f].begin(), percents[f].end(), std::greater_equal<int>()) ==
+                    percents[f].end());
+        EXPECT_EQ(percents[f].empty() ? -1 : percents[f].back(), files[f].bytes.empty() ? -1 : 100);
+    }
+    EXPECT_GT(percents[2].size(), 10u);
     EXPECT_EQ(r.err, "box ZEM: File Transfer Complete\n");
     // C-Kermit stores a blank in a name as an underscore.
     for (const auto& f : files)
@@ -368,6 +388,36 @@ TEST_F(TransferCliTest, ASignalInTheMiddleOfAReceiveStopsIt)
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.back(), "result aborted");
     EXPECT_EQ(file_text("stderr.txt"), "");
+}
+
+// The K-th packet going in to the host (in) or out of it (out) is lost on
+// the way: the transfer runs on through the noisy line and completes.
+void TransferCliTest::expect_complete_when_lost(const std::string& tool, const std::string& drop,
+                                                const std::string& kermit, const std::string& operand,
+                                                const std::string& sent, const std::string& arrived)
+{
+    const std::string line = "--com1 \"exec:'" NOISY_LINE_PATH "' --seed 1 --rate 0 --drop " + drop +
+                             " -- 'cd \\\"" + here_ + "/host\\\" && kermit -Y -q -i " + kermit + "'\"";
+    const CliResult r = run(tool + " --protocol kermit --binary " + line + " " + operand);
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_FALSE(r.out.empty());
+    EXPECT_EQ(r.out.back(), "result complete");
+    EXPECT_EQ(file_text(arrived), file_text(sent));
+}
+
+TEST_F(TransferCliTest, ALostSendInitAcknowledgementIsSentAgain)
+{
+    make_file("up.bin", random_bytes(8000, 6));
+    // The host's first packet is its acknowledgement of our Send-Init.
+    expect_complete_when_lost("send", "out:1", "-r", "up.bin", "up.bin", "host/up.bin");
+}
+
+TEST_F(TransferCliTest, ALostGetRequestIsSentAgain)
+{
+    make_file("host/down.bin", random_bytes(8000, 7));
+    std::filesystem::create_directory("downloads");
+    // Our first packet is the request.
+    expect_complete_when_lost("get --dir downloads", "in:1", "-x", "down.bin", "host/down.bin", "downloads/down.bin");
 }
 
 TEST_F(TransferCliTest, BadUseIsRefusedWithExitTwo)
