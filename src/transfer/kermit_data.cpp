@@ -1,5 +1,7 @@
 // File bytes to packet data and back: control, 8th-bit and repeat prefixes,
 // and the line ends of text mode.
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "transfer/kermit_packet.h"
@@ -9,7 +11,7 @@ namespace zem {
 namespace {
 
 constexpr int kMaxRun = 94;
-constexpr int kGroupMax = 6;  // a run of two: the prefixed byte twice
+constexpr int kGroupMax = 3;  // 8th-bit prefix, control prefix, byte
 
 bool is_control(std::uint8_t low) { return low < 0x20 || low == 0x7F; }
 
@@ -33,19 +35,27 @@ int encode_byte(std::uint8_t b, std::uint8_t* out)
     return n;
 }
 
-int encode_run(std::uint8_t b, int run, std::uint8_t* out)
+// How each byte value goes out with the prefixes now in force; four bytes,
+// so a code is stored whole and the length counts what was meant.
+struct ByteCode {
+    std::uint8_t bytes[3] = {};
+    std::uint8_t length = 0;
+};
+
+using CodeTable = std::array<ByteCode, 256>;
+
+CodeTable code_table()
 {
-    if (run >= 3) {
-        out[0] = kermit.rpt_prefix;
-        out[1] = tochar(run);
-        return 2 + encode_byte(b, out + 2);
-    }
-    int n = encode_byte(b, out);
-    if (run == 2) {
-        std::memcpy(out + n, out, std::size_t(n));
-        n *= 2;
-    }
-    return n;
+    CodeTable codes;
+    for (int b = 0; b < 256; ++b)
+        codes[std::size_t(b)].length = std::uint8_t(encode_byte(std::uint8_t(b), codes[std::size_t(b)].bytes));
+    return codes;
+}
+
+void put(const ByteCode& code, std::uint8_t* buffer, int& length)
+{
+    for (int i = 0; i < code.length; ++i)
+        buffer[length++] = code.bytes[i];
 }
 
 // Keeps at least a longest run read ahead, unless the file has ended.
@@ -74,12 +84,28 @@ int decode(const std::uint8_t* data, int length, bool text)
     if (kermit.decoded.size() < std::size_t(kDecodedMax))
         kermit.decoded.resize(std::size_t(kDecodedMax));
     auto* out = reinterpret_cast<std::uint8_t*>(kermit.decoded.data());
+    const bool rpt_on = kermit.rpt_on, ebq_on = kermit.ebq_on;
+    const std::uint8_t rpt_prefix = kermit.rpt_prefix, ebq_prefix = kermit.ebq_prefix;
+    const std::uint8_t ctl_prefix = kermit.peer_ctl_prefix;
+    // Bytes that start a group or are dropped; all others are copied as they are.
+    std::array<bool, 256> special{};
+    special[kermit.peer_ctl_prefix] = true;
+    if (kermit.rpt_on)
+        special[kermit.rpt_prefix] = true;
+    if (kermit.ebq_on)
+        special[kermit.ebq_prefix] = true;
+    if (text)
+        special[kCr] = true;
     int n = 0;
     int i = 0;
     while (i < length) {
         std::uint8_t c = data[i++];
+        if (!special[c]) {
+            out[n++] = c;
+            continue;
+        }
         int count = 1;
-        if (kermit.rpt_on && c == kermit.rpt_prefix) {
+        if (rpt_on && c == rpt_prefix) {
             if (i + 1 >= length)
                 return -1;
             count = unchar(data[i++]);
@@ -90,13 +116,13 @@ int decode(const std::uint8_t* data, int length, bool text)
             c = data[i++];
         }
         std::uint8_t bit8 = 0;
-        if (kermit.ebq_on && c == kermit.ebq_prefix) {
+        if (ebq_on && c == ebq_prefix) {
             if (i >= length)
                 return -1;
             bit8 = 0x80;
             c = data[i++];
         }
-        if (c == kermit.peer_ctl_prefix) {
+        if (c == ctl_prefix) {
             if (i >= length)
                 return -1;
             c = data[i++];
@@ -152,46 +178,77 @@ int kermit_fill_data(std::uint8_t* buffer)
     if (!kermit.data_file)
         return kFillEnd;
     const int capacity = kermit_data_capacity();
+    const CodeTable codes = code_table();
+    const bool text = !kermit.binary_mode;
+    const int max_run = kermit.rpt_on ? kMaxRun : 1;
+    const std::uint8_t rpt_prefix = kermit.rpt_prefix;
     int length = 0;
+    // Worked on in locals: stores through the buffer could be to anything.
+    int at = kermit.file_at;
+    int end = kermit.file_end;
+    std::int64_t done = 0;
     for (;;) {
-        refill();
-        if (kermit.file_at == kermit.file_end) {
-            if (length > 0)
-                return length;
-            return kermit.file_error ? kFillError : kFillEnd;
+        if (end - at <= kMaxRun) {
+            kermit.file_at = at;
+            refill();
+            at = kermit.file_at;
+            end = kermit.file_end;
+            if (at == end)
+                break;
         }
-        const std::uint8_t* at = kermit.file_buffer + kermit.file_at;
-        const std::uint8_t b = *at;
-        std::uint8_t group[2 * kGroupMax];
-        int run = 1;
-        int n;
-        if (!kermit.binary_mode && b == kCr) {
-            // Text mode: line ends go out as CR LF made from the LF alone.
-            ++kermit.file_at;
-            ++kermit.file_bytes;
+        const std::uint8_t* from = kermit.file_buffer + at;
+        const std::uint8_t b = *from;
+        const ByteCode& code = codes[b];
+        // Most bytes stand alone and fit: their code goes in whole.
+        if (!(text && (b == kCr || b == kLf)) && !(max_run > 1 && from[1] == b) &&
+            length + kGroupMax <= capacity) {
+            std::memcpy(buffer + length, &code, sizeof code);
+            length += code.length;
+            ++at;
+            ++done;
             continue;
         }
-        if (!kermit.binary_mode && b == kLf) {
-            n = encode_byte(kCr, group);
-            n += encode_byte(kLf, group + n);
+        int run = 1;
+        if (text && b == kCr) {
+            // Text mode: line ends go out as CR LF made from the LF alone.
+            ++at;
+            ++done;
+            continue;
+        }
+        if (text && b == kLf) {
+            if (length + codes[kCr].length + code.length > capacity)
+                break;
+            put(codes[kCr], buffer, length);
+            put(code, buffer, length);
         } else {
-            const int ahead = kermit.file_end - kermit.file_at;
-            if (kermit.rpt_on)
-                while (run < kMaxRun && run < ahead && at[run] == b)
-                    ++run;
-            n = encode_run(b, run, group);
-            if (run == 2 && length + n > capacity) {
-                run = 1;
-                n /= 2;
+            const int ahead = std::min(max_run, end - at);
+            while (run < ahead && from[run] == b)
+                ++run;
+            if (run >= 3) {
+                if (length + 2 + code.length > capacity)
+                    break;
+                buffer[length++] = rpt_prefix;
+                buffer[length++] = tochar(run);
+                put(code, buffer, length);
+            } else {
+                // A pair goes out as the byte twice, or as one byte when
+                // only that fits.
+                if (length + run * code.length > capacity)
+                    run = 1;
+                if (length + code.length > capacity)
+                    break;
+                for (int i = 0; i < run; ++i)
+                    put(code, buffer, length);
             }
         }
-        if (length + n > capacity)
-            return length;
-        std::memcpy(buffer + length, group, std::size_t(n));
-        length += n;
-        kermit.file_at += run;
-        kermit.file_bytes += run;
+        at += run;
+        done += run;
     }
+    kermit.file_at = at;
+    kermit.file_bytes += done;
+    if (length > 0)
+        return length;
+    return kermit.file_error ? kFillError : kFillEnd;
 }
 
 int kermit_store_data(const std::uint8_t* data, int length)

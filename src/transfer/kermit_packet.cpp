@@ -21,23 +21,29 @@ constexpr int kLongDefault = 500; // the protocol's long packet size when none i
 constexpr int kMinPacket = 10;
 constexpr int kSeqModulus = 64;
 
-// The CRC of each byte value, four bits at a time as the protocol gives it:
-// one lookup per byte in place of two steps.
-constexpr std::array<std::uint16_t, 256> crc_table()
+// The CRC of each byte value, four bits at a time as the protocol gives it,
+// then of each value followed by one to seven zero bytes: eight bytes are
+// taken with one lookup each in place of sixteen steps.
+using CrcTables = std::array<std::array<std::uint16_t, 256>, 8>;
+
+constexpr CrcTables crc_tables()
 {
-    std::array<std::uint16_t, 256> table{};
+    CrcTables t{};
     for (unsigned c = 0; c < 256; ++c) {
         unsigned crc = 0;
         unsigned q = (crc ^ c) & 15;
         crc = (crc >> 4) ^ (q * 0x1081);
         q = (crc ^ (c >> 4)) & 15;
         crc = (crc >> 4) ^ (q * 0x1081);
-        table[c] = std::uint16_t(crc);
+        t[0][c] = std::uint16_t(crc);
     }
-    return table;
+    for (std::size_t k = 1; k < t.size(); ++k)
+        for (unsigned c = 0; c < 256; ++c)
+            t[k][c] = std::uint16_t((t[k - 1][c] >> 8) ^ t[0][t[k - 1][c] & 0xFF]);
+    return t;
 }
 
-constexpr std::array<std::uint16_t, 256> kCrcTable = crc_table();
+constexpr CrcTables kCrc = crc_tables();
 
 std::uint8_t ctl(std::uint8_t c) { return std::uint8_t(c ^ 64); }
 
@@ -123,7 +129,8 @@ void settle_params()
 
     kermit.check_requested = own.chkt == peer.chkt ? own.chkt : 1;
 
-    kermit.long_packets_on = own.long_packets && peer.long_packets;
+    // A 6-bit check over a long packet lets too much damage through.
+    kermit.long_packets_on = own.long_packets && peer.long_packets && kermit.check_requested > 1;
     int send_max = peer.maxl;
     if (kermit.long_packets_on)
         send_max = peer.maxlx > 0 ? peer.maxlx : kLongDefault;
@@ -149,8 +156,15 @@ int kermit_check3(const std::uint8_t* bytes, int length)
 {
     const std::uint8_t mask = data_mask();
     unsigned crc = 0;
-    for (int i = 0; i < length; ++i)
-        crc = (crc >> 8) ^ kCrcTable[(crc ^ (bytes[i] & mask)) & 0xFF];
+    int i = 0;
+    if (mask == 0xFF)
+        for (; i + 8 <= length; i += 8) {
+            const std::uint8_t* b = bytes + i;
+            crc = kCrc[7][(crc ^ b[0]) & 0xFF] ^ kCrc[6][((crc >> 8) ^ b[1]) & 0xFF] ^ kCrc[5][b[2]] ^
+                  kCrc[4][b[3]] ^ kCrc[3][b[4]] ^ kCrc[2][b[5]] ^ kCrc[1][b[6]] ^ kCrc[0][b[7]];
+        }
+    for (; i < length; ++i)
+        crc = (crc >> 8) ^ kCrc[0][(crc ^ (bytes[i] & mask)) & 0xFF];
     return int(crc);
 }
 
@@ -348,12 +362,13 @@ int kermit_init_params(std::uint8_t* buffer)
             own.qbin = peer.qbin == 'Y' && want_8th_bit ? kermit.ebq_prefix : 'N';
         own.chkt = peer.chkt;
         own.rept = valid_rept(peer.rept) ? peer.rept : kermit.rpt_prefix;
+        own.long_packets = peer.chkt > 1;
     } else {
         own.qbin = want_8th_bit ? kermit.ebq_prefix : 'Y';
         own.chkt = kermit.check_requested;
         own.rept = kermit.rpt_prefix;
+        own.long_packets = true;
     }
-    own.long_packets = true;
     own.maxlx = kermit.receive_max_long;
 
     int at = 0;
@@ -366,7 +381,7 @@ int kermit_init_params(std::uint8_t* buffer)
     buffer[at++] = own.qbin;
     buffer[at++] = std::uint8_t('0' + own.chkt);
     buffer[at++] = own.rept;
-    buffer[at++] = tochar(2);  // CAPAS: long packets, nothing else
+    buffer[at++] = tochar(own.long_packets ? 2 : 0);  // CAPAS: long packets, nothing else
     buffer[at++] = tochar(0);  // WINDO: one packet at a time
     buffer[at++] = tochar(own.maxlx / 95);
     buffer[at++] = tochar(own.maxlx % 95);

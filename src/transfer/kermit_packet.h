@@ -145,8 +145,9 @@ void kermit_accept_params(const std::uint8_t* data, int length);
 
 // Room for data in a packet of the size the peer takes.
 int kermit_data_capacity();
-// Encodes the next file data into the buffer: its length, or kFillEnd at the
-// end of the file, kFillError when the file could not be read.
+// Encodes the next file data into the buffer (kPacketBufferSize bytes): its
+// length, or kFillEnd at the end of the file, kFillError when the file could
+// not be read.
 int kermit_fill_data(std::uint8_t* buffer);
 // Decodes a D packet's data and writes it: 1, 0 when writing failed, -1
 // when the data is malformed.

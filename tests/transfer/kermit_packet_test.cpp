@@ -63,6 +63,11 @@ TEST_F(KermitPacketTest, ChecksMatchTheHostsPackets)
     const std::string all = std::string("\x7F\x80\xFF\x01 ~", 6);
     EXPECT_EQ(kermit_check2(bytes(all), 6), int(0x7F + 0x80 + 0xFF + 0x01 + 0x20 + 0x7E) & 0xFFF);
     EXPECT_EQ(kermit_check3(bytes(all), 6), reference_crc(all));
+    std::string many;
+    for (int i = 0; i < 300; ++i)
+        many += char(i * 131 + 7);
+    for (int n = 0; n <= 300; n += 13)
+        EXPECT_EQ(kermit_check3(bytes(many), n), reference_crc(many.substr(0, std::size_t(n)))) << n;
 }
 
 // Data and check counting 92 still fit the normal form; 93 need the long one.

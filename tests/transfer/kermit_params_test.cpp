@@ -63,11 +63,14 @@ const ParamsCase kCases[] = {
     {"BlankFreeCheckUnknown", Role::receiver, 0, "~* @-#YB", with([](Agreed& a) { a.send_max = 94; })},
     {"CheckOfPeerAnswered", Role::receiver, 0, "~* @-#Y2", with([](Agreed& a) { a.send_max = 94; a.check = 2; })},
     {"LongPackets", Role::sender, 0, "~* @-#Y3~\" *j", with([](Agreed& a) { a.send_max = 1024; a.check = 3; a.rpt = '~'; a.long_packets = true; })},
-    {"LongPacketsNoSize", Role::sender, 0, "~* @-#Y1~\"", with([](Agreed& a) { a.send_max = 500; a.rpt = '~'; a.long_packets = true; })},
-    {"LongPacketsSizeCutShort", Role::sender, 0, "~* @-#Y1~\" *", with([](Agreed& a) { a.send_max = 500; a.rpt = '~'; a.long_packets = true; })},
-    {"LongPacketsBeyondOurs", Role::sender, 0, "~* @-#Y1~\" ~~", with([](Agreed& a) { a.send_max = kLongPacketMax; a.rpt = '~'; a.long_packets = true; })},
-    {"CapasContinued", Role::sender, 0, "~* @-#Y1~#  .f", with([](Agreed& a) { a.send_max = 1400; a.rpt = '~'; a.long_packets = true; })},
-    {"NoLongPacketsBit", Role::sender, 0, "~* @-#Y1~( *j", with([](Agreed& a) { a.send_max = 94; a.rpt = '~'; })},
+    {"LongPacketsNoSize", Role::sender, 0, "~* @-#Y3~\"", with([](Agreed& a) { a.send_max = 500; a.check = 3; a.rpt = '~'; a.long_packets = true; })},
+    {"LongPacketsSizeCutShort", Role::sender, 0, "~* @-#Y3~\" *", with([](Agreed& a) { a.send_max = 500; a.check = 3; a.rpt = '~'; a.long_packets = true; })},
+    {"LongPacketsBeyondOurs", Role::sender, 0, "~* @-#Y3~\" ~~", with([](Agreed& a) { a.send_max = kLongPacketMax; a.check = 3; a.rpt = '~'; a.long_packets = true; })},
+    {"CapasContinued", Role::sender, 0, "~* @-#Y3~#  .f", with([](Agreed& a) { a.send_max = 1400; a.check = 3; a.rpt = '~'; a.long_packets = true; })},
+    {"NoLongPacketsBit", Role::sender, 0, "~* @-#Y3~( *j", with([](Agreed& a) { a.send_max = 94; a.check = 3; a.rpt = '~'; })},
+    {"NoLongPacketsWithType1Check", Role::sender, 0, "~* @-#Y1~\" *j", with([](Agreed& a) { a.send_max = 94; a.rpt = '~'; })},
+    {"LongPacketsAnsweredWithCrc", Role::receiver, 0, "~* @-#Y2~\" *j", with([](Agreed& a) { a.send_max = 1024; a.check = 2; a.rpt = '~'; a.long_packets = true; })},
+    {"LongPacketsRefusedWithType1", Role::receiver, 0, "~* @-#Y1~\" *j", with([](Agreed& a) { a.send_max = 94; a.rpt = '~'; })},
 };
 
 class KermitParamsTest : public ZemTest, public ::testing::WithParamInterface<ParamsCase> {};
