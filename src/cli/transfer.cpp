@@ -4,7 +4,6 @@
 #include <stdlib.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,9 +30,6 @@ enum class Tool { send, receive, get, finish };
 constexpr int kExitFailed = 1;
 constexpr int kExitAborted = 3;
 
-constexpr int kTextButton = 2111;
-constexpr int kBinaryButton = 2112;
-constexpr int kFinishBox = 2115;
 
 constexpr const char* kCommonHelp =
     "  --protocol kermit      the protocol (the only one built yet)\n"
@@ -101,7 +97,7 @@ struct TransferWatch {
 };
 
 TransferWatch watch;
-volatile std::sig_atomic_t stop_requested = 0;
+volatile sig_atomic_t stop_requested = 0;
 
 constexpr const char* kWatchClass = "ZEMCLI";
 constexpr int kWatchTimer = 1;
@@ -174,7 +170,7 @@ std::string parse_options(int argc, char** argv, TransferOptions& o)
             o.help = true;
             return {};
         } else if ((arg == "--text" || arg == "--binary") && o.tool != Tool::finish) {
-            o.mode_button = arg == "--text" ? kTextButton : kBinaryButton;
+            o.mode_button = arg == "--text" ? kFirstModeButton : kSecondModeButton;
         } else if ((arg == "--finish" && o.tool == Tool::send) || (arg == "--no-finish" && o.tool == Tool::get)) {
             o.toggle_finish = true;
         } else if (arg != "--key" && arg != "--cells" && take_config_option(argc, argv, i, o.config, error)) {

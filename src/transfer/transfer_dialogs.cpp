@@ -18,15 +18,12 @@ TransferDialogState transfer_dialogs;
 namespace {
 
 constexpr int kTitle = 2101;
-constexpr int kFirstMode = 2111;
-constexpr int kSecondMode = 2112;
 constexpr int kNote = 2113;
-constexpr int kFinish = 2115;
 
 // Local paths and names are taken whole.
 constexpr int kFieldLimit = 4096;
 
-constexpr RadioChoice kKermitModes[] = {{kFirstMode, 0}, {kSecondMode, 1}};
+constexpr RadioChoice kKermitModes[] = {{kFirstModeButton, 0}, {kSecondModeButton, 1}};
 
 std::string field_text(Hwnd dialog)
 {
@@ -40,13 +37,13 @@ void lock(Hwnd dialog)
 {
     ws_enable_item(dialog, DID_OK, false);
     ws_set_focus(dialog, DID_CANCEL);
-    for (int id : {kFirstMode, kSecondMode, kFinish})
+    for (int id : {kFirstModeButton, kSecondModeButton, kFinishBox})
         ws_enable_item(dialog, id, false);
 }
 
 int with_finish(Hwnd dialog, int op)
 {
-    return ws_query_button_checked(dialog, kFinish) ? op + kKermitAndFinish : op;
+    return ws_query_button_checked(dialog, kFinishBox) ? op + kKermitAndFinish : op;
 }
 
 // The dialog's result once the protocol is done: a user's abort ends it
@@ -108,11 +105,11 @@ struct TransferDialog {
 };
 
 const TransferDialog kTransferDialogs[] = {
-    {kProtocolKermit, 0, kKermitSendDialog, XMITFIL, &TransferDialogState::kermit_binary, kKermitModes, kFirstMode,
+    {kProtocolKermit, 0, kKermitSendDialog, XMITFIL, &TransferDialogState::kermit_binary, kKermitModes, kFirstModeButton,
      false, false, kermit_send, delete_file_list},
     {kProtocolKermit, 1, kKermitReceiveDialog, RECVFIL, &TransferDialogState::kermit_binary, kKermitModes,
-     kFirstMode, true, false, kermit_receive, nullptr},
-    {kProtocolKermitGet, 1, kKermitGetDialog, RECVFIL, &TransferDialogState::kermit_binary, kKermitModes, kFirstMode,
+     kFirstModeButton, true, false, kermit_receive, nullptr},
+    {kProtocolKermitGet, 1, kKermitGetDialog, RECVFIL, &TransferDialogState::kermit_binary, kKermitModes, kFirstModeButton,
      false, true, kermit_get, nullptr},
 };
 
@@ -163,7 +160,7 @@ void init_dialog(Hwnd dialog)
     if (d->field_is_directory)
         ws_set_dlg_item_text(dialog, kFieldFileName, target_directory().c_str());
     if (d->finish_checked)
-        ws_check_button(dialog, kFinish, true);
+        ws_check_button(dialog, kFinishBox, true);
     ws_set_dlg_item_text(dialog, kFieldMessage, "");
     ws_set_dlg_item_text(dialog, kNote, "");
     transfer.transfer_abort = false;

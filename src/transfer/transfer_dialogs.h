@@ -15,6 +15,12 @@ constexpr int kKermitSendDialog = 210;
 constexpr int kKermitReceiveDialog = 211;
 constexpr int kKermitGetDialog = 212;
 
+// The mode buttons (Text and Binary in the Kermit dialogs) and the Finish
+// check box, as the user clicks them.
+constexpr int kFirstModeButton = 2111;
+constexpr int kSecondModeButton = 2112;
+constexpr int kFinishBox = 2115;
+
 struct TransferDialogState {
     bool xmit_busy = false;
     bool recv_busy = false;

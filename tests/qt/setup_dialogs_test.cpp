@@ -2,20 +2,9 @@
 // the terminal window, looked at, operated, and their effect on the session.
 #include <stdlib.h>
 
-#include <QAction>
-#include <QApplication>
-#include <QCheckBox>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QStyle>
-#include <QStyleOptionGroupBox>
 #include <QTest>
-#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -31,15 +20,10 @@
 #include "config/settings.h"
 #include "config/window_title.h"
 #include "dialer/dialer_flags.h"
+#include "dialog_user.h"
 #include "emulator/terminal_state.h"
 #include "emulator/vio.h"
-#include "dialog_user.h"
-#include "resources/resources.h"
-#include "shell/qt/frame_window.h"
-#include "shell/qt/qt_backend.h"
-#include "shell/qt/template_dialog.h"
 #include "shell/terminal_window.h"
-#include "shell/ws_backend.h"
 #include "support/scratch_dir.h"
 
 namespace zem::qt_test {
