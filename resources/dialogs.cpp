@@ -209,6 +209,15 @@ const ControlTemplate kDialerSetup[] = {
     {push_button, 2, "Cancel", 112, 130, 56, 14},
 };
 
+// 410: the dialer, the number to call and the progress of the call.
+const ControlTemplate kAutodial[] = {
+    {text, kNoId, "Connect to:", 8, 10, 52, 10},
+    {entry, 4103, "", 62, 8, 120, 14},
+    {text, 4104, "", 8, 30, 174, 10},
+    {default_button, 1, "Go", 34, 50, 56, 14},
+    {push_button, 2, "Cancel", 100, 50, 56, 14},
+};
+
 const DialogTemplate kTemplates[] = {
     {10, "About ZEM/PM", 160, 80, kAbout},
     {200, "Select Files", 300, 158, kFileSelector},
@@ -221,6 +230,7 @@ const DialogTemplate kTemplates[] = {
     {330, "", 208, 138, kSaveConfig},
     {340, "", 220, 130, kOpenConfig},
     {350, "-- ZEM Dialer Setup --", 214, 152, kDialerSetup},
+    {410, "-- ZEM Dialer --", 190, 72, kAutodial},
 };
 
 }  // namespace

@@ -42,9 +42,15 @@ Hwnd open_terminal_window();
 // go to the terminal window, and what they set off runs to its end.
 void press_key(const PhysicalKey& key);
 
-// Prints a message box as "box TITLE: TEXT" on standard error and answers
-// it: OK, or No to a question.
-int answer_box(const ShownBox& box);
+// Takes --com1 SPEC, --com2 SPEC or --com3 SPEC at argv[i] as take_config_option does.
+bool take_com_option(int argc, char** argv, int& i, std::string& error);
+
+// A number of seconds from 0 to a day; false when the text is not one.
+bool parse_seconds(const char* text, double& seconds);
+
+// Runs the window's loop (its polling included) until the time is up, a
+// quit comes or the line has gone.
+void run_window_for(double seconds);
 
 // The one-line message of a tool's failure; returns kExitUsage.
 int fail(const char* tool, const std::string& message);

@@ -250,9 +250,9 @@ void show_changed(std::string& last, const char* label, const std::string& text)
 
 // The fields as the protocol writes them; those the dialog sets before
 // Start are not progress.
-void watch_field(Hwnd dialog, int id, const std::string& text)
+void watch_field(const HeadlessDialog& dialog, int id, const std::string& text)
 {
-    if (dialog != watch.dialog || !(transfer_dialogs.xmit_busy || transfer_dialogs.recv_busy))
+    if (dialog.window != watch.dialog || !(transfer_dialogs.xmit_busy || transfer_dialogs.recv_busy))
         return;
     switch (id) {
     case kFieldFileName:
@@ -319,7 +319,7 @@ void operate_dialog(const TransferOptions& o, HeadlessDialog& d)
 int run_dialog(const TransferOptions& o, Hwnd owner)
 {
     headless_ws.dialog_responder = [&o](HeadlessDialog& d) { operate_dialog(o, d); };
-    headless_ws.item_text_observer = watch_field;
+    headless_ws.text_observer = watch_field;
     switch (o.tool) {
     case Tool::send: open_transfer_dialog(owner, kProtocolKermit, 0); break;
     case Tool::receive: open_transfer_dialog(owner, kProtocolKermit, 1); break;

@@ -8,10 +8,21 @@ MemLine mem_line;
 
 namespace {
 
+void peer_catch_up()
+{
+    if (mem_line.peer)
+        mem_line.peer->catch_up();
+}
+
 class MemDevice final : public LineDevice {
 public:
     MemDevice() { mem_line.open = true; ++mem_line.opens; }
-    ~MemDevice() override { mem_line.open = false; }
+    ~MemDevice() override
+    {
+        mem_line.open = false;
+        if (mem_line.peer)
+            mem_line.peer->closed();
+    }
 
     bool is_character_device() const override { return mem_line.character_device; }
 
@@ -48,6 +59,7 @@ public:
 
     int rx_queue(QueueCount& count) override
     {
+        peer_catch_up();
         count.waiting = std::uint16_t(std::min<std::size_t>(mem_line.to_terminal.size(), 0xFFFF));
         count.size = 4096;
         return mem_line.faults.rx_queue;
@@ -55,6 +67,7 @@ public:
 
     int tx_queue(QueueCount& count) override
     {
+        peer_catch_up();
         count.waiting = mem_line.tx_waiting;
         count.size = mem_line.tx_size;
         return mem_line.faults.tx_queue;
@@ -62,6 +75,7 @@ public:
 
     int read(std::uint8_t* buffer, int max, int& got) override
     {
+        peer_catch_up();
         got = 0;
         if (mem_line.faults.read != 0)
             return mem_line.faults.read;
@@ -76,32 +90,38 @@ public:
 
     int write(const std::uint8_t* bytes, int count, int& written) override
     {
+        peer_catch_up();
         written = 0;
         if (mem_line.faults.write != 0)
             return mem_line.faults.write;
         mem_line.from_terminal.append(reinterpret_cast<const char*>(bytes), std::size_t(count));
         written = count;
         if (mem_line.peer)
-            mem_line.peer();
+            mem_line.peer->heard(bytes, count);
         return 0;
     }
 
     int set_break(bool on) override
     {
+        peer_catch_up();
         if (on && !mem_line.break_on)
             ++mem_line.breaks;
+        if (mem_line.peer && on != mem_line.break_on)
+            mem_line.peer->break_changed(on);
         mem_line.break_on = on;
         return 0;
     }
 
     int modem_input(std::uint8_t& signals) override
     {
+        peer_catch_up();
         signals = mem_line.carrier ? kCarrierDetect : 0;
         return mem_line.faults.modem_input;
     }
 
     int com_error(std::uint16_t& word) override
     {
+        peer_catch_up();
         word = mem_line.pending_error;
         mem_line.pending_error = 0;
         return 0;
@@ -109,6 +129,7 @@ public:
 
     int flush_input() override
     {
+        peer_catch_up();
         mem_line.to_terminal.clear();
         ++mem_line.flushes;
         return 0;

@@ -5,13 +5,25 @@
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "comm/line_device.h"
 
 namespace zem {
+
+// A far end that answers, such as a modem model: it hears what the terminal
+// sends, speaks into `to_terminal` as time passes and sets `carrier`.
+class MemPeer {
+public:
+    virtual ~MemPeer() = default;
+    // Before every call on the line: what has fallen due by now happens.
+    virtual void catch_up() = 0;
+    virtual void heard(const std::uint8_t* bytes, int count) = 0;
+    virtual void break_changed(bool on) = 0;
+    // The line was closed, which drops DTR.
+    virtual void closed() = 0;
+};
 
 // Error codes the next calls return (0: succeed).
 struct MemFaults {
@@ -45,8 +57,7 @@ struct MemLine {
     int breaks = 0;  // break conditions started
     bool break_on = false;
     int flushes = 0;
-    // The far end: called after each write, it may answer into to_terminal.
-    std::function<void()> peer;
+    MemPeer* peer = nullptr;  // the test's, when it has one
 };
 
 extern MemLine mem_line;

@@ -99,13 +99,13 @@ void control(Hwnd, int id, std::uint16_t notification)
             set(Group(g), value);
 }
 
-constexpr DialogHandlers kHandlers{init_dialog, command, control};
+constexpr DialogHandlers kHandlers = {.init = init_dialog, .command = command, .control = control};
 
 }  // namespace
 
 MResult CHGCOMM(Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2)
 {
-    return dialog_frame(kHandlers, dialog, msg, mp1, mp2);
+    return run_dialog_frame(kHandlers, dialog, msg, mp1, mp2);
 }
 
 }  // namespace zem

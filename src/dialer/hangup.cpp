@@ -30,6 +30,10 @@ void hangup_software()
 
 void hangup_hardware(Hwnd window)
 {
+    // With no port open there is no call, and reopening would open COM1 in
+    // place of the port the settings name.
+    if (com.open_port == 0)
+        return;
     settings.port = com.open_port;
     com_close();
     sleep_quarters(4);

@@ -10,6 +10,7 @@
 #include "config/settings.h"
 #include "config/setup_dialogs.h"
 #include "config/window_title.h"
+#include "dialer/autodial.h"
 #include "dialer/dialer_flags.h"
 #include "dialer/hangup.h"
 #include "emulator/screen.h"
@@ -53,6 +54,14 @@ void refresh_screen(Hwnd window, bool screen_before)
     update_title(window);
 }
 
+void dial(Hwnd window)
+{
+    dialer.dial_abort = false;
+    if (ws_dlg_box(window, kAutodialDialog, AUTODIAL) != 1 || !dialer.line_connected)
+        return;
+    // Connected: the login step, run_login_script(window) when `login` is set, goes here.
+}
+
 void open_configuration(Hwnd window)
 {
     if (!connection_check(window))
@@ -61,7 +70,9 @@ void open_configuration(Hwnd window)
     if (ws_dlg_box(window, kOpenConfigDialog, LOADCFG) != 1)
         return;
     refresh_screen(window, screen_before);
-    // The dialer and the login script follow here once they are built.
+    if (settings.phone[0] != '\0')
+        dial(window);
+    // Otherwise, with a `login` file set, run_login_script(window) goes here.
 }
 
 void save_configuration(Hwnd window)
@@ -164,6 +175,7 @@ const MenuCommand kCommands[] = {
     {IDM_TERMINAL, terminal_setup_command},
     {IDM_COMM, comm_setup_command},
     {IDM_DIALER, dialer_setup_command},
+    {IDM_DIAL, dial},
     {IDM_HANGUP, hangup},
     {IDM_KERMIT_SEND, kermit_send_command},
     {IDM_KERMIT_RECEIVE, kermit_receive_command},

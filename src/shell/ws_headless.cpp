@@ -201,9 +201,12 @@ void set_item_text(Hwnd dialog, int id, const std::string& text)
     HeadlessControl* c = headless_control(dialog, id);
     if (!c)
         return;
-    c->text = c->kind == ControlKind::entry ? text.substr(0, std::size_t(std::max(c->limit, 0))) : text;
-    if (headless_ws.item_text_observer)
-        headless_ws.item_text_observer(dialog, id, c->text);
+    const std::string shown = c->kind == ControlKind::entry ? text.substr(0, std::size_t(std::max(c->limit, 0))) : text;
+    if (shown == c->text)
+        return;
+    c->text = shown;
+    if (headless_ws.text_observer)
+        headless_ws.text_observer(*headless_dialog(dialog), id, shown);
 }
 
 std::string item_text(Hwnd dialog, int id)

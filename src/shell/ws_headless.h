@@ -70,9 +70,9 @@ struct HeadlessWs {
     // Called once a dialog has been initialised, as the user sees it; it may
     // set fields, click buttons or post keys. Without one, dialogs are cancelled.
     std::function<void(HeadlessDialog&)> dialog_responder;
-    // Called each time the program sets the text of a dialog item, with the
-    // text as the item now shows it.
-    std::function<void(Hwnd dialog, int id, const std::string& text)> item_text_observer;
+    // Told of each change of a dialog item's text as the program makes it,
+    // such as a status line the user watches.
+    std::function<void(const HeadlessDialog&, int id, const std::string& text)> text_observer;
 };
 
 extern HeadlessWs headless_ws;

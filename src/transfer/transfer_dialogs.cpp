@@ -221,18 +221,19 @@ bool abort_key_or_click(Hwnd, std::uint32_t msg, MParam mp1, MParam mp2)
     return true;
 }
 
-constexpr DialogHandlers kHandlers{init_dialog, command, control, abort_key_or_click};
+constexpr DialogHandlers kHandlers{
+    .init = init_dialog, .command = command, .control = control, .other = abort_key_or_click};
 
 }  // namespace
 
 MResult XMITFIL(Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2)
 {
-    return dialog_frame(kHandlers, dialog, msg, mp1, mp2);
+    return run_dialog_frame(kHandlers, dialog, msg, mp1, mp2);
 }
 
 MResult RECVFIL(Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2)
 {
-    return dialog_frame(kHandlers, dialog, msg, mp1, mp2);
+    return run_dialog_frame(kHandlers, dialog, msg, mp1, mp2);
 }
 
 int open_transfer_dialog(Hwnd owner, int protocol, int receive)

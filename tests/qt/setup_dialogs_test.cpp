@@ -1,5 +1,6 @@
-// The File and Setup dialogs as the user meets them: chosen from the menu of
-// the terminal window, looked at, operated, and their effect on the session.
+// The File, Setup and Modem dialogs as the user meets them: chosen from the
+// menu of the terminal window, looked at, operated, and their effect on the
+// session.
 #include <stdlib.h>
 
 #include <QListWidget>
@@ -8,9 +9,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -19,6 +24,7 @@
 #include "comm/device_mem.h"
 #include "config/settings.h"
 #include "config/window_title.h"
+#include "dialer/autodial.h"
 #include "dialer/dialer_flags.h"
 #include "dialog_user.h"
 #include "emulator/terminal_state.h"
@@ -325,6 +331,116 @@ TEST_F(SetupDialogsTest, OpenListsTheConfigurationsHereAndReadsTheChosenOne)
         com_close();
         settings = {};
         current_config = {};
+    }
+}
+
+constexpr int kDial = 4010, kHangup = 4030;
+
+// The dialer on the modem simulator, whose log says what the modem heard.
+class DialerDialogTest : public SetupDialogsTest {
+protected:
+    void SetUp() override
+    {
+        SetupDialogsTest::SetUp();
+        dir_.emplace();
+    }
+    void TearDown() override
+    {
+        com_close();
+        dir_.reset();
+        SetupDialogsTest::TearDown();
+    }
+    void open_modem(const std::string& dials)
+    {
+        com.device_specs[0] = "exec:'" MODEM_SIM_PATH "' --log sim.log --dial " + dials;
+        ASSERT_EQ(com_open(terminal_window.client), 1);
+    }
+    // The modem's log once it has the line, waiting a while for it.
+    static bool logged(const std::string& line)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        do {
+            std::ifstream in("sim.log");
+            for (std::string l; std::getline(in, l);)
+                if (l.find(" " + line) != std::string::npos)
+                    return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } while (std::chrono::steady_clock::now() < end);
+        return false;
+    }
+
+    std::optional<test::ScratchDir> dir_;
+};
+
+const DialogLook kAutodialLook = {
+    "-- ZEM Dialer --",
+    {"Connect to:", ""},
+    {{4103, "555-1234"}, {4104, ""}, {1, "Go"}, {2, "Cancel"}},
+};
+
+TEST_F(DialerDialogTest, DialFromTheMenuConnectsAndHangupEndsTheCall)
+{
+    set_text(settings.phone, "555-1234");
+    settings.baud = 1200;
+    open_modem("10@3000");
+    std::string status_while_dialling;
+    bool go_enabled_while_dialling = true;
+    choose(kDial, [&](const ShownDialog& d) {
+        expect_look(d, kAutodialLook);
+        expect_tidy(d);
+        d.type(4103, "(555) 987-6543");
+        QTimer::singleShot(1500, d.window, [&, d] {
+            status_while_dialling = d.text(4104);
+            go_enabled_while_dialling = d.widget(DID_OK)->isEnabled();
+        });
+        d.click(DID_OK);
+    });
+    EXPECT_EQ(status_while_dialling, "Dialing...");
+    EXPECT_FALSE(go_enabled_while_dialling);
+    EXPECT_TRUE(dialer.line_connected);
+    EXPECT_EQ(settings.baud, 2400);
+    EXPECT_EQ(std::string(settings.phone), "(555) 987-6543");
+    EXPECT_TRUE(logged("command ATDT5559876543"));
+    settings.hangup = 0;
+    frame_->menu_action(kHangup)->trigger();
+    QueuedMessage m;
+    while (ws_peek_msg(m, kNoWindow, true))
+        ws_dispatch_msg(m);
+    EXPECT_TRUE(logged("line closed"));
+    EXPECT_FALSE(dialer.line_connected);
+    EXPECT_EQ(com.open_port, 1);
+}
+
+// Escape, the space bar, a click on the dialog or Cancel while the modem
+// dials: the dialog closes at once without a connection, and the modem is
+// told to stop.
+TEST_F(DialerDialogTest, UserStopsTheDial)
+{
+    struct Case {
+        const char* what;
+        void (*act)(const ShownDialog& d);
+    };
+    const Case cases[] = {
+        {"escape", [](const ShownDialog& d) { QTest::keyClick(d.window, Qt::Key_Escape); }},
+        {"space", [](const ShownDialog& d) { QTest::keyClick(d.window, Qt::Key_Space); }},
+        {"click", [](const ShownDialog& d) { QTest::mouseClick(d.window, Qt::LeftButton, {}, QPoint(3, 3)); }},
+        {"cancel", [](const ShownDialog& d) { d.click(DID_CANCEL); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_text(settings.phone, "5551234");
+        open_modem("7@8000");
+        const std::uint32_t start = clock_ms();
+        choose(kDial, [&c](const ShownDialog& d) {
+            QTimer::singleShot(1500, d.window, [&c, d] { c.act(d); });
+            d.click(DID_OK);
+        });
+        EXPECT_LT(clock_ms() - start, 5000u);
+        EXPECT_EQ(autodial.dialog_result, 0);
+        EXPECT_FALSE(dialer.line_connected);
+        EXPECT_TRUE(logged("dial aborted"));
+        com_close();
+        std::filesystem::remove("sim.log");
     }
 }
 

@@ -8,6 +8,7 @@
 #include "config/settings.h"
 #include "config/setup_dialogs.h"
 #include "config/window_title.h"
+#include "dialer/autodial.h"
 #include "dialer/dialer_flags.h"
 #include "emulator/host_input.h"
 #include "emulator/key_translation.h"
@@ -41,6 +42,7 @@ void reset_records()
     printer = {};
     session_log = {};
     dialer = {};
+    autodial = {};
     com = {};
     mem_line = {};
     clock_state = {};

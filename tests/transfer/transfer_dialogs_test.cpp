@@ -66,7 +66,7 @@ protected:
         ws_register_class("LOOK", look_proc);
         ws_create_std_window("LOOK", kMainResource, &look_);
         seen = {};
-        headless_ws.item_text_observer = [this](Hwnd, int id, const std::string& text) {
+        headless_ws.text_observer = [this](const HeadlessDialog&, int id, const std::string& text) {
             if (!text.empty())
                 shown_[id].push_back(text);
         };
