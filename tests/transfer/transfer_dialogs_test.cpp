@@ -238,6 +238,15 @@ TEST_F(TransferDialogTest, GetWithoutASpecificationSaysSoAndEnds)
     EXPECT_EQ(transfer_dialogs.transfer_result, 0);
 }
 
+TEST_F(TransferDialogTest, FinishWithoutAServerSaysItFailed)
+{
+    ws_send_msg(client_, WM_COMMAND, MParam(IDM_KERMIT_FINISH), CMDSRC_MENU);
+    EXPECT_TRUE(headless_ws.dialogs_opened.empty());
+    EXPECT_EQ(boxes(), (Names{"ZEM: File Transfer Failed!"}));
+    EXPECT_EQ(headless_ws.boxes[0].owner, client_);
+    EXPECT_NE(mem_line.from_terminal.find("GF"), std::string::npos);
+}
+
 // --- While the protocol runs --------------------------------------------
 
 KeyEvent key_down(std::uint16_t flags, std::uint16_t ch, std::uint16_t vk)
@@ -400,6 +409,14 @@ TEST_F(TransferDialogKermitTest, GetWithFinishFetchesIntoTheDownloadDirectoryAnd
     while (com_carrier() != 0 && std::chrono::steady_clock::now() < give_up)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(com_carrier(), 0);
+}
+
+TEST_F(TransferDialogKermitTest, FinishFromTheMenuEndsTheServer)
+{
+    host_runs("-x");
+    ws_send_msg(client_, WM_COMMAND, MParam(IDM_KERMIT_FINISH), CMDSRC_MENU);
+    EXPECT_EQ(boxes(), (Names{"ZEM: File Transfer Complete"}));
+    EXPECT_EQ(headless_ws.boxes[0].owner, client_);
 }
 
 }  // namespace
