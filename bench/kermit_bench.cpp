@@ -97,33 +97,25 @@ int run_zem(benchmark::State& state, const std::string& host, int op, const char
     return result;
 }
 
-void zem_send(benchmark::State& state)
+// Our side of a transfer of the file: sending it to `kermit -r`, or
+// receiving it from `kermit -s`.
+void zem(benchmark::State& state, Side side)
 {
     ws_initialize();
-    const std::string host = "cd " + scratch.path("in") + " && kermit -Y -q -i -r";
+    const bool sending = side == Side::zem_sends;
+    const std::string host = sending ? "cd " + scratch.path("in") + " && kermit -Y -q -i -r"
+                                     : "kermit -Y -q -i -C 'set delay 0,send " + scratch.path("file.bin") + ",exit'";
     const std::string list = scratch.path("list");
-    const Cpu start = cpu_now();
-    for (auto _ : state) {
-        std::filesystem::remove(scratch.path("in/file.bin"));
-        if (run_zem(state, host, kKermitSendBinary, nullptr, list.c_str()) != 1)
-            state.SkipWithError("transfer failed");
-    }
-    report(state, start, Side::zem_sends);
-    ws_terminate();
-}
-
-void zem_receive(benchmark::State& state)
-{
-    ws_initialize();
-    const std::string host = "kermit -Y -q -i -C 'set delay 0,send " + scratch.path("file.bin") + ",exit'";
     const std::string directory = scratch.path("in");
     const Cpu start = cpu_now();
     for (auto _ : state) {
         std::filesystem::remove(scratch.path("in/file.bin"));
-        if (run_zem(state, host, kKermitReceiveBinary, directory.c_str(), nullptr) != 1)
+        const int result = sending ? run_zem(state, host, kKermitSendBinary, nullptr, list.c_str())
+                                   : run_zem(state, host, kKermitReceiveBinary, directory.c_str(), nullptr);
+        if (result != 1)
             state.SkipWithError("transfer failed");
     }
-    report(state, start, Side::zem_receives);
+    report(state, start, side);
     ws_terminate();
 }
 
@@ -192,8 +184,8 @@ void kermit_to_kermit(benchmark::State& state)
     report(state, start, Side::neither, receiver);
 }
 
-BENCHMARK(zem_send)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
-BENCHMARK(zem_receive)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+BENCHMARK_CAPTURE(zem, send, Side::zem_sends)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+BENCHMARK_CAPTURE(zem, receive, Side::zem_receives)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 BENCHMARK(kermit_to_kermit)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 
 }  // namespace

@@ -19,7 +19,6 @@ constexpr int kLongHeader = 6;    // LEN, SEQ, TYPE, LENX1, LENX2, HCHECK
 constexpr int kNormalHeader = 3;  // LEN, SEQ, TYPE
 constexpr int kLongDefault = 500; // the protocol's long packet size when none is named
 constexpr int kMinPacket = 10;
-constexpr int kSeqModulus = 64;
 
 // The CRC of each byte value, four bits at a time as the protocol gives it,
 // then of each value followed by one to seven zero bytes: eight bytes are
@@ -139,6 +138,90 @@ void settle_params()
     kermit.send_max = send_max < kMinPacket ? 80 : send_max;
 }
 
+// The bytes of one incoming packet as they arrive.
+enum class Got { bytes, mark, failure };
+
+struct PacketReader {
+    std::uint32_t deadline = 0;
+    std::uint8_t mask = 0xFF;
+    std::uint8_t packet[kPacketBufferSize];
+    int at = 0;
+    int code = 0;  // what ended the read
+
+    bool skip_to_mark()
+    {
+        for (;;) {
+            const int c = kermit_read_byte(deadline);
+            if (c < 0) {
+                code = c;
+                return false;
+            }
+            if ((c & 0x7F) == kSoh)
+                return true;
+        }
+    }
+
+    // Reads until the packet holds `count` bytes; a mark on the way starts
+    // the packet again.
+    Got take(int count)
+    {
+        while (at < count) {
+            // What has been read ahead is taken in one pass.
+            if (kermit.input_at < kermit.input_end) {
+                const int n = std::min(count - at, kermit.input_end - kermit.input_at);
+                const std::uint8_t* from = kermit.input + kermit.input_at;
+                for (int i = 0; i < n; ++i) {
+                    const std::uint8_t b = from[i] & mask;
+                    if ((b & 0x7F) == kSoh) {
+                        kermit.input_at += i + 1;
+                        return Got::mark;
+                    }
+                    packet[at++] = b;
+                }
+                kermit.input_at += n;
+                continue;
+            }
+            const int c = kermit_read_byte(deadline);
+            if (c < 0) {
+                code = c;
+                return Got::failure;
+            }
+            if ((c & 0x7F) == kSoh)
+                return Got::mark;
+            packet[at++] = std::uint8_t(c & mask);
+        }
+        return Got::bytes;
+    }
+
+    int failure() const
+    {
+        return code == kReadAborted ? kAbortPacket : code == kReadLineLost ? kLineLost : kNoPacket;
+    }
+};
+
+// Checks a whole packet and hands out its data. The peer repeats its
+// Send-Init (and may report an error) with the type 1 check whatever was
+// agreed for the rest.
+int deliver(const std::uint8_t* packet, int header, int body, int& length, int& seq, std::uint8_t* data)
+{
+    const int type = packet[2];
+    int check = kermit.check_used;
+    const auto fits = [&](int t) {
+        const int n = header + body - check_length(t);
+        return n >= header && check_matches(t, packet, n, packet + n);
+    };
+    if (!fits(check)) {
+        if (check == 1 || (type != 'S' && type != 'E') || !fits(1))
+            return kNoPacket;
+        check = 1;
+    }
+    length = body - check_length(check);
+    seq = unchar(packet[1]);
+    std::memcpy(data, packet + header, std::size_t(length));
+    data[length] = 0;
+    return type;
+}
+
 }  // namespace
 
 int kermit_check1(const std::uint8_t* bytes, int length)
@@ -173,12 +256,18 @@ void kermit_send_packet(char type, int seq, int length, const std::uint8_t* data
     // A line that went away has been reported; the packet has nowhere to go.
     if (com.open_port == 0)
         return;
-    for (int i = 0; i < kermit.pad_count; ++i)
-        com_put_char(kermit.pad_char);
-
-    std::uint8_t out[kPacketBufferSize + 8];
-    const int n = length + check_length(kermit.check_used);
+    std::uint8_t out[kMaxPadding + kPacketBufferSize + 8];
     int at = 0;
+    // Padding goes with the packet, unless it is NUL, which a string cannot
+    // carry.
+    for (int i = 0; i < kermit.pad_count; ++i) {
+        if (kermit.pad_char == 0)
+            com_put_char(0);
+        else
+            out[at++] = kermit.pad_char;
+    }
+    const int n = length + check_length(kermit.check_used);
+    const int mark = at;
     out[at++] = kSoh;
     if (n + 2 <= kNormalPacketMax) {
         out[at++] = tochar(n + 2);
@@ -190,18 +279,19 @@ void kermit_send_packet(char type, int seq, int length, const std::uint8_t* data
         out[at++] = std::uint8_t(type);
         out[at++] = tochar(n / 95);
         out[at++] = tochar(n % 95);
-        out[at] = tochar(kermit_check1(out + 1, 5));
+        out[at] = tochar(kermit_check1(out + mark + 1, 5));
         ++at;
     }
-    std::memcpy(out + at, data, std::size_t(length));
+    if (length > 0)
+        std::memcpy(out + at, data, std::size_t(length));
     at += length;
-    at += put_check(kermit.check_used, out + 1, at - 1, out + at);
+    at += put_check(kermit.check_used, out + mark + 1, at - mark - 1, out + at);
     out[at++] = kermit.packet_eol;
     out[at] = 0;
     // Packet data is printable and the terminator a control character other
     // than NUL, so the packet goes out as one string, in one write.
     com_put_string(reinterpret_cast<const char*>(out));
-    kermit.send_ms = transmit_ms(at + kermit.pad_count);
+    kermit.send_ms = transmit_ms(mark == 0 ? at + kermit.pad_count : at);
 }
 
 void kermit_yield()
@@ -237,112 +327,56 @@ int kermit_read_byte(std::uint32_t deadline)
 void kermit_drain_input()
 {
     kermit.input_at = kermit.input_end = 0;
-    if (com.open_port != 0)
-        com_drain_input();
+    while (com.open_port != 0 && com_read(kermit.input, kInputBufferSize) > 0) {
+    }
 }
 
 int kermit_receive_packet(int& length, int& seq, std::uint8_t* data)
 {
-    std::uint32_t deadline = clock_ms() + std::uint32_t(kermit.timeout_secs) * 1000u + kermit.send_ms;
+    PacketReader r;
+    r.deadline = clock_ms() + std::uint32_t(kermit.timeout_secs) * 1000u + kermit.send_ms;
+    r.mask = data_mask();
     kermit.send_ms = 0;
-    const std::uint8_t mask = data_mask();
-    std::uint8_t packet[kPacketBufferSize];
-    int c;
-
-    // Skips to the mark; every mark seen later starts the packet again, so
-    // a packet cut short by the line loses only itself.
-    const auto next = [&]() -> int {
-        c = kermit_read_byte(deadline);
-        if (c >= 0)
-            c &= mask;
-        return c;
-    };
-    const auto failure = [](int code) {
-        return code == kReadAborted ? kAbortPacket : code == kReadLineLost ? kLineLost : kNoPacket;
-    };
-
-    do {
-        if (next() < 0)
-            return failure(c);
-    } while ((c & 0x7F) != kSoh);
-
-restart:
+    if (!r.skip_to_mark())
+        return r.failure();
     // Incoming packets are framed by their length: the peer may end its own
-    // packets with another terminator than the one it asked of us.
-    int at = 0;
-    while (at < kNormalHeader) {
-        if (next() < 0)
-            return failure(c);
-        if ((c & 0x7F) == kSoh)
-            goto restart;
-        packet[at++] = std::uint8_t(c);
-    }
-    const int len = unchar(packet[0]);
-    int header = kNormalHeader;
-    int body;
-    if (len < 0 || len > kNormalPacketMax + 1 || unchar(packet[1]) < 0 || unchar(packet[1]) >= kSeqModulus)
-        return kNoPacket;
-    if (len == 0) {
-        while (at < kLongHeader) {
-            if (next() < 0)
-                return failure(c);
-            if ((c & 0x7F) == kSoh)
-                goto restart;
-            packet[at++] = std::uint8_t(c);
+    // packets with another terminator than the one it asked of us. Every
+    // mark seen on the way starts the packet again, so a packet cut short by
+    // the line loses only itself.
+    for (;;) {
+        r.at = 0;
+        if (Got got = r.take(kNormalHeader); got != Got::bytes) {
+            if (got == Got::mark)
+                continue;
+            return r.failure();
         }
-        if (kermit_check1(packet, 5) != unchar(packet[5]))
+        const std::uint8_t* p = r.packet;
+        const int len = unchar(p[0]);
+        if (len < 0 || len > kNormalPacketMax + 1 || unchar(p[1]) < 0 || unchar(p[1]) >= kSeqModulus)
             return kNoPacket;
-        header = kLongHeader;
-        body = unchar(packet[3]) * 95 + unchar(packet[4]);
-        if (unchar(packet[3]) < 0 || unchar(packet[4]) < 0 || unchar(packet[4]) >= 95)
-            return kNoPacket;
-    } else {
-        body = len - 2;
-    }
-    if (body < 1 || body > kPacketBufferSize - header)
-        return kNoPacket;
-    deadline += transmit_ms(body);
-    while (at < header + body) {
-        // What has been read ahead is taken in one pass.
-        if (kermit.input_at < kermit.input_end) {
-            const int take = std::min(header + body - at, kermit.input_end - kermit.input_at);
-            const std::uint8_t* from = kermit.input + kermit.input_at;
-            for (int i = 0; i < take; ++i) {
-                const std::uint8_t b = from[i] & mask;
-                if ((b & 0x7F) == kSoh) {
-                    kermit.input_at += i + 1;
-                    goto restart;
-                }
-                packet[at++] = b;
+        int header = kNormalHeader;
+        int body = len - 2;
+        if (len == 0) {
+            if (Got got = r.take(kLongHeader); got != Got::bytes) {
+                if (got == Got::mark)
+                    continue;
+                return r.failure();
             }
-            kermit.input_at += take;
-            continue;
+            if (kermit_check1(p, 5) != unchar(p[5]) || unchar(p[3]) < 0 || unchar(p[4]) < 0 || unchar(p[4]) >= 95)
+                return kNoPacket;
+            header = kLongHeader;
+            body = unchar(p[3]) * 95 + unchar(p[4]);
         }
-        if (next() < 0)
-            return failure(c);
-        if ((c & 0x7F) == kSoh)
-            goto restart;
-        packet[at++] = std::uint8_t(c);
-    }
-
-    // The peer repeats its Send-Init (and may report an error) with the type
-    // 1 check whatever was agreed for the rest.
-    const int type = packet[2];
-    int check = kermit.check_used;
-    const auto fits = [&](int t) {
-        const int n = header + body - check_length(t);
-        return n >= header && check_matches(t, packet, n, packet + n);
-    };
-    if (!fits(check)) {
-        if (check == 1 || (type != 'S' && type != 'E') || !fits(1))
+        if (body < 1 || body > kPacketBufferSize - header)
             return kNoPacket;
-        check = 1;
+        r.deadline += transmit_ms(body);
+        if (Got got = r.take(header + body); got != Got::bytes) {
+            if (got == Got::mark)
+                continue;
+            return r.failure();
+        }
+        return deliver(r.packet, header, body, length, seq, data);
     }
-    length = body - check_length(check);
-    seq = unchar(packet[1]);
-    std::memcpy(data, packet + header, std::size_t(length));
-    data[length] = 0;
-    return type == 0 ? kNoPacket : type;
 }
 
 int kermit_init_params(std::uint8_t* buffer)
@@ -401,7 +435,7 @@ void kermit_accept_params(const std::uint8_t* data, int length)
     if (int time = field(1); time > 0)
         p.time = time;
     if (int npad = field(2); npad > 0)
-        p.npad = npad;
+        p.npad = std::min(npad, kMaxPadding);
     if (length > 3)
         p.padc = ctl(data[3]);
     // A terminator must be a control character, and not the mark.

@@ -22,9 +22,11 @@ constexpr int kLongPacketMax = 4000;
 constexpr int kNormalPacketMax = 94;
 // LEN through CHECK of the longest packet that is read at all.
 constexpr int kPacketBufferSize = kLongPacketMax + 16;
+constexpr int kSeqModulus = 64;
 constexpr int kMaxRetries = 10;  // attempts beyond the first at one packet
 constexpr int kDefaultTimeoutSecs = 10;
 constexpr int kMessageMax = 80;  // characters of an error message
+constexpr int kMaxPadding = 94;  // the most NPAD can ask for
 
 // What kermit_receive_packet returns besides a packet type letter.
 constexpr int kNoPacket = 0;    // time-out, bad length, bad check

@@ -16,7 +16,6 @@ namespace {
 
 constexpr std::uint32_t kFinishPauseMs = 2000;
 constexpr int kAnswerBeforeErrorSecs = 2;
-constexpr int kSeqModulus = 64;
 
 KermitPacket& incoming = kermit_op.incoming;
 
@@ -124,6 +123,8 @@ void await_answer()
 
 int aborted()
 {
+    if (incoming.type == kAbortPacket)
+        await_answer();
     kermit_close_file();
     close_list();
     kermit_report_error("Aborted by User");
@@ -214,80 +215,75 @@ void show_send_progress()
     }
 }
 
-char send_file_header()
+// One state of the send machine: its packet goes out, and the answer gives
+// the next state (from `acknowledged_to` once the peer has it), the same
+// state again to resend, or A.
+template <typename Next>
+char send_state(char type, int length, const std::uint8_t* data, Next acknowledged_to)
 {
     if (!attempt())
         return 'A';
-    if (!kermit.data_file) {
-        if (!kermit_open_send_file(kermit_op.path.c_str())) {
-            report_open_failure();
-            return 'A';
-        }
-        show(kFieldFileName, kermit_op.path);
-        show(kFieldBytes, "");
-        show(kFieldPercent, "");
-        show(kFieldMessage, "");
-        kermit.file_bytes = 0;
-        kermit_op.last_percent = -1;
-        std::error_code error;
-        const auto size = std::filesystem::file_size(kermit_op.path, error);
-        kermit_op.file_size = error ? 0 : std::int64_t(size);
+    kermit_send_packet(type, kermit.seq, length, data);
+    receive();
+    if (acknowledged()) {
+        advance();
+        return acknowledged_to();
     }
+    return worth_resending() ? type : unexpected();
+}
+
+// Opens the next file of the batch and shows it.
+bool open_send_file()
+{
+    if (!kermit_open_send_file(kermit_op.path.c_str())) {
+        report_open_failure();
+        return false;
+    }
+    show(kFieldFileName, kermit_op.path);
+    show(kFieldBytes, "");
+    show(kFieldPercent, "");
+    show(kFieldMessage, "");
+    kermit.file_bytes = 0;
+    kermit_op.last_percent = -1;
+    std::error_code error;
+    const auto size = std::filesystem::file_size(kermit_op.path, error);
+    kermit_op.file_size = error ? 0 : std::int64_t(size);
+    return true;
+}
+
+char send_file_header()
+{
+    if (!kermit.data_file && !open_send_file())
+        return 'A';
     const std::size_t slash = kermit_op.path.find_last_of('/');
     const std::string name = slash == std::string::npos ? kermit_op.path : kermit_op.path.substr(slash + 1);
     std::uint8_t data[kPacketBufferSize];
     const int length = kermit_encode_text(name, data, kermit_data_capacity());
-    kermit_send_packet('F', kermit.seq, length, data);
-    receive();
-    if (acknowledged()) {
-        advance();
-        return next_data();
-    }
-    return worth_resending() ? 'F' : unexpected();
+    return send_state('F', length, data, next_data);
 }
 
 char send_file_data()
 {
-    if (!attempt())
-        return 'A';
-    kermit_send_packet('D', kermit.seq, kermit_op.send_length, kermit_op.send_data);
-    receive();
-    if (acknowledged()) {
-        advance();
+    return send_state('D', kermit_op.send_length, kermit_op.send_data, [] {
         show_send_progress();
         return next_data();
-    }
-    return worth_resending() ? 'D' : unexpected();
+    });
 }
 
 char send_end_of_file()
 {
-    if (!attempt())
-        return 'A';
-    send_empty('Z', kermit.seq);
-    receive();
-    if (acknowledged()) {
-        advance();
+    return send_state('Z', 0, nullptr, [] {
         kermit_close_file();
         if (next_list_path(kermit_op.list, kermit_op.path))
             return 'F';
         close_list();
         return 'B';
-    }
-    return worth_resending() ? 'Z' : unexpected();
+    });
 }
 
 char send_break()
 {
-    if (!attempt())
-        return 'A';
-    send_empty('B', kermit.seq);
-    receive();
-    if (acknowledged()) {
-        advance();
-        return 'C';
-    }
-    return worth_resending() ? 'B' : unexpected();
+    return send_state('B', 0, nullptr, [] { return 'C'; });
 }
 
 int send_files(const char* list_name)
@@ -311,11 +307,8 @@ int send_files(const char* list_name)
         case 'C': return completed();
         default: return failed();
         }
-        if (transfer.transfer_abort) {
-            if (incoming.type == kAbortPacket)
-                await_answer();
+        if (transfer.transfer_abort)
             return aborted();
-        }
         kermit_yield();
     }
 }
@@ -497,11 +490,8 @@ int receive_files(const std::string* spec)
         case 'C': return completed();
         default: return failed();
         }
-        if (transfer.transfer_abort) {
-            if (incoming.type == kAbortPacket)
-                await_answer();
+        if (transfer.transfer_abort)
             return aborted();
-        }
         kermit_yield();
     }
 }

@@ -85,6 +85,19 @@ TEST_F(KermitPacketTest, NormalFormUpTo92BytesOfDataAndCheck)
     EXPECT_EQ(mem_line.from_terminal[1], ' ');
 }
 
+// The peer's padding before each packet, NUL included.
+TEST_F(KermitPacketTest, PaddingBeforeEachPacket)
+{
+    kermit.pad_count = 2;
+    kermit.pad_char = '\n';
+    kermit_send_packet('Y', 3, 0, nullptr);
+    EXPECT_EQ(mem_line.from_terminal, "\n\n" + wire_packet('Y', 3, "", 1));
+    mem_line.from_terminal.clear();
+    kermit.pad_char = 0;
+    kermit_send_packet('Y', 4, 0, nullptr);
+    EXPECT_EQ(mem_line.from_terminal, std::string(2, '\0') + wire_packet('Y', 4, "", 1));
+}
+
 TEST_F(KermitPacketTest, LongPacketsWithEachCheck)
 {
     const std::string data(3000, 'x');

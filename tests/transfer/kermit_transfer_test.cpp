@@ -1,5 +1,6 @@
 // The send and receive machines against a scripted peer on the mem: line,
 // with the simulated clock: what a real peer cannot be made to do.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -20,6 +21,36 @@ namespace zem::test {
 namespace {
 
 const std::string kPeerInit = "~* @-#Y3~\"";  // the peer's Send-Init: CRC, repeat counts, long packets
+
+std::string all_values()
+{
+    std::string s;
+    for (int i = 0; i < 256; ++i)
+        s += char(i);
+    return s;
+}
+
+// What a peer with repeat counts makes of our data.
+std::string decoded(const std::string& data)
+{
+    std::string out;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        int count = 1;
+        if (data[i] == '~') {
+            count = static_cast<unsigned char>(data[++i]) - 32;
+            ++i;
+        }
+        char c = data[i];
+        if (c == '#') {
+            c = data[++i];
+            const int low = static_cast<unsigned char>(c) & 0x7F;
+            if ((low >= 0x40 && low <= 0x5F) || low == 0x3F)
+                c = char(c ^ 0x40);
+        }
+        out.append(std::size_t(count), c);
+    }
+    return out;
+}
 
 class KermitMachineTest : public TempDirTest {
 protected:
@@ -252,6 +283,58 @@ TEST_F(KermitMachineTest, TimeOutsAcrossTheClockWrap)
     EXPECT_LT(clock_ms() - start, 12u * 10'000u);
 }
 
+// Damage on the line: packets that come in bent are refused and come again,
+// and the file arrives whole.
+TEST_F(KermitMachineTest, DamagedPacketsComeAgain)
+{
+    std::string data;
+    for (int i = 0; i < 3000; ++i)
+        data += char(i * 7);
+    std::string encoded;
+    for (char c : data) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b & 0x7F) < 0x20 || (b & 0x7F) == 0x7F)
+            encoded += std::string("#") + char(b ^ 0x40);
+        else if ((b & 0x7F) == '#' || (b & 0x7F) == '~')
+            encoded += std::string("#") + char(b);
+        else
+            encoded += char(b);
+    }
+    std::vector<std::string> script = {wire_packet('S', 0, kPeerInit, 1)};
+    script.push_back(wire_packet('F', 1, "bent.bin", 3));
+    int seq = 2;
+    for (std::size_t at = 0; at < encoded.size(); seq = (seq + 1) % 64) {
+        std::size_t n = std::min<std::size_t>(500, encoded.size() - at);
+        if (encoded[at + n - 1] == '#')
+            --n;
+        script.push_back(wire_packet('D', seq, encoded.substr(at, n), 3));
+        at += n;
+    }
+    script.push_back(wire_packet('Z', seq, "", 3));
+    script.push_back(wire_packet('B', (seq + 1) % 64, "", 3));
+    std::size_t next = 0;
+    int sent = 0, naks = 0;
+    const auto push = [&] {
+        std::string p = script[next];
+        if (++sent % 3 == 0)
+            p[p.size() / 2] ^= 0x04;  // every third packet on the line is bent
+        peer().push(p);
+    };
+    peer().answer = [&](const WirePacket& p) {
+        peer().check = 3;
+        if (p.type == 'Y')
+            ++next;
+        naks += p.type == 'N';
+        if (next < script.size())
+            push();
+    };
+    push();
+    const KermitRun r = receive();
+    EXPECT_EQ(r.result, 1) << r.message;
+    EXPECT_EQ(file_text(path("dl/bent.bin")), data);
+    EXPECT_GT(naks, 2);
+}
+
 // --- sending ---------------------------------------------------------------
 
 TEST_F(KermitMachineTest, EmptyFileInABatchGoesAsHeaderAndEnd)
@@ -266,6 +349,37 @@ TEST_F(KermitMachineTest, EmptyFileInABatchGoesAsHeaderAndEnd)
     EXPECT_EQ(peer().bad_checks, 0);
     EXPECT_EQ(r.file, path("c.bin"));
     EXPECT_EQ(r.percent, "100");
+}
+
+// Our Send-Init or its answer is lost: it goes again after the time-out, and
+// a data packet the peer refuses goes again at once.
+TEST_F(KermitMachineTest, SenderRetriesLostAndRefusedPackets)
+{
+    make_file(path("a.bin"), std::string(5000, 'x') + all_values());
+    int inits = 0, refused = 0;
+    peer().answer = [&](const WirePacket& p) {
+        if (p.type == 'S') {
+            if (++inits == 1)
+                return;  // lost
+            peer().send('Y', p.seq, kPeerInit, 1);
+            peer().check = 3;
+        } else if (p.type == 'D' && refused++ % 2 == 0) {
+            peer().send('N', p.seq);
+        } else {
+            peer().send('Y', p.seq);
+        }
+    };
+    const std::uint32_t start = clock_ms();
+    const KermitRun r = send({path("a.bin")});
+    EXPECT_EQ(r.result, 1) << r.message;
+    EXPECT_EQ(inits, 2);
+    EXPECT_GE(clock_ms() - start, 10'000u);
+    EXPECT_EQ(peer().bad_checks, 0);
+    std::string data;
+    for (std::size_t i = 0; i < peer().received.size(); ++i)
+        if (peer().received[i].type == 'D' && (i + 1 == peer().received.size() || peer().received[i + 1].seq != peer().received[i].seq))
+            data += peer().received[i].data;
+    EXPECT_EQ(decoded(data), std::string(5000, 'x') + all_values());
 }
 
 // The percentage of the last file shown never lingers into the next.
