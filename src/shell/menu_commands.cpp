@@ -19,6 +19,10 @@
 #include "resources/resources.h"
 #include "shell/about.h"
 #include "shell/terminal_window.h"
+#include "transfer/file_selector.h"
+#include "transfer/kermit_transfer.h"
+#include "transfer/transfer_dialogs.h"
+#include "transfer/transfer_flags.h"
 
 namespace zem {
 
@@ -139,6 +143,28 @@ void hangup(Hwnd window)
     dialer.line_connected = false;
 }
 
+void kermit_send_command(Hwnd window)
+{
+    if (ws_dlg_box(window, kFileSelectorDialog, FILSEL) == 1)
+        open_transfer_dialog(window, kProtocolKermit, 0);
+}
+
+void kermit_receive_command(Hwnd window)
+{
+    open_transfer_dialog(window, kProtocolKermit, 1);
+}
+
+void kermit_get_command(Hwnd window)
+{
+    open_transfer_dialog(window, kProtocolKermitGet, 1);
+}
+
+// No dialog shows how it went, so the result box does.
+void kermit_finish_command(Hwnd window)
+{
+    show_transfer_result(kermit_transfer(kNoWindow, kKermitFinish, nullptr, nullptr), window);
+}
+
 struct MenuCommand {
     int id;
     void (*run)(Hwnd window);
@@ -160,6 +186,10 @@ const MenuCommand kCommands[] = {
     {IDM_DIAL, dial},
     {IDM_LOGIN, login},
     {IDM_HANGUP, hangup},
+    {IDM_KERMIT_SEND, kermit_send_command},
+    {IDM_KERMIT_RECEIVE, kermit_receive_command},
+    {IDM_KERMIT_GET, kermit_get_command},
+    {IDM_KERMIT_FINISH, kermit_finish_command},
 };
 
 const MenuCommand* find_command(int id)

@@ -24,7 +24,9 @@
 #include "emulator/user_keys.h"
 #include "emulator/vio.h"
 #include "shell/terminal_window.h"
+#include "transfer/file_selector.h"
 #include "transfer/kermit_transfer.h"
+#include "transfer/transfer_dialogs.h"
 #include "transfer/transfer_flags.h"
 
 namespace zem::test {
@@ -68,8 +70,10 @@ void reset_records()
     comm_setup = {};
     dialer_setup = {};
     transfer = {};
+    file_selector = {};
     kermit = {};
     kermit_op = {};
+    transfer_dialogs = {};
 }
 
 }  // namespace zem::test
