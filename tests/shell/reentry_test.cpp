@@ -7,6 +7,7 @@
 #include "comm/com_port.h"
 #include "comm/device_mem.h"
 #include "config/settings.h"
+#include "emulator/local_echo.h"
 #include "emulator/terminal_state.h"
 #include "resources/resources.h"
 #include "shell/menu_commands.h"
@@ -101,6 +102,49 @@ TEST_F(ReentryTest, ReplyWaitingForRoomLetsNoSecondReadIntoTheBlock)
     EXPECT_EQ(busy_host.ticks, 4);
     EXPECT_EQ(row_trimmed(0), "ABCHELLO");
     EXPECT_EQ(mem_line.from_terminal.substr(0, 3), "\x1b[?");
+}
+
+// A user who types while the terminal waits for room to reply: the key comes
+// on the second tick, room on the fourth.
+struct TypingUser {
+    Hwnd client = kNoWindow;
+    int ticks = 0;
+};
+TypingUser typing_user;
+
+MResult typing_user_proc(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2)
+{
+    if (msg != WM_TIMER)
+        return ws_def_window_proc(window, msg, mp1, mp2);
+    ++typing_user.ticks;
+    if (typing_user.ticks == 2) {
+        const KeyEvent key{KC_CHAR, 1, 0, 'k', 0};
+        ws_post_msg(typing_user.client, WM_CHAR, key_mp1(key), key_mp2(key));
+    }
+    if (typing_user.ticks == 4) {
+        mem_line.tx_waiting = 0;
+        ws_stop_timer(window, 7);
+    }
+    return 0;
+}
+
+TEST_F(ReentryTest, EchoOfAKeyTypedInsideHostInputWaitsUntilHostInputIsDone)
+{
+    ASSERT_EQ(com_open(client_), 1);
+    settings.echo = true;
+    typing_user = {};
+    typing_user.client = client_;
+    mem_line.tx_waiting = mem_line.tx_size;
+    const Hwnd user_window = create_test_window(typing_user_proc);
+    ws_start_timer(user_window, 7, 50);
+    host_sends("\x1b[cABC");
+    run_main_loop(2000);
+    EXPECT_EQ(typing_user.ticks, 4);
+    // Sent inside the wait, but shown only after the host's text: run there,
+    // the echo would have come first, in the middle of host input.
+    EXPECT_EQ(mem_line.from_terminal.substr(0, 4), "k\x1b[?");
+    EXPECT_EQ(row_trimmed(0), "ABCk");
+    EXPECT_TRUE(local_echo.pending.empty());
 }
 
 TEST_F(ReentryTest, RefusedSpeedWhileTheLineGoesAwayIsNoCrash)
