@@ -27,23 +27,16 @@ constexpr char32_t kDecMultinational[96] = {
     0, U'ñ', U'ò', U'ó', U'ô', U'õ', U'ö', U'œ', U'ø', U'ù', U'ú', U'û', U'ü', U'ÿ', 0, 0,
 };
 
-// A VT220 sends GR characters only as an 8-bit terminal: in VT100 and VT52
-// modes it is a 7-bit one, and a 7-bit line would strip the byte to another
-// character.
+// Bytes from 0x80 up need an 8-bit line, which would otherwise strip them
+// to another character or a control; and a VT220 sends GR characters only as
+// an 8-bit terminal: in VT100 and VT52 modes it is a 7-bit one.
 bool eight_bit_text()
 {
-    return settings.terminal == kVt220 && settings.bits == 8;
+    return settings.bits == 8 && (settings.charset == kCharsetIbm || settings.terminal == kVt220);
 }
 
 bool dec_multinational_byte(char32_t ch, std::uint8_t& byte)
 {
-    // The set has no no-break space; pasted text keeps its word gaps.
-    if (ch == kNoBreakSpace) {
-        byte = ' ';
-        return true;
-    }
-    if (!eight_bit_text())
-        return false;
     for (int i = 0; i < 96; ++i) {
         if (kDecMultinational[i] == ch) {
             byte = std::uint8_t(0xA0 + i);
@@ -51,6 +44,13 @@ bool dec_multinational_byte(char32_t ch, std::uint8_t& byte)
         }
     }
     return false;
+}
+
+// The PC symbols in the control positions stay symbols: none is sent as the
+// control it stands in for.
+bool cp437_text_byte(char32_t ch, std::uint8_t& byte)
+{
+    return unicode_to_cp437(ch, byte) && byte >= 0x80;
 }
 
 }  // namespace
@@ -61,9 +61,18 @@ bool typed_byte(char32_t ch, std::uint8_t& byte)
         byte = std::uint8_t(ch);
         return true;
     }
-    if (settings.charset == kCharsetIbm)
-        return unicode_to_cp437(ch, byte) && byte >= 0x80;
-    return dec_multinational_byte(ch, byte);
+    if (eight_bit_text()) {
+        const bool ibm = settings.charset == kCharsetIbm;
+        if (ibm ? cp437_text_byte(ch, byte) : dec_multinational_byte(ch, byte))
+            return true;
+    }
+    // Pasted text is full of no-break spaces; where the host has no byte for
+    // one, a space keeps the words apart.
+    if (ch == kNoBreakSpace) {
+        byte = ' ';
+        return true;
+    }
+    return false;
 }
 
 }  // namespace zem

@@ -8,10 +8,9 @@
 namespace zem {
 
 // The byte for a typed or pasted character; false when the host has none.
-// With `charset` DEC a character outside ASCII goes as its DEC Multinational
-// byte (0xA1-0xFE) and only where 8-bit text is allowed (VT220 mode on an
-// 8-bit line); with IBM as its code page 437 byte. Never a C1 control
-// (0x80-0x9F) in DEC, never a C0 control for a symbol glyph in IBM.
+// Beyond ASCII only on an 8-bit line: with `charset` DEC, in VT220 mode, as
+// the DEC Multinational byte (0xA1-0xFE, never a C1 control); with IBM as
+// the code page 437 byte (never a C0 control for a PC symbol).
 bool typed_byte(char32_t ch, std::uint8_t& byte);
 
 }  // namespace zem

@@ -24,12 +24,13 @@ struct TextSetup {
     std::int16_t bits;
 };
 
-constexpr std::size_t kSetups = 4;
+constexpr std::size_t kSetups = 5;
 const TextSetup kSetupList[kSetups] = {
     {"DEC, VT220 on an 8-bit line", kCharsetDec, kVt220, 8},
     {"DEC, VT220 on a 7-bit line", kCharsetDec, kVt220, 7},
     {"DEC, VT100", kCharsetDec, kVt100, 8},
     {"IBM", kCharsetIbm, kVt220, 8},
+    {"IBM on a 7-bit line", kCharsetIbm, kVt220, 7},
 };
 
 constexpr int kNone = -1;
@@ -41,18 +42,18 @@ struct CharCase {
 };
 
 const CharCase kCharCases[] = {
-    {"E acute", U'É', {0xC9, kNone, kNone, 0x90}},
-    {"u diaeresis", U'ü', {0xFC, kNone, kNone, 0x81}},
-    {"sharp s", U'ß', {0xDF, kNone, kNone, 0xE1}},
-    {"euro", U'€', {kNone, kNone, kNone, kNone}},
-    {"OE where Latin-1 has the times sign", U'Œ', {0xD7, kNone, kNone, kNone}},
-    {"times sign", U'×', {kNone, kNone, kNone, kNone}},
-    {"y diaeresis where Latin-1 has y acute", U'ÿ', {0xFD, kNone, kNone, 0x98}},
-    {"currency sign where Latin-1 has the diaeresis", U'¤', {0xA8, kNone, kNone, kNone}},
-    {"no-break space", U'\u00A0', {' ', ' ', ' ', 0xFF}},
-    {"a C1 control", U'\u0090', {kNone, kNone, kNone, kNone}},
-    {"the PC symbol of a control byte", U'☺', {kNone, kNone, kNone, kNone}},
-    {"ASCII", U'a', {'a', 'a', 'a', 'a'}},
+    {"E acute", U'É', {0xC9, kNone, kNone, 0x90, kNone}},
+    {"u diaeresis", U'ü', {0xFC, kNone, kNone, 0x81, kNone}},
+    {"sharp s", U'ß', {0xDF, kNone, kNone, 0xE1, kNone}},
+    {"euro", U'€', {kNone, kNone, kNone, kNone, kNone}},
+    {"OE where Latin-1 has the times sign", U'Œ', {0xD7, kNone, kNone, kNone, kNone}},
+    {"times sign", U'×', {kNone, kNone, kNone, kNone, kNone}},
+    {"y diaeresis where Latin-1 has y acute", U'ÿ', {0xFD, kNone, kNone, 0x98, kNone}},
+    {"currency sign where Latin-1 has the diaeresis", U'¤', {0xA8, kNone, kNone, kNone, kNone}},
+    {"no-break space", U'\u00A0', {' ', ' ', ' ', 0xFF, ' '}},
+    {"a C1 control", U'\u0090', {kNone, kNone, kNone, kNone, kNone}},
+    {"the PC symbol of a control byte", U'☺', {kNone, kNone, kNone, kNone, kNone}},
+    {"ASCII", U'a', {'a', 'a', 'a', 'a', 'a'}},
 };
 
 std::string expected(int byte)
