@@ -34,7 +34,7 @@ struct SessionSettings {
     bool screen = false;            // inverse screen; also DECSCNM
     bool wrap = false;              // also DECAWM
     bool bell = true;
-    bool echo = false;              // stored only
+    bool echo = false;              // local echo of what the keyboard sends; also SRM
     bool scroll = false;            // smooth scroll; stored only
     std::uint8_t enter = 0x0D;      // Enter key on the numeric keypad: CR or LF
     std::uint8_t backsp = 0x7F;     // Backspace key: DEL or BS

@@ -6,6 +6,7 @@
 #include "dialer/hangup.h"
 #include "emulator/host_input.h"
 #include "emulator/key_translation.h"
+#include "emulator/local_echo.h"
 #include "emulator/printer_modes.h"
 #include "emulator/screen.h"
 #include "emulator/terminal_state.h"
@@ -125,16 +126,19 @@ MResult VTWNDPROC(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2)
             ws_alarm(Alarm::note);
         else
             menu_command(window, msg, mp1, mp2);
+        show_local_echo(window);  // a paste
         return 0;
     case WM_HELP:
         if (keyboard.screen_hold)
             ws_alarm(Alarm::note);
         else
             help_request(window);
+        show_local_echo(window);
         return 0;
     case WM_TIMER:
         printer_service();
         reap_children();
+        show_local_echo(window);  // keys typed inside another loop
         poll_line(window);
         return 0;
     case WM_CLOSE:
@@ -149,6 +153,7 @@ MResult VTWNDPROC(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2)
             ws_alarm(Alarm::note);
         else
             route_key(window, mp1, mp2);
+        show_local_echo(window);
         return 0;
     default:
         break;

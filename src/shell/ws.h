@@ -227,7 +227,7 @@ constexpr int MBID_NO = 7;
 // Shows a modal message box and returns the button pressed.
 int ws_message_box(Hwnd owner, const char* text, const char* title, unsigned style);
 
-// The clipboard holds text; on this side it is code page 437 bytes.
+// The clipboard holds text, in UTF-8 on this side.
 bool ws_open_clipbrd();
 bool ws_empty_clipbrd();
 void ws_set_clipbrd_text(const std::string& text);

@@ -61,7 +61,7 @@ int open_message_box(Hwnd owner, const std::string& text, const std::string& tit
 bool message_box_answer(int box, int& result);
 void close_message_box(int box);
 
-// The clipboard, in code page 437 bytes on this side.
+// The clipboard, in UTF-8 on this side.
 bool open_clipboard();
 bool empty_clipboard();
 void set_clipboard_text(const std::string& text);

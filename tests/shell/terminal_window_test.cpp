@@ -2,6 +2,8 @@
 // closing, and the menu commands, on the headless backend and a "mem:" line.
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "comm/com_port.h"
 #include "comm/device_mem.h"
@@ -115,6 +117,34 @@ TEST_F(TerminalWindowTest, RepeatedVirtualKeySendsItsSequenceEachTime)
     open_line();
     key(KC_VIRTUALKEY, 0, VK_UP, 3);
     EXPECT_EQ(mem_line.from_terminal, "\x1b[A\x1b[A\x1b[A");
+}
+
+TEST_F(TerminalWindowTest, LocalEchoShowsWhatTheKeyboardSendsOnlyWithEchoOn)
+{
+    open_line();
+    command(IDM_LOG_FILE);
+    const std::string sent = "hii\x1b[DX\rok\r\n\xc9";
+    for (bool echo : {false, true}) {
+        SCOPED_TRACE(echo ? "echo on" : "echo off");
+        settings.echo = echo;
+        mem_line.from_terminal.clear();
+        key(KC_CHAR, 'h');
+        key(KC_CHAR, 'i', 0, 2);
+        key(KC_VIRTUALKEY, 0, VK_LEFT);
+        key(KC_CHAR, 'X');
+        key(KC_CHAR | KC_VIRTUALKEY, '\r', VK_NEWLINE);
+        headless_ws.clipboard = "ok\r\n";
+        command(IDM_PASTE);
+        key(KC_CHAR, 0xC9);  // É, in DEC Multinational
+        EXPECT_EQ(mem_line.from_terminal, sent);
+        EXPECT_EQ(row_trimmed(0), echo ? "okX" : "");
+        EXPECT_EQ(row_trimmed(1), echo ? "\x90" : "");  // É on the screen
+        EXPECT_EQ(term.cursor_row, echo ? 1 : 0);
+    }
+    // The log takes the echo as it takes what the host sends.
+    command(IDM_LOG_FILE);
+    std::ifstream log("ZEM.LOG", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(log), {}), sent);
 }
 
 TEST_F(TerminalWindowTest, HoldOnlyBeepsForKeysCommandsAndHelp)

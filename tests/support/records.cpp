@@ -18,6 +18,7 @@
 #include "dialer/script_waits.h"
 #include "emulator/host_input.h"
 #include "emulator/key_translation.h"
+#include "emulator/local_echo.h"
 #include "emulator/parameters.h"
 #include "emulator/reports.h"
 #include "emulator/terminal_state.h"
@@ -64,6 +65,7 @@ void reset_records()
     replies = {};
     user_keys = {};
     keyboard = {};
+    local_echo = {};
     terminal_window = {};
     current_config = {};
     terminal_setup = {};

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "shell/qt/frame_window.h"
+#include "shell/qt/key_events.h"
 #include "shell/qt/template_dialog.h"
 #include "shell/qt/terminal_view.h"
 #include "shell/ws_backend.h"
@@ -130,6 +131,7 @@ bool wait(int fd, WaitFor what, const std::uint32_t* deadline)
 void create_frame(Hwnd frame, Hwnd client, int resource_id)
 {
     auto* window = new FrameWindow(frame, client, resource_id);
+    accept_input_methods(window->view());
     qt_ws.frames[frame] = window;
     window->show();
 }
