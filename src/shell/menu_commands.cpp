@@ -132,6 +132,12 @@ void hangup(Hwnd window)
     dialer.line_connected = false;
 }
 
+// The break of the F5 key, for keyboards and desktops that take F5 themselves.
+void send_break(Hwnd)
+{
+    com_send_break();
+}
+
 struct MenuCommand {
     int id;
     void (*run)(Hwnd window);
@@ -152,6 +158,7 @@ const MenuCommand kCommands[] = {
     {IDM_DIALER, dialer_setup_command},
     {IDM_DIAL, dial},
     {IDM_HANGUP, hangup},
+    {IDM_SEND_BREAK, send_break},
 };
 
 const MenuCommand* find_command(int id)

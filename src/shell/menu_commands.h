@@ -22,6 +22,7 @@ constexpr int IDM_DIALER = 3030;
 constexpr int IDM_DIAL = 4010;
 constexpr int IDM_LOGIN = 4020;
 constexpr int IDM_HANGUP = 4030;
+constexpr int IDM_SEND_BREAK = 4040;
 
 void menu_command(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2);
 // Greys the items of the frame's menu whose command is not built.

@@ -11,6 +11,7 @@
 #include "emulator/terminal_state.h"
 #include "emulator/vio.h"
 #include "shell/menu_commands.h"
+#include "shell/status_line.h"
 
 namespace zem {
 
@@ -136,6 +137,7 @@ MResult VTWNDPROC(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2)
         printer_service();
         reap_children();
         poll_line(window);
+        refresh_status_line(window);
         return 0;
     case WM_CLOSE:
         if (!close_window(window))

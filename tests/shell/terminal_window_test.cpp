@@ -285,7 +285,9 @@ TEST_F(TerminalWindowTest, HangupFollowsTheNumberAndTheMethod)
     settings.hangup = 0;
     const int opens = mem_line.opens;
     command(IDM_HANGUP);
-    EXPECT_EQ(mem_line.opens, opens + 1);  // DTR dropped by closing, then open again
+    EXPECT_EQ(mem_line.dtr_drops, 1);  // on the open line, not by closing it
+    EXPECT_TRUE(mem_line.dtr);
+    EXPECT_EQ(mem_line.opens, opens);
     EXPECT_EQ(com.open_port, 1);
     EXPECT_EQ(mem_line.from_terminal, "");
 
