@@ -296,5 +296,19 @@ TEST_F(TerminalWindowTest, HangupFollowsTheNumberAndTheMethod)
     EXPECT_EQ(mem_line.from_terminal, "+++ATH\r");
 }
 
+TEST_F(TerminalWindowTest, SendBreakHoldsTheLineInBreakForAQuarterSecond)
+{
+    enable_menu_commands(terminal_window.frame);
+    EXPECT_TRUE(ws_query_menu_enabled(terminal_window.frame, IDM_SEND_BREAK));
+    command(IDM_SEND_BREAK);  // no port: nothing
+    EXPECT_EQ(clock_ms(), 0u);
+    open_line();
+    command(IDM_SEND_BREAK);
+    EXPECT_EQ(mem_line.breaks, 1);
+    EXPECT_FALSE(mem_line.break_on);
+    EXPECT_EQ(clock_ms(), 250u);
+    EXPECT_TRUE(headless_ws.boxes.empty());
+}
+
 }  // namespace
 }  // namespace zem::test

@@ -21,6 +21,7 @@
 #include "emulator/terminal_state.h"
 #include "emulator/user_keys.h"
 #include "emulator/vio.h"
+#include "shell/status_line.h"
 #include "shell/terminal_window.h"
 
 namespace zem::test {
@@ -54,6 +55,7 @@ void reset_records()
     user_keys = {};
     keyboard = {};
     terminal_window = {};
+    status_line = {};
     current_config = {};
     terminal_setup = {};
     comm_setup = {};
