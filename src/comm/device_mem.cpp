@@ -111,8 +111,6 @@ public:
     int set_break(bool on) override
     {
         peer_catch_up();
-        if (mem_line.faults.set_break != 0)
-            return mem_line.faults.set_break;
         if (on && !mem_line.break_on)
             ++mem_line.breaks;
         if (mem_line.peer && on != mem_line.break_on)

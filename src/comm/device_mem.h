@@ -38,7 +38,6 @@ struct MemFaults {
     int read = 0;
     int write = 0;
     int modem_input = 0;
-    int set_break = 0;
     int set_dtr = 0;
 };
 

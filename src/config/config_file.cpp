@@ -93,9 +93,9 @@ void store_number(Field& field, long long n)
         field = Field(n);
 }
 
-// Up to 19200 a number goes to the next step up, as files of the old
-// speeds always have; above it the number is the speed. One the field
-// cannot hold (a negative one among them) is refused.
+// Up to 19200 a number goes to the next of the old steps up, as it always
+// has; above it the number is the speed itself. One the field cannot hold
+// (a negative one among them) is refused.
 void set_baud(const char* value)
 {
     long long n = leading_number(value);
