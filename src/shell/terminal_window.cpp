@@ -12,6 +12,7 @@
 #include "emulator/terminal_state.h"
 #include "emulator/vio.h"
 #include "shell/menu_commands.h"
+#include "shell/status_line.h"
 
 namespace zem {
 
@@ -140,6 +141,7 @@ MResult VTWNDPROC(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2)
         reap_children();
         show_local_echo(window);  // keys typed inside another loop
         poll_line(window);
+        refresh_status_line(window);
         return 0;
     case WM_CLOSE:
         if (!close_window(window))

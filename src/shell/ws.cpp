@@ -260,6 +260,13 @@ std::string ws_query_window_text(Hwnd window)
     return w ? w->text : std::string();
 }
 
+void ws_set_status_text(Hwnd frame, const char* text)
+{
+    WindowRecord* w = find_window(frame);
+    if (w && w->kind == WindowKind::frame)
+        ws_backend::set_status_text(frame, text);
+}
+
 void ws_set_menu_check(Hwnd frame, int item, bool checked)
 {
     WindowRecord* w = find_window(frame);

@@ -124,6 +124,8 @@ void ws_destroy_window(Hwnd window);
 Hwnd ws_frame_of(Hwnd window);
 void ws_set_window_text(Hwnd window, const char* text);
 std::string ws_query_window_text(Hwnd window);
+// The frame's status line under the client (UTF-8); an empty text hides it.
+void ws_set_status_text(Hwnd frame, const char* text);
 void ws_set_menu_check(Hwnd frame, int item, bool checked);
 bool ws_query_menu_check(Hwnd frame, int item);
 // A disabled (greyed) menu item cannot be chosen.

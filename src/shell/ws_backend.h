@@ -26,6 +26,7 @@ bool wait(int fd, WaitFor what, const std::uint32_t* deadline);
 void create_frame(Hwnd frame, Hwnd client, int resource_id);
 void destroy_frame(Hwnd frame);
 void set_title(Hwnd frame, const std::string& text);
+void set_status_text(Hwnd frame, const std::string& text);
 void set_menu_check(Hwnd frame, int item, bool checked);
 void set_menu_enabled(Hwnd frame, int item, bool enabled);
 void fill_client(Hwnd client, int colour_index);

@@ -24,6 +24,7 @@
 #include "emulator/terminal_state.h"
 #include "emulator/user_keys.h"
 #include "emulator/vio.h"
+#include "shell/status_line.h"
 #include "shell/terminal_window.h"
 #include "transfer/file_selector.h"
 #include "transfer/kermit_transfer.h"
@@ -67,6 +68,7 @@ void reset_records()
     keyboard = {};
     local_echo = {};
     terminal_window = {};
+    status_line = {};
     current_config = {};
     terminal_setup = {};
     comm_setup = {};

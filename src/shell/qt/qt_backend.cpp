@@ -151,6 +151,12 @@ void set_title(Hwnd frame, const std::string& text)
         window->setWindowTitle(QString::fromStdString(text));
 }
 
+void set_status_text(Hwnd frame, const std::string& text)
+{
+    if (FrameWindow* window = frame_window(frame))
+        window->set_status_text(QString::fromStdString(text));
+}
+
 void set_menu_check(Hwnd frame, int item, bool checked)
 {
     if (FrameWindow* window = frame_window(frame))
