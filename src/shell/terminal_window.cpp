@@ -18,10 +18,32 @@ TerminalWindowState terminal_window;
 
 namespace {
 
+// The poll reads the line only here: a tick that arrives inside another
+// loop (a box, a dialog, a transmit wait inside host input) is not ours to
+// read, or host input would run inside itself and walk a buffer read over
+// its head.
+bool poll_may_read()
+{
+    return com.open_port != 0 && !keyboard.screen_hold && !ws_nested_loop();
+}
+
+// What the main loop watches so that the poll comes as soon as line data
+// does, not at the next tick.
+int poll_input()
+{
+    TerminalWindowState& w = terminal_window;
+    if (w.input_quiet && deadline_passed(clock_ms(), w.quiet_until))
+        w.input_quiet = false;
+    if (w.input_quiet || !poll_may_read())
+        return -1;
+    return com.port_handle->wait_descriptor();
+}
+
 void create_window(Hwnd window)
 {
     init_screen();
     ws_start_timer(window, kPollTimer, kPollMs);
+    ws_set_timer_input(window, kPollTimer, poll_input);
 }
 
 // The whole cell screen is shown again, and the cursor where the engine has it.
@@ -40,20 +62,33 @@ void repaint(Hwnd window)
     show_cursor();
 }
 
-// The only way host data reaches the screen outside a login script. The
-// line has one reader at a time: a tick that arrives inside another loop (a
-// box, a dialog, a transmit wait inside host input) is not ours to read, or
-// host input would run inside itself and walk a buffer read over its head.
+// The only way host data reaches the screen outside a login script. Reads
+// block after block while data waits, for as long as the window can spare
+// before keys, menus and painting must have their turn; the line then wakes
+// the next poll at once. Every poll takes at least one block.
 void poll_line(Hwnd window)
 {
-    if (com.open_port == 0 || keyboard.screen_hold || ws_nested_loop())
+    if (!poll_may_read())
         return;
-    int waiting = com_rx_count();
-    if (waiting == 0)
-        return;
-    int got = com_read(terminal_window.rx_buffer, waiting);
-    if (got != 0)
-        host_input(window, terminal_window.rx_buffer, got);
+    TerminalWindowState& w = terminal_window;
+    const std::uint32_t end = clock_ms() + kPollBudgetMs;
+    bool took = false;
+    do {
+        // com_read asks how much waits itself; a block of NULs that it
+        // strips to nothing is not the end of what waits.
+        const int got = com_read(w.rx_buffer, kRxBufferSize);
+        if (got != 0)
+            host_input(window, w.rx_buffer, got);
+        else if (com_rx_count() == 0)
+            break;
+        took = true;
+    } while (poll_may_read() && !deadline_passed(clock_ms(), end));
+    // A line that says it has data and gives none would wake us without
+    // end: until the next tick the ticks alone poll it.
+    if (!took && com.open_port != 0 && descriptor_ready(com.port_handle->wait_descriptor(), WaitFor::input, 0)) {
+        w.input_quiet = true;
+        w.quiet_until = clock_ms() + kPollMs;
+    }
 }
 
 void help_request(Hwnd window)

@@ -12,11 +12,17 @@ constexpr const char* kTerminalClass = "ROVIZ";
 constexpr int kPollTimer = 1;
 constexpr std::uint32_t kPollMs = 50;
 constexpr int kRxBufferSize = 1024;
+// How long one poll may feed the screen before the window's own messages
+// and painting have their turn.
+constexpr std::uint32_t kPollBudgetMs = 20;
 
 struct TerminalWindowState {
     Hwnd frame = kNoWindow;
     Hwnd client = kNoWindow;
     std::uint8_t rx_buffer[kRxBufferSize]{};
+    // The line's input does not wake the poll until quiet_until.
+    bool input_quiet = false;
+    std::uint32_t quiet_until = 0;
 };
 
 extern TerminalWindowState terminal_window;
