@@ -31,12 +31,7 @@ bool poll_may_read()
 // does, not at the next tick.
 int poll_input()
 {
-    TerminalWindowState& w = terminal_window;
-    if (w.input_quiet && deadline_passed(clock_ms(), w.quiet_until))
-        w.input_quiet = false;
-    if (w.input_quiet || !poll_may_read())
-        return -1;
-    return com.port_handle->wait_descriptor();
+    return poll_may_read() ? com.port_handle->wait_descriptor() : -1;
 }
 
 void create_window(Hwnd window)
@@ -70,25 +65,16 @@ void poll_line(Hwnd window)
 {
     if (!poll_may_read())
         return;
-    TerminalWindowState& w = terminal_window;
     const std::uint32_t end = clock_ms() + kPollBudgetMs;
-    bool took = false;
     do {
         // com_read asks how much waits itself; a block of NULs that it
         // strips to nothing is not the end of what waits.
-        const int got = com_read(w.rx_buffer, kRxBufferSize);
+        const int got = com_read(terminal_window.rx_buffer, kRxBufferSize);
         if (got != 0)
-            host_input(window, w.rx_buffer, got);
+            host_input(window, terminal_window.rx_buffer, got);
         else if (com_rx_count() == 0)
-            break;
-        took = true;
+            return;
     } while (poll_may_read() && !deadline_passed(clock_ms(), end));
-    // A line that says it has data and gives none would wake us without
-    // end: until the next tick the ticks alone poll it.
-    if (!took && com.open_port != 0 && descriptor_ready(com.port_handle->wait_descriptor(), WaitFor::input, 0)) {
-        w.input_quiet = true;
-        w.quiet_until = clock_ms() + kPollMs;
-    }
 }
 
 void help_request(Hwnd window)

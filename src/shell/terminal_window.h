@@ -20,9 +20,6 @@ struct TerminalWindowState {
     Hwnd frame = kNoWindow;
     Hwnd client = kNoWindow;
     std::uint8_t rx_buffer[kRxBufferSize]{};
-    // The line's input does not wake the poll until quiet_until.
-    bool input_quiet = false;
-    std::uint32_t quiet_until = 0;
 };
 
 extern TerminalWindowState terminal_window;
