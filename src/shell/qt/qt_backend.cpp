@@ -81,8 +81,12 @@ namespace ws_backend {
 
 void initialize()
 {
-    if (!QApplication::instance())
+    if (!QApplication::instance()) {
+        // Whole device pixels per pixel: on a screen scaled by a fraction the
+        // cells and their glyphs would fall between pixels and blur.
+        QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
         qt_ws.own_app = new QApplication(app_argc, app_argv);
+    }
 }
 
 void terminate()
