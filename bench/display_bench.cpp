@@ -36,6 +36,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "support/x_windows.h"
+
 namespace zem::bench {
 namespace {
 
@@ -249,27 +251,6 @@ struct XDisplay {
     }
 };
 
-// The terminal's frame: shown, titled "ZEM..." and wide enough for 80 columns.
-Window find_frame(Display* display)
-{
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
-    for (unsigned i = 0; i < count && !found; ++i) {
-        XWindowAttributes a;
-        char* name = nullptr;
-        if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable && a.width >= 640 &&
-            XFetchName(display, children[i], &name) && name && std::string(name).rfind("ZEM", 0) == 0)
-            found = children[i];
-        if (name)
-            XFree(name);
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
-
 // Whether a row of the window's pixels has the last line's ladder: a run
 // of each colour in turn, all as long as each other.
 bool ladder_in_row(const XImage* image, int y)
@@ -343,7 +324,7 @@ void window(benchmark::State& state)
         std::uint64_t shown_at = 0;
         while (!shown && Clock::now() < give_up) {
             if (!frame)
-                frame = find_frame(x.display);
+                frame = test::find_zem_frame(x.display);
             shown = frame && last_line_shown(x.display, frame);
             shown_at = realtime_ns();
             if (!shown)

@@ -67,13 +67,15 @@ void poll_line(Hwnd window)
         return;
     const std::uint32_t end = clock_ms() + kPollBudgetMs;
     do {
-        // com_read asks how much waits itself; a block of NULs that it
-        // strips to nothing is not the end of what waits.
-        const int got = com_read(terminal_window.rx_buffer, kRxBufferSize);
-        if (got != 0)
-            host_input(window, terminal_window.rx_buffer, got);
-        else if (com_rx_count() == 0)
+        const int waiting = com_rx_count();
+        if (waiting == 0)
             return;
+        // Nothing from a line that has data is a failure (shown already)
+        // or a block of NULs: either way the next poll goes on.
+        const int got = com_read(terminal_window.rx_buffer, waiting);
+        if (got == 0)
+            return;
+        host_input(window, terminal_window.rx_buffer, got);
     } while (poll_may_read() && !deadline_passed(clock_ms(), end));
 }
 

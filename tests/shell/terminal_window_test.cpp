@@ -1,5 +1,6 @@
 // The terminal window as the user meets it: the poll, key routing, help,
 // closing, and the menu commands, on the headless backend and a "mem:" line.
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -119,6 +120,18 @@ TEST_F(TerminalWindowTest, PollTakesWhatWaitsUntilItsTimeIsUp)
         tick();
     mem_line.peer = nullptr;
     EXPECT_EQ(row_trimmed(kRows - 2), "line 2000");
+}
+
+TEST_F(TerminalWindowTest, FailingReadEndsThePollAfterItsBox)
+{
+    open_line();
+    host_sends("abc");
+    mem_line.faults.read = EINVAL;
+    tick();
+    EXPECT_EQ(headless_ws.boxes.size(), 1u);
+    mem_line.faults.read = 0;
+    tick();
+    EXPECT_EQ(row_trimmed(0), "abc");
 }
 
 TEST_F(TerminalWindowTest, KeyRoutingControlRuleRepeatAndRelease)
