@@ -7,7 +7,8 @@
 //                   exit, its last screen checked for the file's last line;
 //   zem/window      zem on the X display (run under xvfb-run), from the
 //                   moment the command on its line starts until the
-//                   file's last line is on the screen.
+//                   file's last line is on the screen, after the box that
+//                   says the line has ended.
 // x_bare is each run's time over the median of pty/bare_read.
 #include <benchmark/benchmark.h>
 
@@ -318,17 +319,25 @@ void window(benchmark::State& state)
             execl(ZEM_PATH, ZEM_PATH, "--com1", line.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
+        // Reading the screen back costs the display server, and zem with
+        // it; so it is read only once the line has ended, which zem says
+        // in a box, until the last line is there.
         const Clock::time_point give_up = Clock::now() + std::chrono::seconds(kPatienceSeconds);
         Window frame = 0;
+        bool line_ended = false;
         bool shown = false;
         std::uint64_t shown_at = 0;
         while (!shown && Clock::now() < give_up) {
             if (!frame)
                 frame = test::find_zem_frame(x.display);
-            shown = frame && last_line_shown(x.display, frame);
+            if (!line_ended)
+                line_ended = test::find_top_level(x.display, [](const std::string& name, const XWindowAttributes& a) {
+                    return name == "ZEM" && a.width < 640;
+                });
+            shown = frame && line_ended && last_line_shown(x.display, frame);
             shown_at = realtime_ns();
             if (!shown)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         kill(child, SIGTERM);
         waitpid(child, nullptr, 0);
