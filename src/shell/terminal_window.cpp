@@ -20,10 +20,27 @@ TerminalWindowState terminal_window;
 
 namespace {
 
+// The poll reads the line only here: a tick that arrives inside another
+// loop (a box, a dialog, a transmit wait inside host input) is not ours to
+// read, or host input would run inside itself and walk a buffer read over
+// its head.
+bool poll_may_read()
+{
+    return com.open_port != 0 && !keyboard.screen_hold && !ws_nested_loop();
+}
+
+// What the main loop watches so that the poll comes as soon as line data
+// does, not at the next tick.
+int poll_input()
+{
+    return poll_may_read() ? com.port_handle->wait_descriptor() : -1;
+}
+
 void create_window(Hwnd window)
 {
     init_screen();
     ws_start_timer(window, kPollTimer, kPollMs);
+    ws_set_timer_input(window, kPollTimer, poll_input);
 }
 
 // The whole cell screen is shown again, and the cursor where the engine has it.
@@ -42,20 +59,26 @@ void repaint(Hwnd window)
     show_cursor();
 }
 
-// The only way host data reaches the screen outside a login script. The
-// line has one reader at a time: a tick that arrives inside another loop (a
-// box, a dialog, a transmit wait inside host input) is not ours to read, or
-// host input would run inside itself and walk a buffer read over its head.
+// The only way host data reaches the screen outside a login script. Reads
+// block after block while data waits, for as long as the window can spare
+// before keys, menus and painting must have their turn; the line then wakes
+// the next poll at once. Every poll takes at least one block.
 void poll_line(Hwnd window)
 {
-    if (com.open_port == 0 || keyboard.screen_hold || ws_nested_loop())
+    if (!poll_may_read())
         return;
-    int waiting = com_rx_count();
-    if (waiting == 0)
-        return;
-    int got = com_read(terminal_window.rx_buffer, waiting);
-    if (got != 0)
+    const std::uint32_t end = clock_ms() + kPollBudgetMs;
+    do {
+        const int waiting = com_rx_count();
+        if (waiting == 0)
+            return;
+        // Nothing from a line that has data is a failure (shown already)
+        // or a block of NULs: either way the next poll goes on.
+        const int got = com_read(terminal_window.rx_buffer, waiting);
+        if (got == 0)
+            return;
         host_input(window, terminal_window.rx_buffer, got);
+    } while (poll_may_read() && !deadline_passed(clock_ms(), end));
 }
 
 void help_request(Hwnd window)

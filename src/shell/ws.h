@@ -160,6 +160,13 @@ MResult ws_def_window_proc(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp
 // Timers: WM_TIMER with mp1 the id, at most one pending per window and id.
 void ws_start_timer(Hwnd window, int id, std::uint32_t period_ms);
 void ws_stop_timer(Hwnd window, int id);
+// The input that brings a timer forward: while the timer runs and the
+// outermost loop waits, it also watches the descriptor that descriptor()
+// gives (-1: none), and input there makes the timer's message due at once.
+// Inner loops never watch it: the message would be handled nested, where
+// its reader does not read, and the wait would find the input again and
+// again. One timer at a time has an input.
+void ws_set_timer_input(Hwnd window, int id, int (*descriptor)());
 
 // Painting. Colour indexes: -1 black, -2 white, 6 yellow, 9 dark blue,
 // 10 dark red, 11 dark pink, 12 dark green, 13 dark cyan.

@@ -21,6 +21,7 @@
 #include "shell/status_line.h"
 #include "shell/terminal_window.h"
 #include "shell/ws_headless.h"
+#include "support/pty_pair.h"
 #include "support/temp_dir.h"
 
 namespace zem::test {
@@ -106,6 +107,55 @@ TEST_F(TerminalWindowTest, PollReadsOnlyWithAPortAndNoHold)
     tick();
     EXPECT_EQ(row_trimmed(0), "abc");
     EXPECT_TRUE(mem_line.to_terminal.empty());
+}
+
+// A far end at the other end of a slow line: every call on it takes a
+// millisecond.
+class SlowLine final : public MemPeer {
+public:
+    void catch_up() override { clock_state.simulated_now += 1; }
+    void heard(const std::uint8_t*, int) override {}
+    void break_changed(bool) override {}
+    void dtr_changed(bool) override {}
+    void closed() override {}
+};
+
+TEST_F(TerminalWindowTest, PollTakesWhatWaitsUntilItsTimeIsUp)
+{
+    open_line();
+    std::string lines;
+    for (int i = 1; i <= 2000; ++i)
+        lines += "line " + std::to_string(i) + "\r\n";
+    host_sends(lines);
+    tick();
+    EXPECT_TRUE(mem_line.to_terminal.empty());
+    EXPECT_EQ(row_trimmed(kRows - 2), "line 2000");
+
+    SlowLine slow;
+    mem_line.peer = &slow;
+    host_sends(lines);
+    const std::uint32_t start = clock_ms();
+    tick();
+    const std::size_t left = mem_line.to_terminal.size();
+    EXPECT_LT(clock_ms() - start, 2 * kPollBudgetMs);
+    EXPECT_GT(left, 0u);
+    EXPECT_LE(left, lines.size() - kRxBufferSize);
+    while (!mem_line.to_terminal.empty() && clock_ms() - start < 10000)
+        tick();
+    mem_line.peer = nullptr;
+    EXPECT_EQ(row_trimmed(kRows - 2), "line 2000");
+}
+
+TEST_F(TerminalWindowTest, FailingReadEndsThePollAfterItsBox)
+{
+    open_line();
+    host_sends("abc");
+    mem_line.faults.read = EINVAL;
+    tick();
+    EXPECT_EQ(headless_ws.boxes.size(), 1u);
+    mem_line.faults.read = 0;
+    tick();
+    EXPECT_EQ(row_trimmed(0), "abc");
 }
 
 TEST_F(TerminalWindowTest, KeyRoutingControlRuleRepeatAndRelease)
@@ -437,6 +487,55 @@ TEST_F(TerminalWindowTest, BreakOnACommandsLineIsNotSupportedAndSaysSo)
     EXPECT_EQ(status_after(kNoticeMs), status_of({"COM1 exec:sleep 100 # and a long com\u2026", "2400 8N1",
                                          "DCD \u25CF  DSR \u25CF  CTS \u25CF", "Online 0:00:05", "Log off"}));
     EXPECT_TRUE(headless_ws.boxes.empty());
+}
+
+// The window on a real line, where the main loop can watch for its data.
+class TerminalWindowTtyTest : public PtyPairTest {
+protected:
+    void SetUp() override
+    {
+        PtyPairTest::SetUp();
+        clock_state.simulated = true;
+        com.device_specs[0] = path_;
+        client_ = create_terminal_window();
+        ASSERT_EQ(com_open(client_), 1);
+    }
+
+    void far_end_sends(const std::string& text)
+    {
+        ASSERT_EQ(write(master_, text.data(), text.size()), ssize_t(text.size()));
+        ASSERT_TRUE(descriptor_ready(slave_, WaitFor::input, 5000));
+    }
+
+    // One pass of the main loop; how long it slept.
+    std::uint32_t main_loop_pass()
+    {
+        const std::uint32_t start = clock_ms();
+        QueuedMessage m;
+        EXPECT_TRUE(ws_get_msg(m));
+        EXPECT_EQ(m.msg, WM_TIMER);
+        const std::uint32_t slept = clock_ms() - start;
+        ws_dispatch_msg(m);
+        return slept;
+    }
+
+    Hwnd client_ = kNoWindow;
+};
+
+TEST_F(TerminalWindowTtyTest, LineDataWakesThePollAtOnceUnlessTheScreenIsHeld)
+{
+    EXPECT_EQ(main_loop_pass(), kPollMs);  // a quiet line: the tick
+    far_end_sends("now");
+    EXPECT_EQ(main_loop_pass(), 0u);
+    EXPECT_EQ(row_trimmed(0), "now");
+
+    keyboard.screen_hold = true;
+    far_end_sends(" later");
+    EXPECT_EQ(main_loop_pass(), kPollMs);
+    EXPECT_EQ(row_trimmed(0), "now");
+    keyboard.screen_hold = false;
+    EXPECT_EQ(main_loop_pass(), 0u);
+    EXPECT_EQ(row_trimmed(0), "now later");
 }
 
 }  // namespace
