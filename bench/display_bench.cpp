@@ -10,6 +10,10 @@
 //                   file's last line is on the screen, after the box that
 //                   says the line has ended.
 // x_bare is each run's time over the median of pty/bare_read.
+// And what the terminal costs while its line is silent, as processor time
+// over kIdleSeconds (cpu_seconds):
+//   zem-cli/idle    `zem-cli connect` on a line that sends nothing;
+//   zem/idle        zem on the X display, its line silent.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -27,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -191,8 +196,9 @@ void bare_read(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations() * files().size));
 }
 
-// Runs the program with its standard output into a file; its exit status.
-int run_program(const std::vector<std::string>& args, const std::filesystem::path& out)
+// Starts the program with its standard output into a file and its errors
+// dropped.
+pid_t start_program(const std::vector<std::string>& args, const std::filesystem::path& out)
 {
     const pid_t child = fork();
     if (child == 0) {
@@ -207,6 +213,13 @@ int run_program(const std::vector<std::string>& args, const std::filesystem::pat
         execv(argv[0], argv.data());
         _exit(127);
     }
+    return child;
+}
+
+// Runs the program with its standard output into a file; its exit status.
+int run_program(const std::vector<std::string>& args, const std::filesystem::path& out)
+{
+    const pid_t child = start_program(args, out);
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -352,6 +365,61 @@ void window(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations() * files().size));
 }
 
+constexpr int kIdleSeconds = 10;
+constexpr const char* kSilentLine = "exec:sleep 3600";
+
+double tick_seconds(long ticks)
+{
+    return double(ticks) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Processor time the process has used so far, from /proc.
+double cpu_seconds_of(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The fields after the command's name in parentheses: utime and stime
+    // are the 12th and 13th of them.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 1; i <= 13 && fields >> field; ++i) {
+        if (i == 12)
+            utime = std::stol(field);
+        if (i == 13)
+            stime = std::stol(field);
+    }
+    return tick_seconds(utime + stime);
+}
+
+// Starts the program, lets it sit for kIdleSeconds and reports its processor time.
+void idle(benchmark::State& state, const std::vector<std::string>& args)
+{
+    for (auto _ : state) {
+        const pid_t child = start_program(args, "/dev/null");
+        std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
+        const double cpu = cpu_seconds_of(child);
+        kill(child, SIGTERM);
+        waitpid(child, nullptr, 0);
+        state.SetIterationTime(kIdleSeconds);
+        state.counters["cpu_seconds"] = cpu;
+    }
+}
+
+void idle_connect(benchmark::State& state)
+{
+    idle(state, {ZEM_CLI_PATH, "connect", "--com1", kSilentLine, "--wait", std::to_string(kIdleSeconds * 2)});
+}
+
+void idle_window(benchmark::State& state)
+{
+    if (!XDisplay().display) {
+        state.SkipWithError("no X display: run under xvfb-run");
+        return;
+    }
+    idle(state, {ZEM_PATH, "--com1", kSilentLine});
+}
+
 constexpr int kRepetitions = 5;
 
 BENCHMARK(bare_read)->Name("pty/bare_read")->UseManualTime()->Iterations(1)->Repetitions(kRepetitions)
@@ -360,6 +428,8 @@ BENCHMARK(connect)->Name("zem-cli/connect")->UseManualTime()->Iterations(1)->Rep
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(window)->Name("zem/window")->UseManualTime()->Iterations(1)->Repetitions(kRepetitions)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(idle_connect)->Name("zem-cli/idle")->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(idle_window)->Name("zem/idle")->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace zem::bench
