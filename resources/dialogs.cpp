@@ -16,6 +16,77 @@ const ControlTemplate kAbout[] = {
     {default_button, 1, "Ok", 55, 56, 50, 14},
 };
 
+// 200: the file selector. The directory listed above its subdirectories and
+// the files the mask picks; the chosen files, as full paths, on the right.
+const ControlTemplate kFileSelector[] = {
+    {text, 2001, "", 8, 6, 284, 10},
+    {text, kNoId, "Directories:", 8, 20, 90, 10},
+    {list_box, 2004, "", 8, 30, 90, 80},
+    {text, kNoId, "Files:", 104, 20, 90, 10},
+    {list_box, 2005, "", 104, 30, 90, 80},
+    {list_box, 2008, "", 200, 30, 92, 80},
+    {push_button, 2007, "View", 8, 116, 44, 14},
+    {push_button, 2006, "Add", 104, 116, 44, 14},
+    {text, kNoId, "Mask:", 8, 138, 28, 10},
+    {entry, 2003, "", 38, 136, 60, 14},
+    {default_button, 1, "Ok", 200, 136, 44, 14},
+    {push_button, 2, "Cancel", 248, 136, 44, 14},
+};
+
+// 210, 211, 212: Kermit send, receive and get. The progress fields the
+// protocol writes, the mode, and Finish where the server may be told to end.
+const ControlTemplate kKermitSend[] = {
+    {text, 2101, "", 8, 6, 248, 10},
+    {text, kNoId, "File Name:", 8, 22, 52, 10},
+    {entry, 2103, "", 62, 20, 194, 14},
+    {text, kNoId, "Bytes:", 8, 38, 52, 10},
+    {text, 2105, "", 62, 38, 194, 10},
+    {text, kNoId, "% Comp:", 8, 50, 52, 10},
+    {text, 2107, "", 62, 50, 194, 10},
+    {text, kNoId, "Message:", 8, 62, 52, 10},
+    {text, 2109, "", 62, 62, 194, 10},
+    {text, 2113, "", 8, 74, 248, 10},
+    {group_box, kNoId, "Transfer Mode:", 8, 86, 124, 30},
+    {radio_button, 2111, "Text", 14, 98, 54, 12, true},
+    {radio_button, 2112, "Binary", 72, 98, 54, 12},
+    {check_box, 2115, "Finish", 144, 98, 60, 12},
+    {default_button, 1, "Start", 64, 124, 56, 14},
+    {push_button, 2, "Cancel", 144, 124, 56, 14},
+};
+
+const ControlTemplate kKermitReceive[] = {
+    {text, 2101, "", 8, 6, 248, 10},
+    {text, kNoId, "File Name:", 8, 22, 52, 10},
+    {entry, 2103, "", 62, 20, 194, 14},
+    {text, kNoId, "Bytes:", 8, 38, 52, 10},
+    {text, 2105, "", 62, 38, 194, 10},
+    {text, kNoId, "Message:", 8, 50, 52, 10},
+    {text, 2109, "", 62, 50, 194, 10},
+    {text, 2113, "", 8, 62, 248, 10},
+    {group_box, kNoId, "Transfer Mode:", 8, 74, 124, 30},
+    {radio_button, 2111, "Text", 14, 86, 54, 12, true},
+    {radio_button, 2112, "Binary", 72, 86, 54, 12},
+    {default_button, 1, "Start", 64, 112, 56, 14},
+    {push_button, 2, "Cancel", 144, 112, 56, 14},
+};
+
+const ControlTemplate kKermitGet[] = {
+    {text, 2101, "", 8, 6, 248, 10},
+    {text, kNoId, "File Name:", 8, 22, 52, 10},
+    {entry, 2103, "", 62, 20, 194, 14},
+    {text, kNoId, "Bytes:", 8, 38, 52, 10},
+    {text, 2105, "", 62, 38, 194, 10},
+    {text, kNoId, "Message:", 8, 50, 52, 10},
+    {text, 2109, "", 62, 50, 194, 10},
+    {text, 2113, "", 8, 62, 248, 10},
+    {group_box, kNoId, "Transfer Mode:", 8, 74, 124, 30},
+    {radio_button, 2111, "Text", 14, 86, 54, 12, true},
+    {radio_button, 2112, "Binary", 72, 86, 54, 12},
+    {check_box, 2115, "Finish", 144, 86, 60, 12},
+    {default_button, 1, "Start", 64, 112, 56, 14},
+    {push_button, 2, "Cancel", 144, 112, 56, 14},
+};
+
 // 250: screen capture to a file.
 const ControlTemplate kScreenCapture[] = {
     {text, kNoId, "File Name:", 8, 12, 50, 10},
@@ -140,6 +211,10 @@ const ControlTemplate kDialerSetup[] = {
 
 const DialogTemplate kTemplates[] = {
     {10, "About ZEM/PM", 160, 80, kAbout},
+    {200, "Select Files", 300, 158, kFileSelector},
+    {210, "Kermit", 264, 146, kKermitSend},
+    {211, "Kermit", 264, 134, kKermitReceive},
+    {212, "Kermit", 264, 134, kKermitGet},
     {250, "ZEM Screen Capture", 190, 60, kScreenCapture},
     {310, "--- ZEM Terminal Configuration ---", 276, 174, kTerminalSetup},
     {320, "--- ZEM Communications Configuration ---", 276, 174, kCommSetup},

@@ -15,13 +15,6 @@ ComPortState com;
 
 namespace {
 
-// Errors after which the device is not coming back: an unplugged adapter, a
-// command on the line that ended, a hang-up.
-bool line_gone(int error)
-{
-    return error == EIO || error == ENXIO || error == ENODEV || error == EBADF;
-}
-
 // A failed call on the open line. A device that has gone is closed before
 // its box opens, so that nothing run while the box is up (a timer, a key)
 // meets it again: it is reported once, and every call after finds no port.
@@ -140,6 +133,11 @@ void put_bytes(const std::uint8_t* bytes, int count)
 
 }  // namespace
 
+bool line_gone(int error)
+{
+    return error == EIO || error == ENXIO || error == ENODEV || error == EBADF;
+}
+
 int com_open(Hwnd owner)
 {
     if (settings.port < 1 || settings.port > kComPorts)
@@ -180,7 +178,17 @@ int com_open(Hwnd owner)
         config_error(owner, "Error %d on 'Get DCB Info'", rc);
         return 0;
     }
-    switch (settings.flow) {
+    set_flow_control(dcb, settings.flow);
+    if (int rc = device.set_dcb(dcb); rc != 0) {
+        config_error(owner, "Error %d on 'Set DCB Info'", rc);
+        return 0;
+    }
+    return 1;
+}
+
+void set_flow_control(DeviceControlBlock& dcb, int flow)
+{
+    switch (flow) {
     case 1: dcb.flow_replace = kRtsHeldOn | kNullStripping; break;
     case 2: dcb.flow_replace = kNullStripping; break;
     default:
@@ -189,11 +197,6 @@ int com_open(Hwnd owner)
         dcb.xoff = 0x13;
         break;
     }
-    if (int rc = device.set_dcb(dcb); rc != 0) {
-        config_error(owner, "Error %d on 'Set DCB Info'", rc);
-        return 0;
-    }
-    return 1;
 }
 
 void com_close()

@@ -26,7 +26,13 @@ struct ComPortState {
 extern ComPortState com;
 
 int com_open(Hwnd owner);
+// Whether a device call's error means the device is not coming back: an
+// unplugged adapter, a command on the line that ended, a hang-up.
+bool line_gone(int error);
 void com_close();
+// The control block's flow byte (and XON/XOFF characters) for a `flow`
+// setting, as opening the port sets them; other values count as software.
+void set_flow_control(DeviceControlBlock& dcb, int flow);
 void com_set_baud(std::uint16_t bits_per_second);
 std::uint16_t com_rx_count();
 int com_read(std::uint8_t* buffer, int max);

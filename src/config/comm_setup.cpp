@@ -4,6 +4,7 @@
 #include "config/dialog_choices.h"
 #include "config/settings.h"
 #include "config/setup_dialogs.h"
+#include "shell/dialog_frame.h"
 
 namespace zem {
 
@@ -39,6 +40,7 @@ void set(Group g, int value)
 
 void init_dialog(Hwnd dialog)
 {
+    comm_setup.saved = false;
     settings.port = com.open_port != 0 ? com.open_port : 1;
     // A value no button stands for shows as the last choice of its group.
     check_choice(dialog, kPort, settings.port);
@@ -72,6 +74,7 @@ void restore_line_settings()
 
 void command(Hwnd dialog, int id)
 {
+    save_line_settings();
     if (id == DID_OK) {
         ws_enable_item(dialog, DID_OK, false);
         ws_set_focus(dialog, DID_CANCEL);
@@ -86,8 +89,9 @@ void command(Hwnd dialog, int id)
     }
 }
 
-void control(int id, std::uint16_t notification)
+void control(Hwnd, int id, std::uint16_t notification)
 {
+    save_line_settings();
     if (notification != BN_CLICKED)
         return;
     for (int g = 0; g < kGroups; ++g)
@@ -95,26 +99,13 @@ void control(int id, std::uint16_t notification)
             set(Group(g), value);
 }
 
+constexpr DialogHandlers kHandlers{init_dialog, command, control};
+
 }  // namespace
 
 MResult CHGCOMM(Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2)
 {
-    switch (msg) {
-    case WM_INITDLG:
-        comm_setup.saved = false;
-        init_dialog(dialog);
-        return 0;
-    case WM_COMMAND:
-        save_line_settings();
-        command(dialog, short1(mp1));
-        return 0;
-    case WM_CONTROL:
-        save_line_settings();
-        control(short1(mp1), short2(mp1));
-        return 0;
-    default:
-        return ws_def_dlg_proc(dialog, msg, mp1, mp2);
-    }
+    return dialog_frame(kHandlers, dialog, msg, mp1, mp2);
 }
 
 }  // namespace zem

@@ -6,6 +6,7 @@
 #include "config/settings.h"
 #include "config/setup_dialogs.h"
 #include "dialer/dialer_flags.h"
+#include "shell/dialog_frame.h"
 
 namespace zem {
 
@@ -77,7 +78,15 @@ void ok(Hwnd dialog)
     ws_dismiss_dlg(dialog, 1);
 }
 
-void control(int id, std::uint16_t notification)
+void command(Hwnd dialog, int id)
+{
+    if (id == DID_OK)
+        ok(dialog);
+    else if (id == DID_CANCEL)
+        ws_dismiss_dlg(dialog, 0);
+}
+
+void control(Hwnd, int id, std::uint16_t notification)
 {
     if (notification != BN_CLICKED)
         return;
@@ -88,26 +97,13 @@ void control(int id, std::uint16_t notification)
         dialer_setup.hangup = value;
 }
 
+constexpr DialogHandlers kHandlers{init_dialog, command, control};
+
 }  // namespace
 
 MResult CHGDIAL(Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2)
 {
-    switch (msg) {
-    case WM_INITDLG:
-        init_dialog(dialog);
-        return 0;
-    case WM_COMMAND:
-        if (short1(mp1) == DID_OK)
-            ok(dialog);
-        else if (short1(mp1) == DID_CANCEL)
-            ws_dismiss_dlg(dialog, 0);
-        return 0;
-    case WM_CONTROL:
-        control(short1(mp1), short2(mp1));
-        return 0;
-    default:
-        return ws_def_dlg_proc(dialog, msg, mp1, mp2);
-    }
+    return dialog_frame(kHandlers, dialog, msg, mp1, mp2);
 }
 
 }  // namespace zem

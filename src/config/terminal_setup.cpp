@@ -9,6 +9,7 @@
 #include "emulator/charsets.h"
 #include "emulator/terminal_state.h"
 #include "emulator/vio.h"
+#include "shell/dialog_frame.h"
 
 namespace zem {
 
@@ -174,7 +175,7 @@ void command(Hwnd dialog, int id)
     }
 }
 
-void control(int id, std::uint16_t notification)
+void control(Hwnd, int id, std::uint16_t notification)
 {
     if (notification != BN_CLICKED)
         return;
@@ -183,16 +184,13 @@ void control(int id, std::uint16_t notification)
             terminal_setup.pending[g] = value;
 }
 
+constexpr DialogHandlers kHandlers{init_dialog, command, control};
+
 }  // namespace
 
 MResult CHGTERM(Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2)
 {
-    switch (msg) {
-    case WM_INITDLG: init_dialog(dialog); return 0;
-    case WM_COMMAND: command(dialog, short1(mp1)); return 0;
-    case WM_CONTROL: control(short1(mp1), short2(mp1)); return 0;
-    default: return ws_def_dlg_proc(dialog, msg, mp1, mp2);
-    }
+    return dialog_frame(kHandlers, dialog, msg, mp1, mp2);
 }
 
 }  // namespace zem

@@ -17,6 +17,8 @@
 #include "emulator/user_keys.h"
 #include "emulator/vio.h"
 #include "shell/terminal_window.h"
+#include "transfer/file_selector.h"
+#include "transfer/transfer_flags.h"
 
 namespace zem::test {
 
@@ -45,6 +47,8 @@ void reset_records()
     terminal_setup = {};
     comm_setup = {};
     dialer_setup = {};
+    transfer = {};
+    file_selector = {};
 }
 
 }  // namespace zem::test

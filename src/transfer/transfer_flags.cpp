@@ -1,0 +1,7 @@
+#include "transfer/transfer_flags.h"
+
+namespace zem {
+
+TransferFlags transfer;
+
+}  // namespace zem

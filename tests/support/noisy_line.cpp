@@ -1,0 +1,207 @@
+// noisy_line: a line with noise on it, for the transfer tests. Runs COMMAND
+// on a pseudo-terminal of its own and relays the bytes between it and this
+// program's standard input and output, hitting them with drops and bit flips
+// drawn from the seed, or dropping one whole packet, so that every retry a
+// protocol makes can be brought about again.
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: noisy_line --seed N --rate R [--drop DIR:K] -- COMMAND\n"
+    "Runs COMMAND under /bin/sh -c on a new pseudo-terminal and relays its bytes\n"
+    "to and from standard input and output.\n"
+    "  --seed N     the noise drawn, the same for the same N\n"
+    "  --rate R     bit-error rate of each direction: a byte is hit with\n"
+    "               probability 8R, and a hit byte is either dropped or has one\n"
+    "               of its bits flipped\n"
+    "  --drop DIR:K drops the K-th packet (from its K-th mark byte, SOH, up to\n"
+    "               the next) going in to COMMAND (DIR in) or out of it (DIR out)\n";
+
+constexpr std::uint8_t kMark = 0x01;  // SOH starts every packet
+constexpr int kIn = 0;                // to COMMAND
+constexpr int kOut = 1;               // from COMMAND
+constexpr winsize kWindowSize = {24, 80, 0, 0};
+
+struct Direction {
+    std::mt19937_64 noise;
+    double hit_chance = 0;
+    long drop_packet = 0;  // 0: none
+    long marks = 0;
+    bool dropping = false;
+};
+
+struct Options {
+    unsigned long long seed = 0;
+    double rate = 0;
+    int drop_direction = kIn;
+    long drop_packet = 0;
+    const char* command = nullptr;
+};
+
+bool parse_options(int argc, char** argv, Options& options)
+{
+    bool seeded = false, rated = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--" && i + 1 < argc) {
+            options.command = argv[i + 1];
+            return seeded && rated && i + 2 == argc;
+        }
+        if (i + 1 == argc)
+            return false;
+        const char* value = argv[++i];
+        char* end = nullptr;
+        errno = 0;
+        if (arg == "--seed") {
+            options.seed = std::strtoull(value, &end, 10);
+            seeded = true;
+        } else if (arg == "--rate") {
+            options.rate = std::strtod(value, &end);
+            rated = options.rate >= 0 && options.rate <= 0.125;
+        } else if (arg == "--drop") {
+            std::string_view v = value;
+            const bool in = v.starts_with("in:"), out = v.starts_with("out:");
+            if (!in && !out)
+                return false;
+            options.drop_direction = in ? kIn : kOut;
+            options.drop_packet = std::strtol(value + (in ? 3 : 4), &end, 10);
+            if (options.drop_packet < 1)
+                return false;
+        } else {
+            return false;
+        }
+        if (errno != 0 || end == value || *end != '\0')
+            return false;
+    }
+    return false;
+}
+
+// Takes the noise to the bytes as they pass; returns how many are left.
+std::size_t pass(Direction& d, std::uint8_t* bytes, std::size_t count)
+{
+    std::uniform_real_distribution<double> chance(0.0, 1.0);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint8_t b = bytes[i];
+        if (b == kMark && d.drop_packet != 0)
+            d.dropping = ++d.marks == d.drop_packet;
+        if (d.dropping)
+            continue;
+        if (d.hit_chance > 0 && chance(d.noise) < d.hit_chance) {
+            const unsigned what = unsigned(d.noise() % 16);
+            if (what >= 8)
+                continue;  // dropped
+            b ^= std::uint8_t(1u << what);
+        }
+        bytes[kept++] = b;
+    }
+    return kept;
+}
+
+bool write_all(int fd, const std::uint8_t* bytes, std::size_t count)
+{
+    while (count > 0) {
+        const ssize_t n = write(fd, bytes, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        count -= std::size_t(n);
+    }
+    return true;
+}
+
+// Relays until COMMAND has ended and said all it had, or our side goes.
+void relay(int master, Direction directions[2])
+{
+    std::uint8_t buffer[4096];
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {master, POLLIN, 0}};
+    const int to[2] = {master, STDOUT_FILENO};
+    for (;;) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        for (int d = kIn; d <= kOut; ++d) {
+            if (fds[d].revents == 0)
+                continue;
+            const ssize_t n = read(fds[d].fd, buffer, sizeof buffer);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            // The end of either side: COMMAND ended (the pty says EIO), or
+            // the line to us is gone.
+            if (n <= 0)
+                return;
+            if (!write_all(to[d], buffer, pass(directions[d], buffer, std::size_t(n))))
+                return;
+        }
+    }
+}
+
+void make_raw(int fd)
+{
+    termios t;
+    if (tcgetattr(fd, &t) != 0)
+        return;
+    cfmakeraw(&t);
+    tcsetattr(fd, TCSANOW, &t);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (!parse_options(argc, argv, options)) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    Direction directions[2];
+    for (int d = kIn; d <= kOut; ++d) {
+        // Each direction draws its own noise, so what hits a byte does not
+        // depend on how the two directions' reads interleave.
+        directions[d].noise.seed(options.seed * 2 + unsigned(d));
+        directions[d].hit_chance = 8 * options.rate;
+    }
+    directions[options.drop_direction].drop_packet = options.drop_packet;
+    make_raw(STDIN_FILENO);
+
+    int master = -1;
+    const pid_t child = forkpty(&master, nullptr, nullptr, &kWindowSize);
+    if (child < 0) {
+        std::perror("noisy_line: forkpty");
+        return 1;
+    }
+    if (child == 0) {
+        execl("/bin/sh", "sh", "-c", options.command, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    signal(SIGPIPE, SIG_IGN);
+    relay(master, directions);
+    close(master);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
