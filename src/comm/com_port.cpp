@@ -263,6 +263,11 @@ void com_put_string(const char* text)
     put_bytes(reinterpret_cast<const std::uint8_t*>(own.data()), int(own.size()));
 }
 
+void com_write(const std::uint8_t* bytes, int count)
+{
+    put_bytes(bytes, count);
+}
+
 void com_send_break()
 {
     if (LineDevice* device = line())
@@ -274,9 +279,9 @@ void com_send_break()
 
 void com_drain_input()
 {
-    std::uint8_t scratch;
+    std::uint8_t scratch[kMaxRead];
     while (com_rx_count() != 0)
-        com_read(&scratch, 1);
+        com_read(scratch, kMaxRead);
 }
 
 int com_carrier()

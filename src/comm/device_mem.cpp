@@ -81,6 +81,8 @@ public:
             return mem_line.faults.write;
         mem_line.from_terminal.append(reinterpret_cast<const char*>(bytes), std::size_t(count));
         written = count;
+        if (mem_line.peer)
+            mem_line.peer();
         return 0;
     }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,8 @@ struct MemLine {
     int breaks = 0;  // break conditions started
     bool break_on = false;
     int flushes = 0;
+    // The far end: called after each write, it may answer into to_terminal.
+    std::function<void()> peer;
 };
 
 extern MemLine mem_line;

@@ -1,6 +1,8 @@
-// The selectors the Transfer menu sets and the flag a transfer dialog raises
-// to stop the protocol that runs inside it.
+// The selectors the Transfer menu sets, the flag a transfer dialog raises to
+// stop the protocol that runs inside it, and the fields it shows progress in.
 #pragma once
+
+#include <cstdint>
 
 namespace zem {
 
@@ -10,6 +12,12 @@ constexpr int kProtocolXmodem = 1;
 constexpr int kProtocolZmodem = 3;
 constexpr int kProtocolKermitGet = 4;
 
+// Progress fields of the transfer dialogs, written by the protocols.
+constexpr int kFieldFileName = 2103;
+constexpr int kFieldBytes = 2105;
+constexpr int kFieldPercent = 2107;
+constexpr int kFieldMessage = 2109;
+
 struct TransferFlags {
     int transfer_protocol = kProtocolKermit;
     int transfer_receive = 0;  // 0 PC to host, 1 host to PC
@@ -17,5 +25,13 @@ struct TransferFlags {
 };
 
 extern TransferFlags transfer;
+
+// Share of a file done, 0 to 100; the counts may pass 4 GB.
+inline int transfer_percent(std::int64_t done, std::int64_t size)
+{
+    if (size <= 0 || done <= 0)
+        return 0;
+    return done >= size ? 100 : int(done * 100 / size);
+}
 
 }  // namespace zem
