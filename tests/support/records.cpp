@@ -19,12 +19,15 @@
 #include "shell/terminal_window.h"
 #include "transfer/file_selector.h"
 #include "transfer/transfer_flags.h"
+#include "transfer/zmodem.h"
 
 namespace zem::test {
 
 void reset_records()
 {
     printer_close();
+    if (zm_receiver.file)
+        std::fclose(zm_receiver.file);
     if (session_log.log_on)
         log_stop();
     com_close();
@@ -48,6 +51,7 @@ void reset_records()
     comm_setup = {};
     dialer_setup = {};
     transfer = {};
+    zm_receiver = {};
     file_selector = {};
 }
 

@@ -21,6 +21,8 @@ inline HeadlessDialog run_in_dialog(const std::function<void(Hwnd)>& body)
     HeadlessDialog seen;
     headless_ws.dialog_responder = [&](HeadlessDialog& d) {
         const Hwnd dialog = d.window;
+        // Room for a whole path in the file name field.
+        ws_set_text_limit(dialog, kFieldFileName, 1024);
         body(dialog);
         if (HeadlessDialog* now = headless_dialog(dialog))
             seen = *now;
