@@ -26,8 +26,9 @@ namespace zem::test {
 void reset_records()
 {
     printer_close();
-    if (zm_receiver.file)
-        std::fclose(zm_receiver.file);
+    for (std::FILE* file : {zm_sender.file, zm_receiver.file})
+        if (file)
+            std::fclose(file);
     if (session_log.log_on)
         log_stop();
     com_close();
@@ -51,6 +52,7 @@ void reset_records()
     comm_setup = {};
     dialer_setup = {};
     transfer = {};
+    zm_sender = {};
     zm_receiver = {};
     file_selector = {};
 }

@@ -67,6 +67,20 @@ protected:
         return result;
     }
 
+    // ZEM sends the files (paths as listed) to the host's command.
+    int send_to(const std::string& command, const std::vector<std::string>& files)
+    {
+        std::string list;
+        for (const std::string& f : files)
+            list += f + "\n";
+        make_file(path("list"), list);
+        if (!peer_.start(host_, command) || com_open(kNoWindow) != 1)
+            return -99;
+        int result = -99;
+        dialog_ = run_in_dialog([&](Hwnd d) { result = zmodem_send(d, path("list").c_str()); });
+        return result;
+    }
+
     std::string host(const std::string& name) const { return host_ + "/" + name; }
     std::string pc(const std::string& name) const { return pc_ + "/" + name; }
 
@@ -190,6 +204,68 @@ TEST_F(ZmodemLrzszTest, ResumedTransfersGoOnWhereTheFileEnds)
     EXPECT_EQ(peer_.finish(), 0) << peer_.log();
     EXPECT_TRUE(file_text(pc("data.bin")) == expected);
     EXPECT_TRUE(headless_ws.boxes.empty());
+
+    make_file(path("data.bin"), data);
+    make_file(host("data.bin"), partial);
+    EXPECT_EQ(send_to("rz -q -r", {path("data.bin")}), 1);
+    EXPECT_EQ(peer_.finish(), 0) << peer_.log();
+    EXPECT_TRUE(file_text(host("data.bin")) == expected);
+}
+
+TEST_F(ZmodemLrzszTest, SendsFilesAndABatchWithAnEmptyFile)
+{
+    const struct {
+        const char* receiver;
+        std::uint16_t baud;
+    } receivers[] = {
+        {"rz -q", 2400},
+        {"rz -q -e", 9600},  // every control character escaped
+        {"rz -q -w 2048", 300},
+    };
+    const std::string names[] = {"One.bin", "empty", "three.bin", "four.bin"};
+    std::vector<std::string> data, paths;
+    for (int i = 0; i < 4; ++i) {
+        data.push_back(i == 1 ? std::string() : test_data(std::size_t(40000 * i + 11), unsigned(i + 10)));
+        paths.push_back(path(names[i]));
+        make_dated_file(paths.back(), data.back());
+    }
+    for (const auto& r : receivers) {
+        SCOPED_TRACE(r.receiver);
+        settings.baud = r.baud;
+        std::filesystem::remove_all(host_);
+        std::filesystem::create_directory(host_);
+        EXPECT_EQ(send_to(r.receiver, paths), 1);
+        EXPECT_EQ(peer_.finish(), 0) << peer_.log();
+        const std::string offered[] = {"one.bin", "empty", "three.bin", "four.bin"};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_TRUE(file_text(host(offered[i])) == data[std::size_t(i)]) << offered[i];
+            EXPECT_EQ(modification_time(host(offered[i])), kFileTime) << offered[i];
+        }
+        EXPECT_TRUE(zm_sender.not_sent.empty());
+        EXPECT_EQ(field(dialog_, kFieldFileName), paths[3]);
+    }
+}
+
+TEST_F(ZmodemLrzszTest, FilesThatCannotBeSentAreSkippedAndNamed)
+{
+    make_file(path("here.bin"), "here");
+    std::filesystem::create_directory(path("folder"));
+    EXPECT_EQ(send_to("rz -q", {path("missing.bin"), path("folder"), path("here.bin")}), 1);
+    EXPECT_EQ(peer_.finish(), 0) << peer_.log();
+    EXPECT_EQ(file_text(host("here.bin")), "here");
+    EXPECT_EQ(zm_sender.not_sent, (std::vector<std::string>{path("missing.bin"), path("folder")}));
+}
+
+TEST_F(ZmodemLrzszTest, FileTheReceiverSkipsIsNamed)
+{
+    make_file(path("keep.bin"), "new");
+    make_file(host("keep.bin"), "old");
+    make_file(path("next.bin"), "next");
+    EXPECT_EQ(send_to("rz -q -p", {path("keep.bin"), path("next.bin")}), 1);
+    EXPECT_EQ(peer_.finish(), 0) << peer_.log();
+    EXPECT_EQ(file_text(host("keep.bin")), "old");
+    EXPECT_EQ(file_text(host("next.bin")), "next");
+    EXPECT_EQ(zm_sender.not_sent, std::vector<std::string>{path("keep.bin")});
 }
 
 }  // namespace

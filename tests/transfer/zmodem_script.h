@@ -115,6 +115,7 @@ inline std::vector<std::string> frames_sent()
     const std::string wire = mem_line.from_terminal;
     mem_line.to_terminal.assign(wire.begin(), wire.end());
     mem_line.peer = nullptr;
+    mem_line.dcb.flow_replace = 0;  // every NUL as it was sent
     std::vector<std::string> frames;
     ZmSession zs;
     zs.rx_timeout = 1;
