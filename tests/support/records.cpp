@@ -19,6 +19,7 @@
 #include "shell/terminal_window.h"
 #include "transfer/file_selector.h"
 #include "transfer/transfer_flags.h"
+#include "transfer/xmodem.h"
 #include "transfer/zmodem.h"
 
 namespace zem::test {
@@ -52,6 +53,7 @@ void reset_records()
     comm_setup = {};
     dialer_setup = {};
     transfer = {};
+    xmodem = {};
     zm_sender = {};
     zm_receiver = {};
     file_selector = {};
