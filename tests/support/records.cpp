@@ -56,6 +56,7 @@ void reset_records()
     xmodem = {};
     zm_sender = {};
     zm_receiver = {};
+    zm_request_watch = {};
     file_selector = {};
 }
 
