@@ -17,6 +17,9 @@ constexpr int kYieldMessages = 20;
 constexpr char kHexDigits[] = "0123456789abcdef";
 constexpr int kCancelBudget = 5;
 constexpr int kCancelBytes = 10;
+constexpr std::uint32_t kGarbageMinMs = 1000;
+constexpr std::uint32_t kSettleQuietMs = 500;
+constexpr std::uint32_t kSettleMostMs = 5000;
 
 // Indexed from ZM_CARRIER_LOST up; anything past ZSTDERR is the last entry.
 constexpr const char* kFrameNames[] = {
@@ -486,7 +489,9 @@ int zgethex(ZmSession& zs)
 
 int zgethdr(ZmSession& zs, std::uint8_t header[4])
 {
-    int garbage_left = zs.rx_window + zs.line_speed;
+    const int budget = zs.rx_window + zs.line_speed;
+    int garbage_left = budget;
+    const std::uint32_t started = clock_ms();
     zs.rx_frame = 0;
     zs.rx_type = 0;
     int cancels = kCancelBudget;
@@ -505,8 +510,14 @@ int zgethdr(ZmSession& zs, std::uint8_t header[4])
             continue;
         if (r == kGarbage) {
             if (--garbage_left <= 0) {
-                zmessage(zs, "Garbage count exceeded");
-                return ZM_ERROR;
+                // A line faster than its speed setting still brings what
+                // was on its way before a resynchronisation for a moment:
+                // a search gives up only after a second of garbage.
+                if (deadline_passed(clock_ms(), started + kGarbageMinMs)) {
+                    zmessage(zs, "Garbage count exceeded");
+                    return ZM_ERROR;
+                }
+                garbage_left = budget;
             }
             cancels = kCancelBudget;
             continue;
@@ -603,6 +614,25 @@ void zcancel(ZmSession& zs)
         bytes[kCancelBytes + i] = settings.backsp;
     }
     com_write(bytes, int(sizeof bytes));
+    zs.input_at = zs.input_end = 0;
+}
+
+void zm_settle(ZmSession& zs)
+{
+    zs.input_at = zs.input_end = 0;
+    const std::uint32_t give_up = clock_ms() + kSettleMostMs;
+    std::uint32_t quiet = clock_ms() + kSettleQuietMs;
+    while (com.open_port != 0) {
+        if (com_read(zs.input, kZmInputSize) > 0) {
+            quiet = clock_ms() + kSettleQuietMs;
+            continue;
+        }
+        const std::uint32_t now = clock_ms();
+        if (deadline_passed(now, quiet) || deadline_passed(now, give_up))
+            break;
+        zm_yield();
+        com_wait_input(std::int32_t(quiet - give_up) < 0 ? quiet : give_up);
+    }
     zs.input_at = zs.input_end = 0;
 }
 

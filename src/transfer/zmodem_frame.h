@@ -170,6 +170,10 @@ void zm_clear_message(ZmSession& zs, std::int64_t distance);
 int zlinemode(ZmSession& zs, int mode);
 // Ten CANs and ten backspaces: the peer gives up.
 void zcancel(ZmSession& zs);
+// Takes what the peer still sends until the line has been quiet for a
+// moment (a few seconds at most), so that a sender held up by a full line
+// gets to read the cancel.
+void zm_settle(ZmSession& zs);
 
 // The name of a result for "Got %s".
 const char* frame_name(int result);

@@ -392,13 +392,8 @@ int rzfile()
         if (step == Step::header) {
             switch (zgethdr(zs, zs.rx_header)) {
             case ZNAK:
-                if (--n < 0)
-                    return ZM_ERROR;
-                zrdata(zs, r.buffer, kZmSubpacketMax);
-                step = Step::ask;
-                break;
             case ZM_TIMEOUT:
-                // Nothing came: ask again at once.
+                // No subpacket follows either: ask again at once.
                 if (--n < 0)
                     return ZM_ERROR;
                 step = Step::ask;
@@ -511,6 +506,7 @@ int zmodem_receive(Hwnd dialog, const char* target_dir, int text)
             r.file = nullptr;
         }
         zcancel(zs);
+        zm_settle(zs);
         zlinemode(zs, 0);
         return transfer.transfer_abort ? -1 : 0;
     }

@@ -24,23 +24,20 @@ public:
     PeerLine() = default;
     PeerLine(const PeerLine&) = delete;
     PeerLine& operator=(const PeerLine&) = delete;
-    ~PeerLine()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
+    ~PeerLine() { stop(); }
 
     // Runs the command under /bin/sh in the directory once the line is
     // opened; COM1 leads to the line. False when socat did not come up.
     bool start(const std::string& dir, const std::string& command)
     {
+        stop();
         dir_ = dir;
         const std::string script = dir + "/peer.sh";
         std::ofstream(script) << "exec 2>>'" << dir << "/peer.log'\ncd '" << dir << "' || exit 99\n"
                               << command << "\necho $? > '" << dir << "/peer.status'\n";
         const std::string link = dir + "/line";
+        unlink(link.c_str());
+        unlink((dir + "/peer.status").c_str());
         const std::string pty = "pty,raw,echo=0,link=" + link + ",wait-slave,pty-interval=0.01";
         const std::string system = "SYSTEM:/bin/sh " + script;
         const std::string log = dir + "/socat.log";
@@ -79,6 +76,16 @@ public:
     std::string log() const { return file_text(dir_ + "/peer.log"); }
 
 private:
+    // Ends a socat still running from an earlier start.
+    void stop()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+
     pid_t pid_ = -1;
     std::string dir_;
 };

@@ -1,11 +1,18 @@
 // The ZMODEM frame layer on the "mem:" line: headers and subpackets as they
 // go out, read back in every kind, and the limits of the readers.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "comm/com_port.h"
 #include "comm/device_mem.h"
 #include "config/settings.h"
+#include "support/pty_pair.h"
 #include "support/zem_test.h"
 #include "transfer/transfer_dialog.h"
 #include "transfer/zmodem_frame.h"
@@ -185,18 +192,15 @@ TEST_F(ZmodemFrameTest, FourCansAndADataByteAreAnEscape)
     EXPECT_EQ(zdlread(zs), 0x11);
 }
 
-TEST_F(ZmodemFrameTest, GarbageBudgetIsKeptAcrossFailedHeaders)
+// Garbage that comes faster than the line's speed says it can, as what was
+// on its way before a resynchronisation does, does not end the search by
+// its count alone.
+TEST_F(ZmodemFrameTest, GarbageInABurstDoesNotEndTheSearch)
 {
     zs.line_speed = 600;
-    // Half the budget as plain garbage, a header start that fails, then the
-    // rest: the count goes on through the failed start.
-    arrive(std::string(1000, 'x') + "**\x18Z" + std::string(1000, 'x') + "**\x18" "B00000000000000\r\n");
-    const HeadlessDialog d = run_in_dialog([&](Hwnd dialog) {
-        zs.dialog = dialog;
-        std::uint8_t header[4];
-        EXPECT_EQ(zgethdr(zs, header), ZM_ERROR);
-    });
-    EXPECT_EQ(field(d, kFieldMessage), "Garbage count exceeded");
+    arrive(std::string(1000, 'x') + "**\x18Z" + std::string(3000, 'x') + "**\x18" "B00000000000000\r\n");
+    std::uint8_t header[4];
+    EXPECT_EQ(zgethdr(zs, header), ZRQINIT);
 }
 
 // A header that is waiting is read at once: the reader takes what has come
@@ -258,6 +262,41 @@ TEST_F(ZmodemFrameTest, CancelSequence)
     settings.backsp = 0x08;
     zcancel(zs);
     EXPECT_EQ(sent(), std::string(10, '\x18').append(10, '\x08'));
+}
+
+// Garbage that keeps coming for a second past the budget ends the search;
+// the count goes on through a header start that fails.
+class ZmodemFrameTtyTest : public PtyPairTest {};
+
+TEST_F(ZmodemFrameTtyTest, GarbageThatKeepsComingEndsTheSearch)
+{
+    com.device_specs[0] = path_;
+    ASSERT_EQ(com_open(kNoWindow), 1);
+    std::atomic<bool> stop{false};
+    std::thread host([&] {
+        const std::string noise = std::string(500, 'x') + "**\x18Z";
+        fcntl(master_, F_SETFL, O_NONBLOCK);
+        while (!stop) {
+            if (write(master_, noise.data(), noise.size()) < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    ZmSession zs;
+    zs.line_speed = 2400;
+    const auto start = std::chrono::steady_clock::now();
+    int result = 0;
+    const HeadlessDialog d = run_in_dialog([&](Hwnd dialog) {
+        zs.dialog = dialog;
+        std::uint8_t header[4];
+        result = zgethdr(zs, header);
+    });
+    const auto took = std::chrono::steady_clock::now() - start;
+    stop = true;
+    host.join();
+    EXPECT_EQ(result, ZM_ERROR);
+    EXPECT_EQ(field(d, kFieldMessage), "Garbage count exceeded");
+    EXPECT_GE(took, std::chrono::milliseconds(900));
+    EXPECT_LT(took, std::chrono::seconds(9));
 }
 
 }  // namespace
