@@ -36,6 +36,9 @@ void set_flow_control(DeviceControlBlock& dcb, int flow);
 void com_set_baud(std::uint16_t bits_per_second);
 std::uint16_t com_rx_count();
 int com_read(std::uint8_t* buffer, int max);
+// As com_read without its cut at kMaxRead: the protocols take what a line
+// holds in one read.
+int com_read_block(std::uint8_t* buffer, int max);
 void com_put_char(std::uint8_t b);
 void com_put_string(const char* text);
 // Writes a block of bytes (NULs included) with the transmit wait of

@@ -84,8 +84,9 @@ public:
         if (tcsetattr(fd_, TCSANOW, &t) != 0)
             return errno;
         read_flow(t, dcb_);
-        // The driver counts errors for the port's whole life.
-        ioctl(fd_, TIOCGICOUNT, &counts_);
+        // The driver counts errors for the port's whole life. Ptys and some
+        // adapters keep no counters: they are not asked again on every read.
+        counters_ = ioctl(fd_, TIOCGICOUNT, &counts_) == 0 || (errno != ENOTTY && errno != EINVAL);
         return 0;
     }
 
@@ -188,6 +189,8 @@ public:
     int com_error(std::uint16_t& word) override
     {
         word = 0;
+        if (!counters_)
+            return 0;
         serial_icounter_struct now{};
         if (ioctl(fd_, TIOCGICOUNT, &now) != 0)
             // Ptys and some adapters keep no counters: no line errors there.
@@ -212,6 +215,7 @@ private:
     int fd_;
     bool tty_;
     bool exclusive_ = false;
+    bool counters_ = true;
     DeviceControlBlock dcb_;
     serial_icounter_struct counts_{};
 };

@@ -32,7 +32,7 @@ struct XmodemState {
     std::int64_t xmodem_error_block = 0;
     std::int64_t xmodem_good_blocks = 0;
     // Bytes read from the line and not yet taken.
-    std::uint8_t input[1024] = {};
+    std::uint8_t input[4096] = {};
     int input_at = 0;
     int input_end = 0;
 };

@@ -38,7 +38,10 @@ int xmodem_read_byte(int seconds)
             return kXmTimeout;
         if (com.open_port == 0)
             return kXmLineLost;
-        const int got = com_read(x.input, int(sizeof x.input));
+        // The answer to what was just sent is rarely there yet: the wait
+        // comes first, and ends at once when it is.
+        com_wait_input(deadline);
+        const int got = com_read_block(x.input, int(sizeof x.input));
         if (got > 0) {
             x.input_at = 1;
             x.input_end = got;
@@ -48,7 +51,6 @@ int xmodem_read_byte(int seconds)
             return kXmLineLost;
         if (deadline_passed(clock_ms(), deadline))
             return kXmTimeout;
-        com_wait_input(deadline);
     }
 }
 

@@ -22,6 +22,10 @@ constexpr std::uint8_t ZMCLOB = 4;
 constexpr std::uint8_t ZMMASK = 0x1F;
 constexpr std::uint8_t ZCACK1 = 1;
 
+// The stdio buffer of the file being sent or received: large reads and
+// writes at a line's speed.
+constexpr std::size_t kZmFileBuffer = std::size_t(1) << 16;
+
 struct ZmSender {
     ZmSession zs;
     std::uint32_t tx_pos = 0;
@@ -40,6 +44,7 @@ struct ZmSender {
     std::int64_t file_size = 0;
     int last_percent = 0;
     std::FILE* file = nullptr;
+    char file_buffer[kZmFileBuffer] = {};
     std::string current_name;
     std::uint8_t buffer[kZmSubpacketMax] = {};
     bool aborted = false;
@@ -59,6 +64,7 @@ struct ZmReceiver {
     int attention_length = 0;  // empty at program start
     std::string target_path;
     std::FILE* file = nullptr;
+    char file_buffer[kZmFileBuffer] = {};
     bool text_mode = false;
     bool text_ended = false;
     std::int64_t file_length = 0;

@@ -1,7 +1,10 @@
 #include "transfer/zmodem_frame.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 #include "comm/com_port.h"
@@ -18,6 +21,9 @@ constexpr char kHexDigits[] = "0123456789abcdef";
 constexpr int kCancelBudget = 5;
 constexpr int kCancelBytes = 10;
 constexpr std::uint32_t kGarbageMinMs = 1000;
+// What follows the data of a subpacket: ZDLE, the end, four check bytes
+// escaped, XON.
+constexpr int kFrameEndRoom = 16;
 constexpr std::uint32_t kSettleQuietMs = 500;
 constexpr std::uint32_t kSettleMostMs = 5000;
 
@@ -44,6 +50,48 @@ inline bool flow_char(int c)
     return (c & 0x7F) == kXon || (c & 0x7F) == kXoff;
 }
 
+// What a control byte needs: 0x10, 0x11, 0x13, 0x18 and their 0x80 forms
+// always go escaped, CR only after '@' (which would make "@ CR" for a
+// telnet or modem on the way) or when escaping all, the others only then.
+enum class Escape : std::uint8_t { always, cr, when_all };
+
+constexpr std::array<Escape, 32> make_escape_table()
+{
+    std::array<Escape, 32> table{};
+    for (Escape& e : table)
+        e = Escape::when_all;
+    table[0x10] = table[0x11] = table[0x13] = table[0x18] = Escape::always;
+    table[0x0D] = Escape::cr;
+    return table;
+}
+
+// Indexed by the byte's low five bits and whether bit 7 is set: the 0x80
+// forms differ only in that 0x98 is not always escaped.
+constexpr std::array<Escape, 32> kEscapeLow = make_escape_table();
+constexpr std::array<Escape, 32> kEscapeHigh = [] {
+    std::array<Escape, 32> table = make_escape_table();
+    table[0x18] = Escape::when_all;
+    return table;
+}();
+
+// Writes the byte, escaped as it needs, and notes it as the last one sent.
+inline std::uint8_t* escape_into(std::uint8_t* out, std::uint8_t c, std::uint8_t& last, bool escape_all)
+{
+    if (c & 0x60) {
+        *out++ = c;
+        last = c;
+        return out;
+    }
+    const Escape e = (c & 0x80 ? kEscapeHigh : kEscapeLow)[c & 0x1F];
+    if (e == Escape::always || escape_all || (e == Escape::cr && (last & 0x7F) == 0x40)) {
+        *out++ = ZDLE;
+        c ^= 0x40;
+    }
+    *out++ = c;
+    last = c;
+    return out;
+}
+
 // Waits for the line: takes what is waiting as soon as anything is, so an
 // answer is seen the moment it comes.
 int refill(ZmSession& zs, int tenths)
@@ -58,7 +106,7 @@ int refill(ZmSession& zs, int tenths)
             return kCan;
         if (com.open_port == 0)
             return ZM_CARRIER_LOST;
-        const int got = com_read(zs.input, zs.read_fill);
+        const int got = com_read_block(zs.input, zs.read_fill);
         if (got > 0) {
             zs.input_at = 1;
             zs.input_end = got;
@@ -217,6 +265,25 @@ int read_subpacket(ZmSession& zs, std::uint8_t* buffer, int max, Crc crc, Update
     zs.rx_count = 0;
     int n = 0;
     for (;;) {
+        // What has been read, as long as it is plain bytes and ZDLE
+        // escapes of data bytes, straight from the input; anything else
+        // goes through zdlread.
+        const std::uint8_t* p = zs.input + zs.input_at;
+        const std::uint8_t* const read_end = zs.input + zs.input_end;
+        while (p < read_end && n < max) {
+            std::uint8_t b = *p;
+            if (b & 0x60) {
+                ++p;
+            } else if (b == ZDLE && p + 1 < read_end && (p[1] & 0x60) == 0x40) {
+                b = p[1] ^ 0x40;
+                p += 2;
+            } else {
+                break;
+            }
+            buffer[n++] = b;
+            crc = update(crc, b);
+        }
+        zs.input_at = int(p - zs.input);
         int c = zdlread(zs);
         if (!(c & ~0xFF)) {
             if (n >= max) {
@@ -266,8 +333,8 @@ void zm_yield()
 
 void zm_flush(ZmSession& zs)
 {
-    if (zs.output_end > 0 && com.open_port != 0)
-        com_write(zs.output, zs.output_end);
+    for (int at = 0; at < zs.output_end && com.open_port != 0; at += kZmWriteChunk)
+        com_write(zs.output + at, std::min(kZmWriteChunk, zs.output_end - at));
     zs.output_end = 0;
 }
 
@@ -298,31 +365,9 @@ void zsendline(ZmSession& zs, std::uint8_t b)
 
 void zsendesc(ZmSession& zs, std::uint8_t c)
 {
-    if (c & 0x60) {
-        put(zs, c);
-        zs.last_sent = c;
-        return;
-    }
-    bool escape;
-    switch (c) {
-    case 0x10:
-    case 0x11:
-    case 0x13:
-    case 0x18:
-    case 0x90:
-    case 0x91:
-    case 0x93: escape = true; break;
-    // CR after '@' would make "@ CR" for a telnet or modem on the way.
-    case 0x0D:
-    case 0x8D: escape = zs.escape_all || (zs.last_sent & 0x7F) == 0x40; break;
-    default: escape = zs.escape_all; break;
-    }
-    if (escape) {
-        put(zs, ZDLE);
-        c ^= 0x40;
-    }
-    put(zs, c);
-    zs.last_sent = c;
+    if (zs.output_end + 2 > kZmOutputSize)
+        zm_flush(zs);
+    zs.output_end = int(escape_into(zs.output + zs.output_end, c, zs.last_sent, zs.escape_all) - zs.output);
 }
 
 void zputhex(ZmSession& zs, std::uint8_t b)
@@ -386,11 +431,25 @@ void zsbhdr(ZmSession& zs, int type, const std::uint8_t header[4])
 
 void zsdata(ZmSession& zs, const std::uint8_t* buffer, int length, std::uint8_t frame_end)
 {
+    // Room for every byte escaped, so the data goes straight into the buffer.
+    if (zs.output_end + 2 * length > kZmOutputSize - kFrameEndRoom)
+        zm_flush(zs);
+    std::uint8_t* out = zs.output + zs.output_end;
+    std::uint8_t last = zs.last_sent;
+    const std::uint8_t* const end = buffer + std::min(length, (kZmOutputSize - kFrameEndRoom) / 2);
+    const std::uint8_t* p = buffer;
     if (zs.crc32_now) {
         std::uint32_t crc = 0xFFFFFFFFu;
-        for (int i = 0; i < length; ++i) {
-            zsendesc(zs, buffer[i]);
-            crc = crc32_update(crc, buffer[i]);
+        for (; p < end; ++p) {
+            crc = crc32_update(crc, *p);
+            out = escape_into(out, *p, last, zs.escape_all);
+        }
+        zs.output_end = int(out - zs.output);
+        zs.last_sent = last;
+        // A subpacket longer than the buffer (none of ours) goes the slow way.
+        for (; p < buffer + length; ++p) {
+            crc = crc32_update(crc, *p);
+            zsendesc(zs, *p);
         }
         put(zs, ZDLE);
         put(zs, frame_end);
@@ -399,9 +458,15 @@ void zsdata(ZmSession& zs, const std::uint8_t* buffer, int length, std::uint8_t 
             zsendesc(zs, std::uint8_t(crc));
     } else {
         std::uint16_t crc = 0;
-        for (int i = 0; i < length; ++i) {
-            zsendesc(zs, buffer[i]);
-            crc = crc16_update(crc, buffer[i]);
+        for (; p < end; ++p) {
+            crc = crc16_update(crc, *p);
+            out = escape_into(out, *p, last, zs.escape_all);
+        }
+        zs.output_end = int(out - zs.output);
+        zs.last_sent = last;
+        for (; p < buffer + length; ++p) {
+            crc = crc16_update(crc, *p);
+            zsendesc(zs, *p);
         }
         put(zs, ZDLE);
         put(zs, frame_end);
@@ -623,7 +688,7 @@ void zm_settle(ZmSession& zs)
     const std::uint32_t give_up = clock_ms() + kSettleMostMs;
     std::uint32_t quiet = clock_ms() + kSettleQuietMs;
     while (com.open_port != 0) {
-        if (com_read(zs.input, kZmInputSize) > 0) {
+        if (com_read_block(zs.input, kZmInputSize) > 0) {
             quiet = clock_ms() + kSettleQuietMs;
             continue;
         }

@@ -74,8 +74,9 @@ constexpr std::uint8_t CANFC32 = 0x20;
 constexpr std::uint8_t TESCCTL = 0x40;
 
 constexpr int kZmSubpacketMax = 1024;
-constexpr int kZmInputSize = 1024;   // one read of the line
-constexpr int kZmOutputSize = 2048;  // one write to the line
+constexpr int kZmInputSize = 4096;   // one read of the line: what a tty holds
+constexpr int kZmOutputSize = 8192;  // a few subpackets, escaped
+constexpr int kZmWriteChunk = 4096;  // one write: what a transmit queue holds
 
 struct ZmSession {
     std::uint8_t tx_header[4] = {};

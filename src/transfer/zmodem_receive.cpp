@@ -37,7 +37,6 @@ constexpr std::uint8_t kSub = 0x1A;
 // The status a remote command gets: nothing is run here.
 constexpr std::uint32_t kCommandNotRun = 127;
 constexpr int kMessageSubpackets = 5;
-constexpr std::size_t kWriteBuffer = std::size_t(1) << 16;
 
 enum class OpenHow { create, replace, append };
 
@@ -75,7 +74,7 @@ std::FILE* open_received(const std::string& path, OpenHow how)
         close(fd);
         return nullptr;
     }
-    std::setvbuf(file, nullptr, _IOFBF, kWriteBuffer);
+    std::setvbuf(file, zm_receiver.file_buffer, _IOFBF, sizeof zm_receiver.file_buffer);
     return file;
 }
 

@@ -91,6 +91,8 @@ std::FILE* open_to_send(const std::string& path)
     std::FILE* file = fdopen(fd, "rb");
     if (!file)
         close(fd);
+    else
+        std::setvbuf(file, zm_sender.file_buffer, _IOFBF, sizeof zm_sender.file_buffer);
     return file;
 }
 
