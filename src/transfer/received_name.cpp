@@ -1,6 +1,35 @@
 #include "transfer/received_name.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace zem {
+
+namespace {
+
+// Collision candidates stay printable ASCII: bytes from DEL up make names
+// no UTF-8 tool can show.
+constexpr char kFirstCandidate = '0';
+constexpr char kLastCandidate = '~';
+
+std::FILE* create_new(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        const int error = errno;
+        close(fd);
+        unlink(path.c_str());
+        errno = error;
+    }
+    return file;
+}
+
+}  // namespace
 
 std::string received_name(std::string_view sent, std::string_view extra_separators)
 {
@@ -25,6 +54,35 @@ std::string received_path(const std::string& directory, const std::string& name)
     if (directory.empty())
         return name;
     return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+std::FILE* create_received_file(const std::string& directory, const std::string& name, std::string& path)
+{
+    path = received_path(directory, name);
+    if (name.empty()) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    std::FILE* file = create_new(path);
+    if (file || errno != EEXIST)
+        return file;
+    // The character replaced is the last one of the name before its
+    // extension, all of its bytes when it is a UTF-8 sequence.
+    const std::size_t dot = name.find_last_of('.');
+    const std::size_t name_at = path.size() - name.size();
+    const std::size_t end = name_at + (dot != std::string::npos && dot > 0 ? dot : name.size());
+    std::size_t start = end - 1;
+    while (start > name_at && (static_cast<unsigned char>(path[start]) & 0xC0) == 0x80)
+        --start;
+    const std::string before = path.substr(0, start);
+    const std::string after = path.substr(end);
+    for (char candidate = kFirstCandidate; candidate <= kLastCandidate; ++candidate) {
+        path = before + candidate + after;
+        file = create_new(path);
+        if (file || errno != EEXIST)
+            return file;
+    }
+    return nullptr;
 }
 
 }  // namespace zem

@@ -9,10 +9,10 @@
 
 namespace zem {
 
-constexpr std::uint8_t kSoh = 0x01;
-constexpr std::uint8_t kStx = 0x02;
-constexpr std::uint8_t kEot = 0x04;
-constexpr std::uint8_t kAck = 0x06;
+constexpr std::uint8_t kXmSoh = 0x01;
+constexpr std::uint8_t kXmStx = 0x02;
+constexpr std::uint8_t kXmEot = 0x04;
+constexpr std::uint8_t kXmAck = 0x06;
 constexpr std::uint8_t kXmNak = 0x15;
 constexpr std::uint8_t kXmCan = 0x18;
 constexpr std::uint8_t kCrcRequest = 'C';

@@ -153,8 +153,8 @@ int xmodem_receive(Hwnd dialog, std::FILE* file, int mode)
             xmodem_purge_send(start);
             continue;
         }
-        if (c == kEot) {
-            com_put_char(kAck);
+        if (c == kXmEot) {
+            com_put_char(kXmAck);
             return 1;
         }
         if (c == kXmCan) {
@@ -162,8 +162,8 @@ int xmodem_receive(Hwnd dialog, std::FILE* file, int mode)
             return 0;
         }
         Read got;
-        if (c == kStx || c == kSoh) {
-            block.length = c == kStx ? kXmodemLongBlock : kXmodemShortBlock;
+        if (c == kXmStx || c == kXmSoh) {
+            block.length = c == kXmStx ? kXmodemLongBlock : kXmodemShortBlock;
             got = read_block(block, expected);
         } else {
             xmodem_report("Bad SOH block %d: %#x", int(x.xmodem_good_blocks + 1), unsigned(c));
@@ -179,7 +179,7 @@ int xmodem_receive(Hwnd dialog, std::FILE* file, int mode)
         }
         if (block.number != expected) {
             // Our ACK of it was lost: the sender has it as not taken yet.
-            com_put_char(kAck);
+            com_put_char(kXmAck);
             continue;
         }
         total += block.length;
@@ -191,7 +191,7 @@ int xmodem_receive(Hwnd dialog, std::FILE* file, int mode)
             cancel_twice();
             return 0;
         }
-        com_put_char(kAck);
+        com_put_char(kXmAck);
         ++expected;
     }
 }

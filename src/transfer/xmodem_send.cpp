@@ -51,7 +51,7 @@ int failed()
 int build_block(std::uint8_t* out, std::uint8_t number, const std::uint8_t* data, int size)
 {
     int at = 0;
-    out[at++] = size == kXmodemLongBlock ? kStx : kSoh;
+    out[at++] = size == kXmodemLongBlock ? kXmStx : kXmSoh;
     out[at++] = number;
     out[at++] = std::uint8_t(255 - number);
     std::memcpy(out + at, data, std::size_t(size));
@@ -116,7 +116,7 @@ int xmodem_send(Hwnd dialog, std::FILE* file, int block_size)
         const int block = int(x.xmodem_good_blocks + 1);
         if (c == kXmLineLost)
             return 0;
-        if (c == kAck) {
+        if (c == kXmAck) {
             ++x.xmodem_good_blocks;
             total += block_size;
             xmodem_show_progress(total);
@@ -150,11 +150,11 @@ int xmodem_send(Hwnd dialog, std::FILE* file, int block_size)
     for (;;) {
         if (transfer.transfer_abort)
             return stopped();
-        com_put_char(kEot);
+        com_put_char(kXmEot);
         const int c = xmodem_read_byte(kAnswerSeconds);
         if (c == kXmLineLost)
             return 0;
-        if (c == kAck)
+        if (c == kXmAck)
             return 1;
         if (c == kXmCan) {
             xmodem_report("CAN during EOT");

@@ -18,6 +18,7 @@
 #include "emulator/vio.h"
 #include "shell/terminal_window.h"
 #include "transfer/file_selector.h"
+#include "transfer/kermit_transfer.h"
 #include "transfer/transfer_flags.h"
 #include "transfer/xmodem.h"
 #include "transfer/zmodem.h"
@@ -30,6 +31,9 @@ void reset_records()
     for (std::FILE* file : {zm_sender.file, zm_receiver.file})
         if (file)
             std::fclose(file);
+    kermit_close_file();
+    if (kermit_op.list)
+        std::fclose(kermit_op.list);
     if (session_log.log_on)
         log_stop();
     com_close();
@@ -58,6 +62,8 @@ void reset_records()
     zm_receiver = {};
     zm_request_watch = {};
     file_selector = {};
+    kermit = {};
+    kermit_op = {};
 }
 
 }  // namespace zem::test

@@ -20,7 +20,7 @@ namespace {
 std::string block(int number, const std::string& data, bool crc)
 {
     std::string b;
-    b += char(data.size() == 1024 ? kStx : kSoh);
+    b += char(data.size() == 1024 ? kXmStx : kXmSoh);
     b += char(number);
     b += char(255 - number);
     b += data;
@@ -86,8 +86,8 @@ void accept_everything()
 {
     mem_line.peer = [] {
         const char c = mem_line.from_terminal.back();
-        if (c == char(kEot) || mem_line.from_terminal.size() > 3)
-            mem_line.to_terminal.push_back(kAck);
+        if (c == char(kXmEot) || mem_line.from_terminal.size() > 3)
+            mem_line.to_terminal.push_back(kXmAck);
     };
 }
 
@@ -101,7 +101,7 @@ TEST_F(XmodemTest, LastBlockIsPaddedWithNuls)
     ASSERT_EQ(sent.size(), 3 * (3 + 128 + 2) + 1u);
     EXPECT_EQ(sent.substr(0, 3 * 133 + 1),
               block(1, data.substr(0, 128), true) + block(2, data.substr(128, 128), true) +
-                  block(3, data.substr(256) + std::string(84, '\0'), true) + char(kEot));
+                  block(3, data.substr(256) + std::string(84, '\0'), true) + char(kXmEot));
     EXPECT_EQ(field(dialog_, kFieldBytes), "384");
     EXPECT_EQ(field(dialog_, kFieldPercent), "100");
 }
@@ -111,7 +111,7 @@ TEST_F(XmodemTest, EmptyFileIsALoneEot)
     mem_line.to_terminal.push_back(kXmNak);
     accept_everything();
     EXPECT_EQ(send_file("", kXmodemLongBlock), 1);
-    EXPECT_EQ(mem_line.from_terminal, std::string(1, char(kEot)));
+    EXPECT_EQ(mem_line.from_terminal, std::string(1, char(kXmEot)));
     EXPECT_EQ(field(dialog_, kFieldBytes), "");
 }
 
@@ -121,7 +121,7 @@ TEST_F(XmodemTest, LongBlocksWithTheChecksumTheReceiverAsksFor)
     accept_everything();
     const std::string data(1024, '\x11');
     EXPECT_EQ(send_file(data, kXmodemLongBlock), 1);
-    EXPECT_EQ(mem_line.from_terminal, block(1, data, false) + char(kEot));
+    EXPECT_EQ(mem_line.from_terminal, block(1, data, false) + char(kXmEot));
     EXPECT_FALSE(xmodem.xmodem_crc_mode);
 }
 
@@ -131,7 +131,7 @@ TEST_F(XmodemTest, ReceiverTakesEitherBlockLengthInEitherMode)
         SCOPED_TRACE(mode);
         mem_line.from_terminal.clear();
         const std::string small(128, 's'), large(1024, '\0');
-        arrive(block(1, large, mode != 0) + block(2, small, mode != 0) + char(kEot));
+        arrive(block(1, large, mode != 0) + block(2, small, mode != 0) + char(kXmEot));
         EXPECT_EQ(receive_file(mode), 1);
         EXPECT_EQ(file_text(path("in.bin")), large + small);
         EXPECT_EQ(mem_line.from_terminal, std::string(1, mode ? 'C' : char(kXmNak)) + "\x06\x06\x06");
@@ -144,7 +144,7 @@ TEST_F(XmodemTest, ReceiverTakesEitherBlockLengthInEitherMode)
 TEST_F(XmodemTest, BlockSentAgainAfterALostAckIsTakenOnce)
 {
     const std::string one(128, '1'), two(128, '2');
-    arrive(block(1, one, true) + block(1, one, true) + block(2, two, true) + char(kEot));
+    arrive(block(1, one, true) + block(1, one, true) + block(2, two, true) + char(kXmEot));
     EXPECT_EQ(receive_file(kXmodemCrc), 1);
     EXPECT_EQ(file_text(path("in.bin")), one + two);
     EXPECT_EQ(mem_line.from_terminal, "C\x06\x06\x06\x06");
@@ -166,7 +166,7 @@ TEST_F(XmodemTest, ErrorsCountOverTheWholeTransfer)
     int answers = 0;
     mem_line.peer = [&] {
         const char c = mem_line.from_terminal.back();
-        if (c != char(kXmNak) && c != char(kAck))
+        if (c != char(kXmNak) && c != char(kXmAck))
             return;
         std::string next = block(answers / 2 + 1, data, false);
         if (answers % 2 == 0)
@@ -188,12 +188,12 @@ TEST_F(XmodemTest, ErrorTextStaysForFiveGoodBlocksAndGoesWithTheSixth)
     std::string after_five;
     mem_line.peer = [&] {
         const char c = mem_line.from_terminal.back();
-        if (c == char(kXmNak) || c == char(kAck)) {
-            if (c == char(kAck))
+        if (c == char(kXmNak) || c == char(kXmAck)) {
+            if (c == char(kXmAck))
                 ++good;
             if (good == 5)
                 after_five = field(*headless_dialog(xmodem.dialog), kFieldMessage);
-            arrive(good < 6 ? block(good + 1, std::string(128, 'b'), true) : std::string(1, char(kEot)));
+            arrive(good < 6 ? block(good + 1, std::string(128, 'b'), true) : std::string(1, char(kXmEot)));
         }
     };
     arrive(frames);
@@ -219,7 +219,7 @@ TEST_F(XmodemTest, EndOfFileIsRetriedWithinTheErrorBudget)
 {
     arrive("C");
     EXPECT_EQ(send_file("", kXmodemShortBlock), 0);
-    EXPECT_EQ(mem_line.from_terminal, std::string(21, char(kEot)) + char(kXmCan));
+    EXPECT_EQ(mem_line.from_terminal, std::string(21, char(kXmEot)) + char(kXmCan));
     EXPECT_EQ(field(dialog_, kFieldMessage), "Timeout during EOT");
 }
 
@@ -227,11 +227,11 @@ TEST_F(XmodemTest, AbortWhileWaitingForTheEndIsTwoCans)
 {
     arrive("C");
     mem_line.peer = [] {
-        if (mem_line.from_terminal.back() == char(kEot))
+        if (mem_line.from_terminal.back() == char(kXmEot))
             transfer.transfer_abort = true;
     };
     EXPECT_EQ(send_file("", kXmodemShortBlock), -1);
-    EXPECT_EQ(mem_line.from_terminal, std::string(1, char(kEot)) + "\x18\x18");
+    EXPECT_EQ(mem_line.from_terminal, std::string(1, char(kXmEot)) + "\x18\x18");
 }
 
 TEST_F(XmodemTest, FileThatCannotBeReadOrWrittenFailsTheTransfer)
@@ -245,7 +245,7 @@ TEST_F(XmodemTest, FileThatCannotBeReadOrWrittenFailsTheTransfer)
     std::fclose(dir);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(field(d, kFieldMessage), "Error on fread()");
-    EXPECT_EQ(mem_line.from_terminal.find(char(kEot)), std::string::npos);
+    EXPECT_EQ(mem_line.from_terminal.find(char(kXmEot)), std::string::npos);
 
     make_file(path("ro"), "");
     std::FILE* ro = std::fopen(path("ro").c_str(), "rb");

@@ -1,0 +1,554 @@
+#include "transfer/kermit_transfer.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "transfer/file_list_read.h"
+#include "transfer/received_name.h"
+#include "transfer/transfer_flags.h"
+
+namespace zem {
+
+KermitOperation kermit_op;
+
+namespace {
+
+constexpr std::uint32_t kFinishPauseMs = 2000;
+constexpr int kAnswerBeforeErrorSecs = 2;
+
+KermitPacket& incoming = kermit_op.incoming;
+
+int next_seq(int seq) { return (seq + 1) % kSeqModulus; }
+int previous_seq(int seq) { return (seq + kSeqModulus - 1) % kSeqModulus; }
+
+void advance()
+{
+    kermit.seq = next_seq(kermit.seq);
+    kermit.tries = 0;
+}
+
+// Counts an attempt at the current packet; false once they are used up.
+bool attempt()
+{
+    if (kermit.tries > kMaxRetries)
+        return false;
+    ++kermit.tries;
+    return true;
+}
+
+bool attempt_again()
+{
+    if (kermit.old_tries > kMaxRetries)
+        return false;
+    ++kermit.old_tries;
+    kermit.tries = 0;
+    return true;
+}
+
+void receive()
+{
+    incoming.type = kermit_receive_packet(incoming.length, incoming.seq, incoming.data);
+}
+
+void send_empty(char type, int seq)
+{
+    kermit_send_packet(type, seq, 0, nullptr);
+}
+
+void show(int id, const std::string& text)
+{
+    ws_set_dlg_item_text(kermit_op.dialog, id, text.c_str());
+}
+
+// The peer's error message ends the transfer; it is shown, never answered.
+void show_peer_error()
+{
+    std::string text;
+    kermit_decode_text(incoming.data, incoming.length, text);
+    if (text.size() > std::size_t(kMessageMax))
+        text.resize(std::size_t(kMessageMax));
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    show(kFieldMessage, text);
+    kermit_op.reported = true;
+}
+
+void report_open_failure()
+{
+    const std::string text = "Unable to Open '" + kermit_op.path + "'";
+    kermit_report_error(text.c_str());
+}
+
+// Where an unwanted answer leads: the peer's error is shown; anything else
+// ends the transfer as the protocol allows no other packet here.
+char unexpected()
+{
+    if (incoming.type == 'E')
+        show_peer_error();
+    return 'A';
+}
+
+void close_list()
+{
+    if (kermit_op.list) {
+        std::fclose(kermit_op.list);
+        kermit_op.list = nullptr;
+    }
+}
+
+// The end of every operation that ran into an error.
+int failed()
+{
+    kermit_close_file();
+    close_list();
+    if (!kermit_op.reported)
+        kermit_report_error("Aborted");
+    return 0;
+}
+
+// A peer may clear its input as it sends a packet, losing an error packet
+// that came too soon: when the cancel came during a wait, the packet on its
+// way is awaited first, for a moment, before the error packet goes out.
+void await_answer()
+{
+    const int timeout = kermit.timeout_secs;
+    kermit.timeout_secs = kAnswerBeforeErrorSecs;
+    transfer.transfer_abort = false;
+    receive();
+    transfer.transfer_abort = true;
+    kermit.timeout_secs = timeout;
+}
+
+int aborted()
+{
+    if (incoming.type == kAbortPacket)
+        await_answer();
+    kermit_close_file();
+    close_list();
+    kermit_report_error("Aborted by User");
+    return -1;
+}
+
+// Two seconds for the server to settle before the Finish, the dialog alive.
+bool pause_before_finish()
+{
+    const std::uint32_t deadline = clock_ms() + kFinishPauseMs;
+    while (!deadline_passed(clock_ms(), deadline)) {
+        kermit_yield();
+        if (transfer.transfer_abort)
+            return false;
+        ws_wait(-1, WaitFor::input, deadline);
+    }
+    return true;
+}
+
+// The end of a send or get that worked.
+int completed()
+{
+    close_list();
+    if (kermit_op.finish) {
+        if (!pause_before_finish())
+            return aborted();
+        kermit_finish();
+    }
+    return 1;
+}
+
+// --- sending ---------------------------------------------------------------
+
+bool acknowledged()
+{
+    return (incoming.type == 'Y' && incoming.seq == kermit.seq) ||
+           (incoming.type == 'N' && incoming.seq == next_seq(kermit.seq));
+}
+
+bool worth_resending()
+{
+    return incoming.type == 'Y' || incoming.type == 'N' || incoming.type == kNoPacket;
+}
+
+char send_init()
+{
+    if (!attempt())
+        return 'A';
+    kermit_drain_input();
+    // The Send-Init and its answer use the type 1 check, whatever comes after.
+    kermit.check_used = 1;
+    std::uint8_t params[16];
+    const int length = kermit_init_params(params);
+    kermit_send_packet('S', kermit.seq, length, params);
+    receive();
+    if (incoming.type == 'Y' && incoming.seq == kermit.seq) {
+        kermit_accept_params(incoming.data, incoming.length);
+        kermit.check_used = kermit.check_requested;
+        advance();
+        return 'F';
+    }
+    return worth_resending() ? 'S' : unexpected();
+}
+
+// Encodes the next data: state D with it, Z at the end of the file.
+char next_data()
+{
+    const int length = kermit_fill_data(kermit_op.send_data);
+    if (length == kFillError) {
+        kermit_report_error("File I/O Error");
+        return 'A';
+    }
+    if (length == kFillEnd)
+        return 'Z';
+    kermit_op.send_length = length;
+    return 'D';
+}
+
+void show_send_progress()
+{
+    show(kFieldBytes, std::to_string(kermit.file_bytes));
+    if (kermit_op.file_size <= 0)
+        return;
+    const int percent = transfer_percent(kermit.file_bytes, kermit_op.file_size);
+    if (percent != kermit_op.last_percent) {
+        ws_set_dlg_item_short(kermit_op.dialog, kFieldPercent, percent, false);
+        kermit_op.last_percent = percent;
+    }
+}
+
+// One state of the send machine: its packet goes out, and the answer gives
+// the next state (from `acknowledged_to` once the peer has it), the same
+// state again to resend, or A.
+template <typename Next>
+char send_state(char type, int length, const std::uint8_t* data, Next acknowledged_to)
+{
+    if (!attempt())
+        return 'A';
+    kermit_send_packet(type, kermit.seq, length, data);
+    receive();
+    if (acknowledged()) {
+        advance();
+        return acknowledged_to();
+    }
+    return worth_resending() ? type : unexpected();
+}
+
+// Opens the next file of the batch and shows it.
+bool open_send_file()
+{
+    if (!kermit_open_send_file(kermit_op.path.c_str())) {
+        report_open_failure();
+        return false;
+    }
+    show(kFieldFileName, kermit_op.path);
+    show(kFieldBytes, "");
+    show(kFieldPercent, "");
+    show(kFieldMessage, "");
+    kermit.file_bytes = 0;
+    kermit_op.last_percent = -1;
+    std::error_code error;
+    const auto size = std::filesystem::file_size(kermit_op.path, error);
+    kermit_op.file_size = error ? 0 : std::int64_t(size);
+    return true;
+}
+
+char send_file_header()
+{
+    if (!kermit.data_file && !open_send_file())
+        return 'A';
+    const std::size_t slash = kermit_op.path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? kermit_op.path : kermit_op.path.substr(slash + 1);
+    std::uint8_t data[kPacketBufferSize];
+    const int length = kermit_encode_text(name, data, kermit_data_capacity());
+    return send_state('F', length, data, next_data);
+}
+
+char send_file_data()
+{
+    return send_state('D', kermit_op.send_length, kermit_op.send_data, [] {
+        show_send_progress();
+        return next_data();
+    });
+}
+
+char send_end_of_file()
+{
+    return send_state('Z', 0, nullptr, [] {
+        kermit_close_file();
+        if (next_list_path(kermit_op.list, kermit_op.path))
+            return 'F';
+        close_list();
+        return 'B';
+    });
+}
+
+char send_break()
+{
+    return send_state('B', 0, nullptr, [] { return 'C'; });
+}
+
+int send_files(const char* list_name)
+{
+    kermit_op.list = list_name ? std::fopen(list_name, "r") : nullptr;
+    if (!kermit_op.list || !next_list_path(kermit_op.list, kermit_op.path)) {
+        close_list();
+        ws_message_box(kermit_op.dialog, "Unable to Access File List!", "Kermit", MB_OK | MB_WARNING);
+        return 0;
+    }
+    // Data goes out with the CRC when the peer takes it.
+    kermit.check_requested = 3;
+    char state = 'S';
+    for (;;) {
+        switch (state) {
+        case 'S': state = send_init(); break;
+        case 'F': state = send_file_header(); break;
+        case 'D': state = send_file_data(); break;
+        case 'Z': state = send_end_of_file(); break;
+        case 'B': state = send_break(); break;
+        case 'C': return completed();
+        default: return failed();
+        }
+        if (transfer.transfer_abort)
+            return aborted();
+        kermit_yield();
+    }
+}
+
+// --- receiving -------------------------------------------------------------
+
+void send_request(const std::string& spec)
+{
+    std::uint8_t data[kPacketBufferSize];
+    const int length = kermit_encode_text(spec, data, kermit_data_capacity());
+    kermit_send_packet('R', 0, length, data);
+}
+
+// Answers a Send-Init with our parameters.
+void answer_init(int seq)
+{
+    std::uint8_t params[16];
+    const int length = kermit_init_params(params);
+    const int check = kermit.check_used;
+    kermit.check_used = 1;
+    kermit_send_packet('Y', seq, length, params);
+    kermit.check_used = check;
+}
+
+char receive_init(const std::string* spec)
+{
+    if (!attempt())
+        return 'A';
+    receive();
+    switch (incoming.type) {
+    case 'S':
+        kermit.seq = incoming.seq;
+        kermit_accept_params(incoming.data, incoming.length);
+        answer_init(kermit.seq);
+        kermit.check_used = kermit.check_requested;
+        kermit.old_tries = kermit.tries;
+        advance();
+        return 'F';
+    case kNoPacket:
+        // A server that missed the request hears it again.
+        if (spec)
+            send_request(*spec);
+        else
+            send_empty('N', kermit.seq);
+        return 'R';
+    default: return unexpected();
+    }
+}
+
+// Opens the file a file header names, in the target directory.
+bool open_received_file()
+{
+    std::string sent;
+    if (!kermit_decode_text(incoming.data, incoming.length, sent))
+        sent.clear();
+    const std::string name = received_name(sent);
+    kermit.data_file = create_received_file(kermit_op.directory, name, kermit_op.path);
+    if (kermit.data_file)
+        std::setvbuf(kermit.data_file, nullptr, _IOFBF, kFileBufferSize);
+    return kermit.data_file != nullptr;
+}
+
+char receive_file_header()
+{
+    if (!attempt())
+        return 'A';
+    receive();
+    const bool current = incoming.seq == kermit.seq;
+    const bool previous = incoming.seq == previous_seq(kermit.seq);
+    switch (incoming.type) {
+    case 'F':
+        if (!current)
+            return 'A';
+        if (!open_received_file()) {
+            report_open_failure();
+            return 'A';
+        }
+        show(kFieldFileName, kermit_op.path);
+        show(kFieldBytes, "0");
+        show(kFieldMessage, "");
+        send_empty('Y', kermit.seq);
+        kermit.old_tries = kermit.tries;
+        kermit.file_bytes = 0;
+        advance();
+        return 'D';
+    case 'S':
+        // Our answer to the Send-Init was lost.
+        if (!previous || !attempt_again())
+            return 'A';
+        answer_init(incoming.seq);
+        return 'F';
+    case 'Z':
+        if (!previous || !attempt_again())
+            return 'A';
+        send_empty('Y', incoming.seq);
+        return 'F';
+    case 'B':
+        if (!current)
+            return 'A';
+        send_empty('Y', kermit.seq);
+        return 'C';
+    case kNoPacket:
+        send_empty('N', kermit.seq);
+        return 'F';
+    default: return unexpected();
+    }
+}
+
+// The end of a file: kept, or removed when the sender says to discard it.
+char end_received_file()
+{
+    std::string flag;
+    const bool discard = kermit_decode_text(incoming.data, incoming.length, flag) && flag == "D";
+    if (!kermit_close_file() && !discard) {
+        kermit_report_error("File I/O Error");
+        return 'A';
+    }
+    if (discard)
+        std::remove(kermit_op.path.c_str());
+    send_empty('Y', kermit.seq);
+    advance();
+    return 'F';
+}
+
+char receive_file_data()
+{
+    if (!attempt())
+        return 'A';
+    receive();
+    const bool current = incoming.seq == kermit.seq;
+    const bool previous = incoming.seq == previous_seq(kermit.seq);
+    switch (incoming.type) {
+    case 'D':
+        if (current) {
+            const int stored = kermit_store_data(incoming.data, incoming.length);
+            if (stored < 0) {
+                send_empty('N', kermit.seq);
+                return 'D';
+            }
+            if (stored == 0) {
+                kermit_report_error("File I/O Error");
+                return 'A';
+            }
+            send_empty('Y', kermit.seq);
+            show(kFieldBytes, std::to_string(kermit.file_bytes));
+            kermit.old_tries = kermit.tries;
+            advance();
+            return 'D';
+        }
+        [[fallthrough]];
+    case 'F':
+        // A packet again whose acknowledgement was lost: acknowledged again,
+        // never written twice.
+        if (!previous || !attempt_again())
+            return 'A';
+        send_empty('Y', incoming.seq);
+        return 'D';
+    case 'Z':
+        return current ? end_received_file() : 'A';
+    case kNoPacket:
+        send_empty('N', kermit.seq);
+        return 'D';
+    default: return unexpected();
+    }
+}
+
+int receive_files(const std::string* spec)
+{
+    if (spec) {
+        kermit_drain_input();
+        send_request(*spec);
+    }
+    char state = 'R';
+    for (;;) {
+        switch (state) {
+        case 'R': state = receive_init(spec); break;
+        case 'F': state = receive_file_header(); break;
+        case 'D': state = receive_file_data(); break;
+        case 'C': return completed();
+        default: return failed();
+        }
+        if (transfer.transfer_abort)
+            return aborted();
+        kermit_yield();
+    }
+}
+
+}  // namespace
+
+void kermit_report_error(const char* text)
+{
+    ws_set_dlg_item_text(kermit_op.dialog, kFieldMessage, text);
+    std::uint8_t data[kPacketBufferSize];
+    const int length = kermit_encode_text(text, data, kermit_data_capacity());
+    kermit_send_packet('E', kermit.seq, length, data);
+    kermit_op.reported = true;
+}
+
+int kermit_finish()
+{
+    // A server command starts a transaction of its own.
+    kermit.seq = 0;
+    kermit.check_used = 1;
+    kermit_drain_input();
+    const std::uint8_t finish[] = {'F'};
+    kermit_send_packet('G', kermit.seq, 1, finish);
+    receive();
+    if (incoming.type == 'E')
+        show_peer_error();
+    return incoming.type == 'Y' && incoming.seq == kermit.seq ? 1 : 0;
+}
+
+int kermit_transfer(Hwnd dialog, int op, const char* directory, const char* file)
+{
+    const int code = op & 0x0F;
+    if (code < kKermitSendText || code > kKermitFinish)
+        return 0;
+    kermit_close_file();
+    close_list();
+    kermit = {};
+    kermit_op = {};
+    kermit.binary_mode = code == kKermitSendBinary || code == kKermitReceiveBinary || code == kKermitGetBinary;
+    kermit_op.dialog = dialog;
+    kermit_op.finish = (op & kKermitAndFinish) != 0;
+    kermit_op.directory = directory ? directory : "";
+    switch (code) {
+    case kKermitSendText:
+    case kKermitSendBinary: return send_files(file);
+    case kKermitReceiveText:
+    case kKermitReceiveBinary: return receive_files(nullptr);
+    case kKermitGetText:
+    case kKermitGetBinary: {
+        const std::string spec = file ? file : "";
+        return receive_files(&spec);
+    }
+    default: {
+        const int acknowledged = kermit_finish();
+        return transfer.transfer_abort ? -1 : acknowledged;
+    }
+    }
+}
+
+}  // namespace zem

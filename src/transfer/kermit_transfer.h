@@ -1,0 +1,64 @@
+// Kermit operations: a batch of files sent from a file list, files received,
+// files asked of a server (Get), and the server told to finish.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "shell/ws.h"
+#include "transfer/kermit_packet.h"
+
+namespace zem {
+
+// Operation codes: the low four bits choose the operation; kKermitAndFinish
+// added asks the server to finish after a successful send or get.
+constexpr int kKermitSendText = 1;
+constexpr int kKermitReceiveText = 2;
+constexpr int kKermitSendBinary = 3;
+constexpr int kKermitReceiveBinary = 4;
+constexpr int kKermitGetText = 5;
+constexpr int kKermitGetBinary = 6;
+constexpr int kKermitFinish = 7;
+constexpr int kKermitAndFinish = 0x100;
+
+// A packet as it came in.
+struct KermitPacket {
+    int type = kNoPacket;
+    int length = 0;
+    int seq = 0;
+    std::uint8_t data[kPacketBufferSize + 1] = {};
+};
+
+// What one operation keeps besides the protocol state.
+struct KermitOperation {
+    Hwnd dialog = kNoWindow;
+    bool finish = false;  // Finish the server after a good send or get
+    std::string directory;
+    std::FILE* list = nullptr;
+    std::string path;  // the file being sent or received
+    std::int64_t file_size = 0;
+    int last_percent = -1;
+    // A message has been shown for this failure; the end adds none.
+    bool reported = false;
+    KermitPacket incoming;
+    // The next D packet, kept for its retries.
+    std::uint8_t send_data[kPacketBufferSize] = {};
+    int send_length = 0;
+};
+
+extern KermitOperation kermit_op;
+
+// Runs one operation with its progress in the dialog (kNoWindow: none).
+// Sends take the file list's name as the file argument; receives the target
+// directory (null or empty: the current one); gets the directory and the
+// file specification. Returns 1 on success, 0 on failure, -1 when stopped
+// through transfer_abort.
+int kermit_transfer(Hwnd dialog, int op, const char* directory, const char* file);
+// Tells the server to finish: 1 when it acknowledged, else 0.
+int kermit_finish();
+// Shows the text in the dialog's message field and sends it to the peer as
+// an error packet.
+void kermit_report_error(const char* text);
+
+}  // namespace zem

@@ -1,0 +1,344 @@
+// Kermit against C-Kermit, the host-side program, on an exec: line: files go
+// both ways with its settings varied, and each one must arrive unchanged.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "comm/com_port.h"
+#include "config/settings.h"
+#include "kermit_dialog.h"
+#include "support/temp_dir.h"
+#include "transfer/kermit_transfer.h"
+
+namespace zem::test {
+namespace {
+
+constexpr int kHostEndChecks = 500;
+constexpr auto kHostEndCheck = std::chrono::milliseconds(20);
+
+// Every byte value, runs of each length a repeat count can take, and the
+// prefix characters as data.
+std::string all_bytes()
+{
+    std::string s;
+    for (int i = 0; i < 256; ++i)
+        s += char(i);
+    for (int run = 1; run <= 200; run += 7)
+        s += std::string(std::size_t(run), char(run * 37));
+    s += "##~~&&!!" + std::string(300, '~') + std::string(95, '#') + std::string(2, '\r') + "\n\n\n\r\n";
+    for (int i = 255; i >= 0; --i)
+        s += char(i);
+    return s;
+}
+
+std::string random_bytes(std::size_t size, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::string s(size, '\0');
+    for (char& c : s)
+        c = char(gen() & 0xFF);
+    return s;
+}
+
+const std::string kUtf8Text =
+    "Gr\xC3\xBC\xC3\x9F" "e, na\xC3\xAFve caf\xC3\xA9 \xE2\x80\x94 \xE2\x9C\x93\n"
+    "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E and tabs\tinside\n\n\nlast line\n";
+
+const char* const kHostReceive = "kermit -Y -q -i -r";
+const char* const kHostServer = "kermit -Y -q -i -x";
+
+// The host sends with its start-up delay off.
+std::string host_send(const std::string& files, const std::string& settings = "", const char* mode = "-i")
+{
+    return std::string("kermit -Y -q ") + mode + " -C '" + settings + "set delay 0,msend " + files + ",exit'";
+}
+
+class KermitInteropTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        std::filesystem::create_directory(host(""));
+        std::filesystem::create_directory(local(""));
+    }
+
+    std::string host(const std::string& name) const { return path("host/" + name); }
+    std::string local(const std::string& name) const { return path("local/" + name); }
+
+    // Writes the file list as the file selector does.
+    std::string list_of(const std::vector<std::string>& files)
+    {
+        const std::string list = path("FLlist");
+        std::ofstream out(list);
+        for (const std::string& f : files)
+            out << f << "\n";
+        return list;
+    }
+
+    // Runs the operation with the host command in its directory on the line;
+    // when the host program is meant to end, gives it time to.
+    KermitRun run(const std::string& command, KermitPlan plan, bool host_ends = true)
+    {
+        com.device_specs[0] = "exec:cd " + host("") + " && " + command;
+        EXPECT_EQ(com_open(kNoWindow), 1);
+        const KermitRun result = run_kermit_dialog(plan);
+        host_ended_ = com_carrier() == 0;
+        for (int i = 0; host_ends && i < kHostEndChecks && !host_ended_; ++i) {
+            std::this_thread::sleep_for(kHostEndCheck);
+            host_ended_ = com_carrier() == 0;
+        }
+        com_close();
+        return result;
+    }
+
+    KermitRun send(const std::string& command, const std::vector<std::string>& files, int op = kKermitSendBinary)
+    {
+        list_ = list_of(files);
+        return run(command, {op, nullptr, list_.c_str()});
+    }
+
+    KermitRun receive(const std::string& command, int op = kKermitReceiveBinary)
+    {
+        directory_ = local("");
+        return run(command, {op, directory_.c_str(), nullptr});
+    }
+
+    KermitRun get(const std::string& spec, int op = kKermitGetBinary)
+    {
+        directory_ = local("");
+        spec_ = spec;
+        return run(kHostServer, {op, directory_.c_str(), spec_.c_str()}, (op & kKermitAndFinish) != 0);
+    }
+
+    bool host_ended_ = false;
+    std::string list_, directory_, spec_;
+};
+
+TEST_F(KermitInteropTest, BinaryBothWays)
+{
+    make_file(local("all.bin"), all_bytes());
+    const KermitRun sent = send(kHostReceive, {local("all.bin")});
+    EXPECT_EQ(sent.result, 1) << sent.message;
+    EXPECT_EQ(file_text(host("all.bin")), all_bytes());
+    EXPECT_EQ(sent.file, local("all.bin"));
+    EXPECT_EQ(sent.bytes, std::to_string(all_bytes().size()));
+    EXPECT_EQ(sent.percent, "100");
+
+    make_file(host("back.bin"), all_bytes());
+    const KermitRun received = receive(host_send("back.bin"));
+    EXPECT_EQ(received.result, 1) << received.message;
+    EXPECT_EQ(file_text(local("back.bin")), all_bytes());
+    EXPECT_EQ(received.file, local("back.bin"));
+    EXPECT_EQ(received.bytes, std::to_string(all_bytes().size()));
+}
+
+// Three files, the last long enough for the sequence number to wrap, with an
+// empty one between.
+TEST_F(KermitInteropTest, BatchWithEmptyFileAndWrappingSequence)
+{
+    const std::string big = random_bytes(400'000, 1);
+    make_file(local("one.bin"), all_bytes());
+    make_file(local("empty.dat"), "");
+    make_file(local("big.bin"), big);
+    const KermitRun sent = send(kHostReceive, {local("one.bin"), local("empty.dat"), local("big.bin")});
+    EXPECT_EQ(sent.result, 1) << sent.message;
+    EXPECT_EQ(file_text(host("one.bin")), all_bytes());
+    ASSERT_TRUE(std::filesystem::exists(host("empty.dat")));
+    EXPECT_EQ(file_text(host("empty.dat")), "");
+    EXPECT_EQ(file_text(host("big.bin")), big);
+    EXPECT_TRUE(host_ended_);
+
+    make_file(host("a.bin"), big);
+    make_file(host("b.dat"), "");
+    make_file(host("c.bin"), all_bytes());
+    const KermitRun received = receive(host_send("a.bin b.dat c.bin"));
+    EXPECT_EQ(received.result, 1) << received.message;
+    EXPECT_EQ(file_text(local("a.bin")), big);
+    ASSERT_TRUE(std::filesystem::exists(local("b.dat")));
+    EXPECT_EQ(file_text(local("b.dat")), "");
+    EXPECT_EQ(file_text(local("c.bin")), all_bytes());
+}
+
+TEST_F(KermitInteropTest, TextWithUtf8BothWays)
+{
+    make_file(local("notes.txt"), kUtf8Text);
+    const KermitRun sent = send("kermit -Y -q -T -r", {local("notes.txt")}, kKermitSendText);
+    EXPECT_EQ(sent.result, 1) << sent.message;
+    EXPECT_EQ(file_text(host("notes.txt")), kUtf8Text);
+
+    make_file(host("back.txt"), kUtf8Text);
+    const KermitRun received = receive(host_send("back.txt", "", "-T"), kKermitReceiveText);
+    EXPECT_EQ(received.result, 1) << received.message;
+    EXPECT_EQ(file_text(local("back.txt")), kUtf8Text);
+}
+
+// Binary mode keeps the line ends the text conversion would change.
+TEST_F(KermitInteropTest, BinaryModeKeepsLineEnds)
+{
+    const std::string crlf = "one\r\ntwo\r\n";
+    make_file(local("dos.txt"), crlf);
+    EXPECT_EQ(send("kermit -Y -q -i -r", {local("dos.txt")}).result, 1);
+    EXPECT_EQ(file_text(host("dos.txt")), crlf);
+}
+
+// The host's own settings, each tried in both directions.
+struct HostSettings {
+    const char* name;
+    const char* settings;  // SET commands, each ended by a comma
+};
+
+const HostSettings kHostSettings[] = {
+    {"BlockCheck1", "set block-check 1,"},
+    {"BlockCheck2", "set block-check 2,"},
+    {"BlockCheck3", "set block-check 3,"},
+    {"ShortPackets", "set receive packet-length 94,set send packet-length 94,"},
+    {"RepeatCountsOff", "set repeat counts off,"},
+    {"ControlPrefixingAll", "set control-prefixing all,"},
+    {"ControlPrefixBang", "set send control-prefix !,"},
+    {"EndOfPacketLf", "set receive end-of-packet 10,"},
+    {"RepeatPrefixBang", "set repeat prefix !,"},
+    {"WindowOffered", "set window 8,"},
+    {"MediumPackets", "set receive packet-length 500,"},
+};
+
+class KermitHostSettingsTest : public KermitInteropTest, public ::testing::WithParamInterface<HostSettings> {};
+
+TEST_P(KermitHostSettingsTest, BothWays)
+{
+    const std::string data = all_bytes() + random_bytes(20'000, 2);
+    const std::string settings = GetParam().settings;
+    make_file(local("out.bin"), data);
+    const KermitRun sent = send("kermit -Y -q -i -C '" + settings + "receive,exit'", {local("out.bin")});
+    EXPECT_EQ(sent.result, 1) << sent.message;
+    EXPECT_EQ(file_text(host("out.bin")), data);
+
+    make_file(host("in.bin"), data);
+    const KermitRun received = receive(host_send("in.bin", settings));
+    EXPECT_EQ(received.result, 1) << received.message;
+    EXPECT_EQ(file_text(local("in.bin")), data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kermit, KermitHostSettingsTest, ::testing::ValuesIn(kHostSettings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The host's own maximum as -e gives it: short packets, so ours fall back.
+TEST_F(KermitInteropTest, ShortPacketsFromTheCommandLine)
+{
+    const std::string data = random_bytes(30'000, 3);
+    make_file(local("e94.bin"), data);
+    EXPECT_EQ(send("kermit -Y -q -i -e 94 -r", {local("e94.bin")}).result, 1);
+    EXPECT_EQ(file_text(host("e94.bin")), data);
+}
+
+// Even parity: the host sets the 8th bit of each byte as parity, so data
+// bytes with bit 7 go prefixed. A pseudo-terminal takes no parity setting,
+// so the line stays 8 bits and the parity bits reach us as the host sent them.
+TEST_F(KermitInteropTest, EvenParityWithEighthBitPrefixing)
+{
+    const std::string data = all_bytes();
+    make_file(local("p.bin"), data);
+    list_ = list_of({local("p.bin")});
+    com.device_specs[0] = "exec:cd " + host("") + " && kermit -Y -q -i -p e -r";
+    ASSERT_EQ(com_open(kNoWindow), 1);
+    settings.parity = 2;
+    const KermitRun sent = run_kermit_dialog({kKermitSendBinary, nullptr, list_.c_str()});
+    com_close();
+    EXPECT_EQ(sent.result, 1) << sent.message;
+    EXPECT_EQ(file_text(host("p.bin")), data);
+
+    make_file(host("q.bin"), data);
+    settings.parity = 0;
+    com.device_specs[0] = "exec:cd " + host("") + " && " + host_send("q.bin", "", "-i -p e");
+    ASSERT_EQ(com_open(kNoWindow), 1);
+    directory_ = local("");
+    settings.parity = 2;
+    const KermitRun received = run_kermit_dialog({kKermitReceiveBinary, directory_.c_str(), nullptr});
+    com_close();
+    EXPECT_EQ(received.result, 1) << received.message;
+    EXPECT_EQ(file_text(local("q.bin")), data);
+}
+
+// The host keeps names as they are, so the prefix characters in them must
+// survive the packets.
+TEST_F(KermitInteropTest, NamesWithPrefixCharacters)
+{
+    make_file(local("a#b~c&d.bin"), all_bytes());
+    EXPECT_EQ(send("kermit -Y -q -i -C 'set file names literal,receive,exit'", {local("a#b~c&d.bin")}).result, 1);
+    EXPECT_EQ(file_text(host("a#b~c&d.bin")), all_bytes());
+
+    make_file(host("x~y#z&w.bin"), "name test");
+    EXPECT_EQ(receive(host_send("x~y#z&w.bin", "set file names literal,")).result, 1);
+    EXPECT_EQ(file_text(local("x~y#z&w.bin")), "name test");
+}
+
+TEST_F(KermitInteropTest, GetOneFile)
+{
+    make_file(host("wanted.bin"), all_bytes());
+    const KermitRun got = get("wanted.bin");
+    EXPECT_EQ(got.result, 1) << got.message;
+    EXPECT_EQ(file_text(local("wanted.bin")), all_bytes());
+    EXPECT_FALSE(host_ended_);  // no Finish asked: the server waits on
+}
+
+TEST_F(KermitInteropTest, GetWildcardThenFinish)
+{
+    make_file(host("one.dat"), "first");
+    make_file(host("two.dat"), all_bytes());
+    make_file(host("other.txt"), "not asked for");
+    const KermitRun got = get("*.dat", kKermitGetBinary | kKermitAndFinish);
+    EXPECT_EQ(got.result, 1) << got.message;
+    EXPECT_EQ(file_text(local("one.dat")), "first");
+    EXPECT_EQ(file_text(local("two.dat")), all_bytes());
+    EXPECT_FALSE(std::filesystem::exists(local("other.txt")));
+    EXPECT_TRUE(host_ended_);
+}
+
+TEST_F(KermitInteropTest, GetMissingFileShowsTheServersMessage)
+{
+    const KermitRun got = get("nothere.bin");
+    EXPECT_EQ(got.result, 0);
+    EXPECT_NE(got.message.find("not found"), std::string::npos) << got.message;
+    EXPECT_TRUE(std::filesystem::is_empty(local("")));
+}
+
+TEST_F(KermitInteropTest, SendThenFinish)
+{
+    make_file(local("up.bin"), all_bytes());
+    const KermitRun sent = send(kHostServer, {local("up.bin")}, kKermitSendBinary | kKermitAndFinish);
+    EXPECT_EQ(sent.result, 1) << sent.message;
+    EXPECT_EQ(file_text(host("up.bin")), all_bytes());
+    EXPECT_TRUE(host_ended_);
+}
+
+TEST_F(KermitInteropTest, FinishAlone)
+{
+    EXPECT_EQ(run(kHostServer, {kKermitFinish, nullptr, nullptr}).result, 1);
+    EXPECT_TRUE(host_ended_);
+}
+
+TEST_F(KermitInteropTest, CancelInTheMiddleOfASend)
+{
+    make_file(local("long.bin"), random_bytes(3'000'000, 4));
+    list_ = list_of({local("long.bin")});
+    const KermitRun sent = run(kHostReceive, {kKermitSendBinary, nullptr, list_.c_str(), 200'000});
+    EXPECT_EQ(sent.result, -1);
+    EXPECT_EQ(sent.message, "Aborted by User");
+    EXPECT_TRUE(host_ended_);  // the host had the error packet
+}
+
+TEST_F(KermitInteropTest, CancelInTheMiddleOfAReceive)
+{
+    make_file(host("long.bin"), random_bytes(3'000'000, 5));
+    directory_ = local("");
+    const KermitRun received = run(host_send("long.bin"), {kKermitReceiveBinary, directory_.c_str(), nullptr, 200'000});
+    EXPECT_EQ(received.result, -1);
+    EXPECT_EQ(received.message, "Aborted by User");
+    EXPECT_TRUE(host_ended_);
+}
+
+}  // namespace
+}  // namespace zem::test

@@ -1,0 +1,573 @@
+// The send and receive machines against a scripted peer on the mem: line,
+// with the simulated clock: what a real peer cannot be made to do.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "comm/clock.h"
+#include "comm/com_port.h"
+#include "comm/device_mem.h"
+#include "kermit_dialog.h"
+#include "kermit_peer.h"
+#include "shell/ws_headless.h"
+#include "support/temp_dir.h"
+#include "transfer/kermit_transfer.h"
+#include "transfer/transfer_flags.h"
+
+namespace zem::test {
+namespace {
+
+const std::string kPeerInit = "~* @-#Y3~\"";  // the peer's Send-Init: CRC, repeat counts, long packets
+
+std::string all_values()
+{
+    std::string s;
+    for (int i = 0; i < 256; ++i)
+        s += char(i);
+    return s;
+}
+
+// What a peer with repeat counts makes of our data.
+std::string decoded(const std::string& data)
+{
+    std::string out;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        int count = 1;
+        if (data[i] == '~') {
+            count = static_cast<unsigned char>(data[++i]) - 32;
+            ++i;
+        }
+        char c = data[i];
+        if (c == '#') {
+            c = data[++i];
+            const int low = static_cast<unsigned char>(c) & 0x7F;
+            if ((low >= 0x40 && low <= 0x5F) || low == 0x3F)
+                c = char(c ^ 0x40);
+        }
+        out.append(std::size_t(count), c);
+    }
+    return out;
+}
+
+class KermitMachineTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        clock_state.simulated = true;
+        std::filesystem::create_directory(path("dl"));
+        peer_.emplace();
+    }
+    void TearDown() override
+    {
+        peer_.reset();
+        TempDirTest::TearDown();
+    }
+
+    KermitPeer& peer() { return *peer_; }
+
+    // The packets a sender sends for the files: a Send-Init, then each
+    // file's header, data and end, then the end of the batch.
+    std::vector<std::string> sender_script(const std::vector<std::pair<std::string, std::string>>& files)
+    {
+        std::vector<std::string> script = {wire_packet('S', 0, kPeerInit, 1)};
+        int seq = 1;
+        for (const auto& [name, data] : files) {
+            script.push_back(wire_packet('F', seq++ % 64, name, 3));
+            if (!data.empty())
+                script.push_back(wire_packet('D', seq++ % 64, data, 3));
+            script.push_back(wire_packet('Z', seq++ % 64, "", 3));
+        }
+        script.push_back(wire_packet('B', seq % 64, "", 3));
+        return script;
+    }
+
+    KermitRun receive(int op = kKermitReceiveBinary)
+    {
+        directory_ = path("dl");
+        return run_kermit_dialog({op, directory_.c_str(), nullptr});
+    }
+
+    KermitRun send(const std::vector<std::string>& files, int op = kKermitSendBinary)
+    {
+        list_ = path("FLlist");
+        std::ofstream out(list_);
+        for (const std::string& f : files)
+            out << f << "\n";
+        out.close();
+        return run_kermit_dialog({op, nullptr, list_.c_str()});
+    }
+
+    std::string types() const
+    {
+        std::string t;
+        for (const WirePacket& p : peer_->received)
+            t += p.type;
+        return t;
+    }
+
+    int count(char type) const
+    {
+        int n = 0;
+        for (const WirePacket& p : peer_->received)
+            n += p.type == type;
+        return n;
+    }
+
+    std::optional<KermitPeer> peer_;
+    std::string directory_, list_;
+};
+
+// --- receiving -------------------------------------------------------------
+
+struct HostileName {
+    const char* sent;
+    const char* stored;  // nullptr: refused
+};
+
+const HostileName kHostileNames[] = {
+    {"../x", "x"},
+    {"/etc/passwd", "passwd"},
+    {"..\\X.BAT", "x.bat"},
+    {"c:\\x.bat", "x.bat"},
+    {"Notes#1~&.TXT", "notes#1~&.txt"},
+    {".", nullptr},
+    {"..", nullptr},
+    {"dir/", nullptr},
+};
+
+class KermitHostileNameTest : public KermitMachineTest, public ::testing::WithParamInterface<HostileName> {};
+
+TEST_P(KermitHostileNameTest, StaysInTheTargetDirectory)
+{
+    const HostileName& c = GetParam();
+    std::string sent;
+    for (char ch : std::string(c.sent))
+        sent += (ch == '#' || ch == '~' || ch == '&') ? std::string("#") + ch : std::string(1, ch);
+    peer().play(sender_script({{sent, "payload"}}));
+    const KermitRun r = receive();
+    if (c.stored) {
+        EXPECT_EQ(r.result, 1) << r.message;
+        EXPECT_EQ(file_text(path("dl/") + c.stored), "payload");
+        EXPECT_EQ(r.file, path("dl/") + c.stored);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path("dl")), {}), 1);
+    } else {
+        EXPECT_EQ(r.result, 0);
+        EXPECT_EQ(r.message.rfind("Unable to Open '", 0), 0u) << r.message;
+        EXPECT_TRUE(std::filesystem::is_empty(path("dl")));
+        EXPECT_EQ(count('E'), 1);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("x")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kermit, KermitHostileNameTest, ::testing::ValuesIn(kHostileNames),
+                         [](const auto& info) {
+                             std::string n;
+                             for (char ch : std::string(info.param.sent))
+                                 n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return n + std::to_string(info.index);
+                         });
+
+TEST_F(KermitMachineTest, LinkInTheTargetDirectoryIsNotFollowed)
+{
+    make_file(path("outside"), "keep");
+    std::filesystem::create_symlink(path("outside"), path("dl/a.txt"));
+    peer().play(sender_script({{"a.txt", "new data"}}));
+    const KermitRun r = receive();
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(file_text(path("outside")), "keep");
+    EXPECT_EQ(file_text(path("dl/0.txt")), "new data");
+}
+
+// Our acknowledgement was lost: the same packet comes again and is
+// acknowledged again, not written twice.
+TEST_F(KermitMachineTest, RepeatedDataIsNotWrittenTwice)
+{
+    std::vector<std::string> script = sender_script({{"twice.bin", "abc"}});
+    script.insert(script.begin() + 3, script[2]);  // D 2 again
+    peer().play(script);
+    const KermitRun r = receive();
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(file_text(path("dl/twice.bin")), "abc");
+    EXPECT_EQ(r.bytes, "3");
+    EXPECT_EQ(peer().bad_checks, 0);
+}
+
+// The Send-Init answer was lost: the peer sends its Send-Init again, and it
+// is answered again with the type 1 check.
+TEST_F(KermitMachineTest, RepeatedSendInitIsAnsweredAgain)
+{
+    const std::vector<std::string> script = sender_script({{"a.bin", "data"}});
+    int answers = 0;
+    std::size_t next = 0;
+    peer().answer = [&](const WirePacket& p) {
+        if (p.type == 'Y' && p.seq == 0 && ++answers == 1) {
+            peer().push(script[0]);  // as if our answer never came
+            return;
+        }
+        if (p.type == 'Y')
+            ++next;
+        peer().check = 3;
+        if (next < script.size())
+            peer().push(script[next]);
+    };
+    peer().push(script[0]);
+    const KermitRun r = receive();
+    EXPECT_EQ(r.result, 1) << r.message;
+    EXPECT_EQ(answers, 2);
+    EXPECT_EQ(file_text(path("dl/a.bin")), "data");
+    EXPECT_EQ(peer().bad_checks, 0);
+}
+
+TEST_F(KermitMachineTest, ShortOrMalformedSendInit)
+{
+    for (const std::string& init : {std::string(""), std::string("~"), std::string("\x7F\x7F\x7F\x7F\x7F")}) {
+        peer().received.clear();
+        std::filesystem::remove_all(path("dl"));
+        std::filesystem::create_directory(path("dl"));
+        std::vector<std::string> script = {wire_packet('S', 0, init, 1), wire_packet('F', 1, "m.bin", 1),
+                                           wire_packet('D', 2, "~#x", 1), wire_packet('Z', 3, "", 1),
+                                           wire_packet('B', 4, "", 1)};
+        peer().play(script, 1);
+        const KermitRun r = receive();
+        EXPECT_EQ(r.result, 1) << init;
+        // Without the peer's REPT there are no repeat counts: "~" is data.
+        EXPECT_EQ(file_text(path("dl/m.bin")), "~x");
+        EXPECT_EQ(peer().bad_checks, 0);
+    }
+}
+
+TEST_F(KermitMachineTest, DiscardedFileIsRemoved)
+{
+    std::vector<std::string> script = sender_script({{"gone.bin", "partial"}});
+    script[3] = wire_packet('Z', 3, "D", 3);
+    peer().play(script);
+    EXPECT_EQ(receive().result, 1);
+    EXPECT_FALSE(std::filesystem::exists(path("dl/gone.bin")));
+}
+
+TEST_F(KermitMachineTest, TextModeStoresLfLineEnds)
+{
+    peer().play(sender_script({{"t.txt", "one#M#Jtwo#M#J\xC3\xA9#M#J"}}));
+    EXPECT_EQ(receive(kKermitReceiveText).result, 1);
+    EXPECT_EQ(file_text(path("dl/t.txt")), "one\ntwo\n\xC3\xA9\n");
+}
+
+// The peer's error is shown and ends the transfer; it is not answered with
+// an error of our own.
+TEST_F(KermitMachineTest, PeersErrorIsShownNotAnswered)
+{
+    std::vector<std::string> script = sender_script({{"e.bin", "abc"}});
+    script[3] = wire_packet('E', 3, "Disk full #1", 3);
+    peer().play(script);
+    const KermitRun r = receive();
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.message, "Disk full 1");
+    EXPECT_EQ(count('E'), 0);
+}
+
+// Silence on the line: eleven waits of the peer's time-out, counted right
+// across the wrap of the 32-bit clock.
+TEST_F(KermitMachineTest, TimeOutsAcrossTheClockWrap)
+{
+    clock_state.simulated_now = 0xFFFFFFFFu - 30'000;
+    const std::uint32_t start = clock_ms();
+    const KermitRun r = receive();
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.message, "Aborted");
+    EXPECT_EQ(count('N'), 11);
+    EXPECT_GE(clock_ms() - start, 11u * 10'000u);
+    EXPECT_LT(clock_ms() - start, 12u * 10'000u);
+}
+
+// Damage on the line: packets that come in bent are refused and come again,
+// and the file arrives whole.
+TEST_F(KermitMachineTest, DamagedPacketsComeAgain)
+{
+    std::string data;
+    for (int i = 0; i < 3000; ++i)
+        data += char(i * 7);
+    std::string encoded;
+    for (char c : data) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b & 0x7F) < 0x20 || (b & 0x7F) == 0x7F)
+            encoded += std::string("#") + char(b ^ 0x40);
+        else if ((b & 0x7F) == '#' || (b & 0x7F) == '~')
+            encoded += std::string("#") + char(b);
+        else
+            encoded += char(b);
+    }
+    std::vector<std::string> script = {wire_packet('S', 0, kPeerInit, 1)};
+    script.push_back(wire_packet('F', 1, "bent.bin", 3));
+    int seq = 2;
+    for (std::size_t at = 0; at < encoded.size(); seq = (seq + 1) % 64) {
+        std::size_t n = std::min<std::size_t>(500, encoded.size() - at);
+        if (encoded[at + n - 1] == '#')
+            --n;
+        script.push_back(wire_packet('D', seq, encoded.substr(at, n), 3));
+        at += n;
+    }
+    script.push_back(wire_packet('Z', seq, "", 3));
+    script.push_back(wire_packet('B', (seq + 1) % 64, "", 3));
+    std::size_t next = 0;
+    int sent = 0, naks = 0;
+    const auto push = [&] {
+        std::string p = script[next];
+        if (++sent % 3 == 0)
+            p[p.size() / 2] ^= 0x04;  // every third packet on the line is bent
+        peer().push(p);
+    };
+    peer().answer = [&](const WirePacket& p) {
+        peer().check = 3;
+        if (p.type == 'Y')
+            ++next;
+        naks += p.type == 'N';
+        if (next < script.size())
+            push();
+    };
+    push();
+    const KermitRun r = receive();
+    EXPECT_EQ(r.result, 1) << r.message;
+    EXPECT_EQ(file_text(path("dl/bent.bin")), data);
+    EXPECT_GT(naks, 2);
+}
+
+// --- sending ---------------------------------------------------------------
+
+TEST_F(KermitMachineTest, EmptyFileInABatchGoesAsHeaderAndEnd)
+{
+    make_file(path("a.bin"), "first");
+    make_file(path("empty.bin"), "");
+    make_file(path("c.bin"), "third");
+    const KermitRun r = send({path("a.bin"), path("empty.bin"), path("c.bin")});
+    EXPECT_EQ(r.result, 1) << r.message;
+    EXPECT_EQ(types(), "SFDZFZFDZB");
+    EXPECT_EQ(peer().received[4].data, "empty.bin");
+    EXPECT_EQ(peer().bad_checks, 0);
+    EXPECT_EQ(r.file, path("c.bin"));
+    EXPECT_EQ(r.percent, "100");
+}
+
+// Our Send-Init or its answer is lost: it goes again after the time-out, and
+// a data packet the peer refuses goes again at once.
+TEST_F(KermitMachineTest, SenderRetriesLostAndRefusedPackets)
+{
+    make_file(path("a.bin"), std::string(5000, 'x') + all_values());
+    int inits = 0, refused = 0;
+    peer().answer = [&](const WirePacket& p) {
+        if (p.type == 'S') {
+            if (++inits == 1)
+                return;  // lost
+            peer().send('Y', p.seq, kPeerInit, 1);
+            peer().check = 3;
+        } else if (p.type == 'D' && refused++ % 2 == 0) {
+            peer().send('N', p.seq);
+        } else {
+            peer().send('Y', p.seq);
+        }
+    };
+    const std::uint32_t start = clock_ms();
+    const KermitRun r = send({path("a.bin")});
+    EXPECT_EQ(r.result, 1) << r.message;
+    EXPECT_EQ(inits, 2);
+    EXPECT_GE(clock_ms() - start, 10'000u);
+    EXPECT_EQ(peer().bad_checks, 0);
+    std::string data;
+    for (std::size_t i = 0; i < peer().received.size(); ++i)
+        if (peer().received[i].type == 'D' && (i + 1 == peer().received.size() || peer().received[i + 1].seq != peer().received[i].seq))
+            data += peer().received[i].data;
+    EXPECT_EQ(decoded(data), std::string(5000, 'x') + all_values());
+}
+
+// The percentage of the last file shown never lingers into the next.
+TEST_F(KermitMachineTest, PercentIsClearedForEachFile)
+{
+    make_file(path("a.bin"), "first");
+    make_file(path("empty.bin"), "");
+    const KermitRun r = send({path("a.bin"), path("empty.bin")});
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(r.percent, "");
+    EXPECT_EQ(r.bytes, "");
+}
+
+TEST_F(KermitMachineTest, ReadErrorIsAFailure)
+{
+    std::filesystem::create_directory(path("adir"));
+    const KermitRun r = send({path("adir")});
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.message, "File I/O Error");
+    ASSERT_EQ(count('E'), 1);
+    EXPECT_EQ(peer().received.back().data, "File I/O Error");
+}
+
+TEST_F(KermitMachineTest, FileThatCannotBeOpened)
+{
+    const KermitRun r = send({path("missing.bin")});
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.message, "Unable to Open '" + path("missing.bin") + "'");
+    EXPECT_EQ(count('E'), 1);
+}
+
+TEST_F(KermitMachineTest, FileListThatCannotBeRead)
+{
+    const KermitRun r = run_kermit_dialog({kKermitSendBinary, nullptr, "no-such-list"});
+    EXPECT_EQ(r.result, 0);
+    ASSERT_EQ(headless_ws.boxes.size(), 1u);
+    EXPECT_EQ(headless_ws.boxes[0].text, "Unable to Access File List!");
+    EXPECT_EQ(headless_ws.boxes[0].title, "Kermit");
+    EXPECT_TRUE(peer().received.empty());
+}
+
+// We ask for the CRC; a peer that names another check gets type 1.
+TEST_F(KermitMachineTest, OtherCheckTypeFallsBackToType1)
+{
+    make_file(path("a.bin"), "data");
+    peer().params = "~* @-#Y2~\"";
+    const KermitRun r = send({path("a.bin")});
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(peer().received[0].data.substr(7, 1), "3");
+    EXPECT_EQ(kermit.check_used, 1);
+    EXPECT_EQ(peer().bad_checks, 0);
+}
+
+// Finish after a send is a transaction of its own: sequence 0, type 1
+// check, after a pause in which the dialog stays alive.
+TEST_F(KermitMachineTest, FinishAfterSendStartsANewTransaction)
+{
+    make_file(path("a.bin"), "data");
+    std::uint32_t end_of_batch = 0;
+    peer().answer = [&](const WirePacket& p) {
+        if (p.type == 'S') {
+            peer().send('Y', p.seq, kPeerInit, 1);
+            peer().check = 3;
+        } else if (p.type == 'B') {
+            peer().send('Y', p.seq);
+            peer().check = 1;
+            end_of_batch = clock_ms();
+        } else {
+            peer().send('Y', p.seq);
+        }
+    };
+    const KermitRun r = send({path("a.bin")}, kKermitSendBinary | kKermitAndFinish);
+    EXPECT_EQ(r.result, 1);
+    ASSERT_EQ(types(), "SFDZBG");
+    EXPECT_EQ(peer().received.back().seq, 0);
+    EXPECT_EQ(peer().received.back().data, "F");
+    EXPECT_EQ(peer().bad_checks, 0);
+    EXPECT_GE(clock_ms() - end_of_batch, 2000u);
+}
+
+TEST_F(KermitMachineTest, FinishAcknowledgedOrNot)
+{
+    EXPECT_EQ(run_kermit_dialog({kKermitFinish, nullptr, nullptr}).result, 1);
+    peer().answer = nullptr;
+    EXPECT_EQ(run_kermit_dialog({kKermitFinish, nullptr, nullptr}).result, 0);
+    EXPECT_EQ(types(), "GG");
+}
+
+// --- get ---------------------------------------------------------------------
+
+// A request the server missed is sent again when the wait runs out.
+TEST_F(KermitMachineTest, GetRequestIsResentOnTimeOut)
+{
+    const std::vector<std::string> script = sender_script({{"wanted.bin", "here"}});
+    std::size_t next = 0;
+    int requests = 0;
+    peer().answer = [&](const WirePacket& p) {
+        if (p.type == 'R') {
+            if (++requests == 2)
+                peer().push(script[0]);
+            return;
+        }
+        peer().check = 3;
+        if (p.type == 'Y' && ++next < script.size())
+            peer().push(script[next]);
+    };
+    directory_ = path("dl");
+    const KermitRun r = run_kermit_dialog({kKermitGetBinary, directory_.c_str(), "wanted#.bin"});
+    EXPECT_EQ(r.result, 1) << r.message;
+    EXPECT_EQ(requests, 2);
+    EXPECT_EQ(peer().received[0].data, "wanted##.bin");
+    EXPECT_EQ(file_text(path("dl/wanted.bin")), "here");
+}
+
+TEST_F(KermitMachineTest, GetOfAMissingFile)
+{
+    peer().answer = [this](const WirePacket& p) {
+        if (p.type == 'R')
+            peer().send('E', 0, "File not found");
+    };
+    directory_ = path("dl");
+    const KermitRun r = run_kermit_dialog({kKermitGetBinary, directory_.c_str(), "nothere"});
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.message, "File not found");
+    EXPECT_EQ(types(), "R");
+}
+
+// --- the user and the line ---------------------------------------------------
+
+// The peer falls silent mid-file; Cancel, pressed during the wait, ends it
+// at once and the peer has the error packet.
+TEST_F(KermitMachineTest, CancelDuringAWait)
+{
+    make_file(path("big.bin"), std::string(100'000, 'q') + std::string(100'000, 'r'));
+    peer().params = "~* @-#Y3 \"";  // no repeat counts
+    int data_packets = 0;
+    peer().answer = [&](const WirePacket& p) {
+        if (p.type == 'S') {
+            peer().send('Y', p.seq, peer().params, 1);
+            peer().check = 3;
+        } else if (p.type != 'D' || ++data_packets < 10) {
+            peer().send('Y', p.seq);
+        }
+    };
+    list_ = path("FLlist");
+    make_file(list_, path("big.bin") + "\n");
+    const std::uint32_t start = clock_ms();
+    const KermitRun r = run_kermit_dialog({kKermitSendBinary, nullptr, list_.c_str(), 2'000});
+    EXPECT_EQ(r.result, -1);
+    EXPECT_EQ(r.message, "Aborted by User");
+    EXPECT_EQ(peer().received.back().type, 'E');
+    EXPECT_EQ(peer().received.back().data, "Aborted by User");
+    EXPECT_LT(clock_ms() - start, 5000u);  // not the peer's 10 s time-out
+    EXPECT_TRUE(headless_ws.boxes.empty());
+}
+
+// The line goes away mid-file: the COM layer reports it, once, and the
+// transfer fails without a box of its own.
+TEST_F(KermitMachineTest, LineLostMidFile)
+{
+    std::vector<std::string> script = sender_script({{"cut.bin", "part"}});
+    std::size_t next = 0;
+    peer().answer = [&](const WirePacket& p) {
+        peer().check = 3;
+        if (p.type == 'Y' && ++next == 3) {
+            mem_line.faults.rx_queue = EIO;
+            return;
+        }
+        if (p.type == 'Y' && next < script.size())
+            peer().push(script[next]);
+    };
+    peer().push(script[0]);
+    const KermitRun r = receive();
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(com.open_port, 0);
+    EXPECT_EQ(headless_ws.boxes.size(), 1u);
+}
+
+TEST(TransferPercent, PastFourGigabytes)
+{
+    const std::int64_t five_gb = 5'000'000'000;
+    EXPECT_EQ(transfer_percent(4'500'000'000, five_gb), 90);
+    EXPECT_EQ(transfer_percent(five_gb - 1, five_gb), 99);
+    EXPECT_EQ(transfer_percent(five_gb, five_gb), 100);
+    EXPECT_EQ(transfer_percent(five_gb + 10, five_gb), 100);
+    EXPECT_EQ(transfer_percent(1, five_gb), 0);
+    EXPECT_EQ(transfer_percent(10, 0), 0);
+}
+
+}  // namespace
+}  // namespace zem::test
