@@ -2,14 +2,14 @@
 # Builds ZEM and starts it.
 #   ./run.sh                  the window, with COM1 on a local shell
 #   ./run.sh --com1 SPEC ...  the window with these options
-#   ./run.sh replay ...       a zem-cli tool (replay, connect)
+#   ./run.sh replay ...       a zem-cli tool (replay, connect, dial, script, send, receive, get, finish)
 set -euo pipefail
 cd "$(dirname "$0")"
 . .ci/packages.sh
 install_missing_packages "${ZEM_BUILD_PACKAGES[@]}"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEM_TESTS=OFF >/dev/null
 case "${1:-}" in
-  replay|connect)
+  replay|connect|dial|script|send|receive|get|finish)
     cmake --build build --target zem-cli
     exec build/src/zem-cli "$@"
     ;;

@@ -25,12 +25,12 @@ const ControlTemplate kFileSelector[] = {
     {text, kNoId, "Files:", 104, 20, 90, 10},
     {list_box, 2005, "", 104, 30, 90, 80},
     {list_box, 2008, "", 200, 30, 92, 80},
-    {push_button, 2007, "View", 8, 116, 44, 14},
-    {push_button, 2006, "Add", 104, 116, 44, 14},
+    {push_button, 2007, "View", 8, 116, 56, 14},
+    {push_button, 2006, "Add", 104, 116, 56, 14},
     {text, kNoId, "Mask:", 8, 138, 28, 10},
     {entry, 2003, "", 38, 136, 60, 14},
-    {default_button, 1, "Ok", 200, 136, 44, 14},
-    {push_button, 2, "Cancel", 248, 136, 44, 14},
+    {default_button, 1, "Ok", 176, 136, 56, 14},
+    {push_button, 2, "Cancel", 236, 136, 56, 14},
 };
 
 // 210, 211, 212: Kermit send, receive and get. The progress fields the
@@ -151,15 +151,22 @@ const ControlTemplate kCommSetup[] = {
     {radio_button, 3216, "Software", 102, 84, 72, 12, true},
     {radio_button, 3217, "Hardware", 102, 96, 72, 12},
     {radio_button, 3218, "None", 102, 108, 72, 12},
-    {group_box, kNoId, "Baud Rate:", 186, 4, 84, 88},
-    {radio_button, 3220, "300", 192, 16, 72, 12, true},
-    {radio_button, 3221, "1200", 192, 28, 72, 12},
-    {radio_button, 3222, "2400", 192, 40, 72, 12},
-    {radio_button, 3223, "4800", 192, 52, 72, 12},
-    {radio_button, 3224, "9600", 192, 64, 72, 12},
-    {radio_button, 3225, "19200", 192, 76, 72, 12},
-    {default_button, 1, "Ok", 77, 152, 56, 14},
-    {push_button, 2, "Cancel", 143, 152, 56, 14},
+    {group_box, kNoId, "Baud Rate:", 186, 4, 136, 100},
+    {radio_button, 3220, "300", 192, 16, 60, 12, true},
+    {radio_button, 3221, "1200", 192, 28, 60, 12},
+    {radio_button, 3222, "2400", 192, 40, 60, 12},
+    {radio_button, 3223, "4800", 192, 52, 60, 12},
+    {radio_button, 3224, "9600", 192, 64, 60, 12},
+    {radio_button, 3225, "19200", 192, 76, 60, 12},
+    {radio_button, 3226, "38400", 192, 88, 60, 12},
+    {radio_button, 3227, "57600", 256, 16, 60, 12},
+    {radio_button, 3228, "115200", 256, 28, 60, 12},
+    {radio_button, 3229, "230400", 256, 40, 60, 12},
+    {radio_button, 3230, "460800", 256, 52, 60, 12},
+    {radio_button, 3231, "921600", 256, 64, 60, 12},
+    {radio_button, 3232, "Other", 256, 76, 60, 12},
+    {default_button, 1, "Ok", 103, 152, 56, 14},
+    {push_button, 2, "Cancel", 169, 152, 56, 14},
 };
 
 // 330: Save as.
@@ -209,6 +216,15 @@ const ControlTemplate kDialerSetup[] = {
     {push_button, 2, "Cancel", 112, 130, 56, 14},
 };
 
+// 410: the dialer, the number to call and the progress of the call.
+const ControlTemplate kAutodial[] = {
+    {text, kNoId, "Connect to:", 8, 10, 52, 10},
+    {entry, 4103, "", 62, 8, 120, 14},
+    {text, 4104, "", 8, 30, 174, 10},
+    {default_button, 1, "Go", 34, 50, 56, 14},
+    {push_button, 2, "Cancel", 100, 50, 56, 14},
+};
+
 const DialogTemplate kTemplates[] = {
     {10, "About ZEM/PM", 160, 80, kAbout},
     {200, "Select Files", 300, 158, kFileSelector},
@@ -217,10 +233,11 @@ const DialogTemplate kTemplates[] = {
     {212, "Kermit", 264, 134, kKermitGet},
     {250, "ZEM Screen Capture", 190, 60, kScreenCapture},
     {310, "--- ZEM Terminal Configuration ---", 276, 174, kTerminalSetup},
-    {320, "--- ZEM Communications Configuration ---", 276, 174, kCommSetup},
+    {320, "--- ZEM Communications Configuration ---", 328, 174, kCommSetup},
     {330, "", 208, 138, kSaveConfig},
     {340, "", 220, 130, kOpenConfig},
     {350, "-- ZEM Dialer Setup --", 214, 152, kDialerSetup},
+    {410, "-- ZEM Dialer --", 190, 72, kAutodial},
 };
 
 }  // namespace

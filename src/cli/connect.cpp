@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,16 +47,6 @@ struct ConnectOptions {
     bool help = false;
 };
 
-bool parse_seconds(const char* text, double& seconds)
-{
-    char* end = nullptr;
-    double v = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !(v >= 0) || v > 86400)
-        return false;
-    seconds = v;
-    return true;
-}
-
 std::string parse_options(int argc, char** argv, ConnectOptions& options)
 {
     for (int i = 1; i < argc; ++i) {
@@ -67,20 +56,17 @@ std::string parse_options(int argc, char** argv, ConnectOptions& options)
             options.help = true;
             return {};
         }
-        if (take_config_option(argc, argv, i, options.config, error)) {
+        if (take_config_option(argc, argv, i, options.config, error) || take_com_option(argc, argv, i, error)) {
             if (!error.empty())
                 return error;
             continue;
         }
-        bool com = arg == "--com1" || arg == "--com2" || arg == "--com3";
-        if (!com && arg != "--send" && arg != "--wait")
+        if (arg != "--send" && arg != "--wait")
             return "unknown option '" + std::string(arg) + "'";
         if (i + 1 == argc)
             return std::string(arg) + " wants a value";
         const char* value = argv[++i];
-        if (com)
-            zem::com.device_specs[arg[5] - '1'] = value;
-        else if (arg == "--send")
+        if (arg == "--send")
             options.sends.push_back(value);
         else if (!parse_seconds(value, options.wait_seconds))
             return "--wait wants a number of seconds, not '" + std::string(value) + "'";

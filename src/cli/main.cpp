@@ -4,8 +4,11 @@
 #include <string_view>
 
 #include "cli/connect.h"
+#include "cli/dial.h"
 #include "cli/options.h"
 #include "cli/replay.h"
+#include "cli/script.h"
+#include "cli/transfer.h"
 
 namespace {
 
@@ -20,6 +23,12 @@ struct Subcommand {
 const Subcommand kSubcommands[] = {
     {"replay", zem::replay_main, "render a byte stream as the terminal shows it"},
     {"connect", zem::connect_main, "talk to a line for a while and show the screen"},
+    {"dial", zem::dial_main, "dial the modem on the line as Modem Dial does"},
+    {"script", zem::script_main, "run a login script on the line and show the screen"},
+    {"send", zem::send_main, "send files through the Kermit Send dialog"},
+    {"receive", zem::receive_main, "receive files through the Kermit Receive dialog"},
+    {"get", zem::get_main, "ask a Kermit server for files through the Kermit Get dialog"},
+    {"finish", zem::finish_main, "tell a Kermit server to finish"},
 };
 
 void print_usage(std::FILE* out)

@@ -2,9 +2,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
+#include "cli/events.h"
+#include "comm/com_port.h"
 #include "comm/printer.h"
 #include "config/config_file.h"
 #include "shell/terminal_window.h"
@@ -97,29 +100,82 @@ Hwnd open_terminal_window()
     return terminal_window.client;
 }
 
-void press_key(const PhysicalKey& key)
+void post_key(Hwnd window, const PhysicalKey& key)
 {
     // Down and up, as a keyboard sends them: the release is what ends the
     // hold that Scroll Lock starts.
     PhysicalKey release = key;
     release.release = true;
-    // The keyboard state of the moment, which help requests read.
-    headless_ws.shift_down = key.shift;
-    headless_ws.ctrl_down = key.ctrl;
     for (const PhysicalKey& k : {key, release}) {
         const KeyMessage message = key_message(k);
         if (message.msg != 0)
-            ws_post_msg(terminal_window.client, message.msg, key_mp1(message.event), key_mp2(message.event));
+            ws_post_msg(window, message.msg, key_mp1(message.event), key_mp2(message.event));
     }
+}
+
+void press_key(const PhysicalKey& key)
+{
+    // The keyboard state of the moment, which help requests read.
+    headless_ws.shift_down = key.shift;
+    headless_ws.ctrl_down = key.ctrl;
+    post_key(terminal_window.client, key);
     while (pump_messages()) {
     }
     headless_ws.shift_down = headless_ws.ctrl_down = false;
 }
 
-int answer_box(const ShownBox& box)
+bool take_com_option(int argc, char** argv, int& i, std::string& error)
 {
-    std::fprintf(stderr, "box %s: %s\n", box.title.c_str(), box.text.c_str());
-    return (box.style & kMbButtonMask) == MB_YESNO ? MBID_NO : MBID_OK;
+    const std::string_view arg = argv[i];
+    if (arg != "--com1" && arg != "--com2" && arg != "--com3")
+        return false;
+    if (i + 1 == argc)
+        error = std::string(arg) + " wants a value";
+    else
+        com.device_specs[arg[5] - '1'] = argv[++i];
+    return true;
+}
+
+bool parse_seconds(const char* text, double& seconds)
+{
+    char* end = nullptr;
+    double v = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(v >= 0) || v > 86400)
+        return false;
+    seconds = v;
+    return true;
+}
+
+bool parse_timed(std::string_view text, std::uint32_t& after_ms, std::string_view& what)
+{
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos)
+        return false;
+    double seconds = 0;
+    if (!parse_seconds(std::string(text.substr(0, colon)).c_str(), seconds))
+        return false;
+    after_ms = std::uint32_t(seconds * 1000);
+    what = text.substr(colon + 1);
+    return true;
+}
+
+void run_window_for(double seconds)
+{
+    const std::uint32_t end = clock_ms() + std::uint32_t(seconds * 1000);
+    for (;;) {
+        QueuedMessage m;
+        if (ws_peek_msg(m, kNoWindow, true)) {
+            if (m.msg == WM_QUIT) {
+                ws_post_msg(kNoWindow, WM_QUIT);  // for whoever looks next
+                return;
+            }
+            ws_dispatch_msg(m);
+            continue;
+        }
+        if (com.open_port == 0 || deadline_passed(clock_ms(), end))
+            return;
+        ws_wait(-1, WaitFor::input, end);
+    }
 }
 
 int fail(const char* tool, const std::string& message)

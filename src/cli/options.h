@@ -2,7 +2,9 @@
 // as at start-up, message boxes on standard error, and the error exit.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/key_map.h"
@@ -42,9 +44,23 @@ Hwnd open_terminal_window();
 // go to the terminal window, and what they set off runs to its end.
 void press_key(const PhysicalKey& key);
 
-// Prints a message box as "box TITLE: TEXT" on standard error and answers
-// it: OK, or No to a question.
-int answer_box(const ShownBox& box);
+// Takes --com1 SPEC, --com2 SPEC or --com3 SPEC at argv[i] as take_config_option does.
+bool take_com_option(int argc, char** argv, int& i, std::string& error);
+
+// A number of seconds from 0 to a day; false when the text is not one.
+bool parse_seconds(const char* text, double& seconds);
+
+// "SECONDS:WHAT", as --press takes it: the time in milliseconds and WHAT;
+// false when there is no colon or no number of seconds before it.
+bool parse_timed(std::string_view text, std::uint32_t& after_ms, std::string_view& what);
+
+// Runs the window's loop (its polling included) until the time is up, a
+// quit comes or the line has gone.
+void run_window_for(double seconds);
+
+// Posts the key's press and release to the window, as the keyboard does
+// while something else runs the loop.
+void post_key(Hwnd window, const PhysicalKey& key);
 
 // The one-line message of a tool's failure; returns kExitUsage.
 int fail(const char* tool, const std::string& message);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "emulator/vio.h"
+#include "shell/dialog_frame.h"
 
 namespace zem {
 
@@ -47,24 +48,19 @@ void capture(Hwnd dialog)
     ws_dismiss_dlg(dialog, 1);
 }
 
+void init_dialog(Hwnd dialog)
+{
+    ws_set_text_limit(dialog, kCaptureFileName, kNameLimit);
+    ws_set_focus(dialog, kCaptureFileName);
+}
+
+constexpr DialogHandlers kHandlers = {.init = init_dialog, .ok = capture};
+
 }  // namespace
 
 MResult SCRCAPTURE(Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2)
 {
-    switch (msg) {
-    case WM_INITDLG:
-        ws_set_text_limit(dialog, kCaptureFileName, kNameLimit);
-        ws_set_focus(dialog, kCaptureFileName);
-        return 0;
-    case WM_COMMAND:
-        if (short1(mp1) == DID_OK)
-            capture(dialog);
-        else if (short1(mp1) == DID_CANCEL)
-            ws_dismiss_dlg(dialog, 0);
-        return 0;
-    default:
-        return ws_def_dlg_proc(dialog, msg, mp1, mp2);
-    }
+    return run_dialog_frame(kHandlers, dialog, msg, mp1, mp2);
 }
 
 }  // namespace zem

@@ -40,6 +40,11 @@ bool descriptor_ready(int fd, WaitFor what, int timeout_ms)
 bool wait_until(int fd, WaitFor what, std::uint32_t deadline)
 {
     std::uint32_t now = clock_ms();
+    // A wake that has passed is the business of whoever set it, not a
+    // reason to stop waiting again and again.
+    if (clock_state.wake_set && !deadline_passed(now, clock_state.wake_at) &&
+        std::int32_t(clock_state.wake_at - deadline) < 0)
+        deadline = clock_state.wake_at;
     if (deadline_passed(now, deadline))
         return fd >= 0 && descriptor_ready(fd, what, 0);
     if (clock_state.simulated) {

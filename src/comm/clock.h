@@ -10,6 +10,10 @@ namespace zem {
 struct ClockState {
     bool simulated = false;
     std::uint32_t simulated_now = 0;
+    // When something with no descriptor to watch happens next (the modem
+    // model on a mem: line answering): no wait sleeps past it.
+    bool wake_set = false;
+    std::uint32_t wake_at = 0;
 };
 
 extern ClockState clock_state;

@@ -7,7 +7,6 @@
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "comm/child_process.h"
+#include "comm/kernel_termios.h"
 #include "comm/line_termios.h"
 
 namespace zem {
@@ -24,8 +25,6 @@ namespace {
 constexpr std::uint16_t kQueueSize = 4096;
 constexpr winsize kWindowSize = {24, 80, 0, 0};
 constexpr const char* kTerm = "TERM=vt220";
-constexpr int kHangupChecks = 100;
-constexpr long kHangupCheckNs = 10'000'000;
 
 // The environment the command gets: ours with TERM set and no LINES or
 // COLUMNS, so programs take the window size. Built before the fork because
@@ -45,6 +44,7 @@ std::vector<std::string> command_environment()
 [[noreturn]] void run_command(int slave, int gate, const char* const argv[], char* const envp[])
 {
     constexpr int kGate = STDERR_FILENO + 1;
+    start_with_default_signals();
     setsid();
     ioctl(slave, TIOCSCTTY, 0);
     gate = fcntl(gate, F_DUPFD, kGate + 1);  // out of the way of the dup2 calls
@@ -77,26 +77,21 @@ public:
     {
         release();
         // Closing the master hangs the session up; the group signal reaches
-        // what the hang-up does not, and a command that ignores both is killed.
+        // what the hang-up does not, and the reaper kills a command that
+        // ignores both. Closing never waits for the command.
         close(master_);
         if (exited_)
             return;
         kill(-child_, SIGHUP);
-        const timespec pause{0, kHangupCheckNs};
-        for (int check = 0; check < kHangupChecks && !child_exited(); ++check)
-            nanosleep(&pause, nullptr);
-        if (exited_)
-            return;
-        kill(-child_, SIGKILL);
-        while (waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        reap_later(child_, true);
     }
 
     bool is_character_device() const override { return true; }
 
-    int set_baud(std::uint16_t bits_per_second) override
+    // The command sees the speed on its terminal; a pty takes any.
+    int set_baud(std::uint32_t bits_per_second) override
     {
-        return apply_speed(master_, bits_per_second);
+        return set_line_speed(master_, bits_per_second);
     }
 
     int set_line_control(std::uint8_t bits, std::uint8_t parity, std::uint8_t stop) override
@@ -180,13 +175,18 @@ public:
         return 0;
     }
 
-    // A pseudo-terminal has no line to hold in break.
-    int set_break(bool) override { return 0; }
+    // A pseudo-terminal has no line to hold in break (the kernel takes a
+    // break on its master and does nothing with it), and no DTR: it is hung
+    // up by closing it.
+    int set_break(bool) override { return ENOTSUP; }
+    int set_dtr(bool) override { return ENOTSUP; }
 
+    // The command is the modem and the host at once: ready and connected
+    // while it runs.
     int modem_input(std::uint8_t& signals) override
     {
         release();
-        signals = child_exited() ? 0 : kCarrierDetect;
+        signals = child_exited() ? 0 : kCarrierDetect | kDataSetReady | kClearToSend;
         return 0;
     }
 

@@ -1,6 +1,7 @@
 #include "comm/device_mem.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zem {
 
@@ -8,14 +9,31 @@ MemLine mem_line;
 
 namespace {
 
+void peer_catch_up()
+{
+    if (mem_line.peer)
+        mem_line.peer->catch_up();
+}
+
 class MemDevice final : public LineDevice {
 public:
-    MemDevice() { mem_line.open = true; ++mem_line.opens; }
-    ~MemDevice() override { mem_line.open = false; }
+    MemDevice()
+    {
+        mem_line.open = true;
+        mem_line.dtr = true;
+        ++mem_line.opens;
+    }
+    ~MemDevice() override
+    {
+        mem_line.open = false;
+        mem_line.dtr = false;
+        if (mem_line.peer)
+            mem_line.peer->closed();
+    }
 
     bool is_character_device() const override { return mem_line.character_device; }
 
-    int set_baud(std::uint16_t bps) override
+    int set_baud(std::uint32_t bps) override
     {
         if (mem_line.faults.set_baud == 0)
             mem_line.baud = bps;
@@ -48,6 +66,7 @@ public:
 
     int rx_queue(QueueCount& count) override
     {
+        peer_catch_up();
         count.waiting = std::uint16_t(std::min<std::size_t>(mem_line.to_terminal.size(), 0xFFFF));
         count.size = 4096;
         return mem_line.faults.rx_queue;
@@ -55,6 +74,7 @@ public:
 
     int tx_queue(QueueCount& count) override
     {
+        peer_catch_up();
         count.waiting = mem_line.tx_waiting;
         count.size = mem_line.tx_size;
         return mem_line.faults.tx_queue;
@@ -62,6 +82,7 @@ public:
 
     int read(std::uint8_t* buffer, int max, int& got) override
     {
+        peer_catch_up();
         got = 0;
         if (mem_line.faults.read != 0)
             return mem_line.faults.read;
@@ -76,32 +97,61 @@ public:
 
     int write(const std::uint8_t* bytes, int count, int& written) override
     {
+        peer_catch_up();
         written = 0;
         if (mem_line.faults.write != 0)
             return mem_line.faults.write;
         mem_line.from_terminal.append(reinterpret_cast<const char*>(bytes), std::size_t(count));
         written = count;
         if (mem_line.peer)
-            mem_line.peer();
+            mem_line.peer->heard(bytes, count);
         return 0;
     }
 
     int set_break(bool on) override
     {
+        peer_catch_up();
         if (on && !mem_line.break_on)
             ++mem_line.breaks;
+        if (mem_line.peer && on != mem_line.break_on)
+            mem_line.peer->break_changed(on);
         mem_line.break_on = on;
+        return 0;
+    }
+
+    int set_dtr(bool on) override
+    {
+        peer_catch_up();
+        if (mem_line.faults.set_dtr != 0)
+            return mem_line.faults.set_dtr;
+        const bool changed = on != mem_line.dtr;
+        if (changed && !on)
+            ++mem_line.dtr_drops;
+        mem_line.dtr = on;
+        if (mem_line.peer && changed)
+            mem_line.peer->dtr_changed(on);
         return 0;
     }
 
     int modem_input(std::uint8_t& signals) override
     {
-        signals = mem_line.carrier ? kCarrierDetect : 0;
-        return mem_line.faults.modem_input;
+        peer_catch_up();
+        signals = 0;
+        if (mem_line.faults.modem_input != 0)
+            return mem_line.faults.modem_input;
+        const std::pair<bool, std::uint8_t> lines[] = {{mem_line.carrier, kCarrierDetect},
+                                                       {mem_line.data_set_ready, kDataSetReady},
+                                                       {mem_line.clear_to_send, kClearToSend},
+                                                       {mem_line.ring, kRingIndicator}};
+        for (const auto& [on, signal] : lines)
+            if (on)
+                signals |= signal;
+        return 0;
     }
 
     int com_error(std::uint16_t& word) override
     {
+        peer_catch_up();
         word = mem_line.pending_error;
         mem_line.pending_error = 0;
         return 0;
@@ -109,6 +159,7 @@ public:
 
     int flush_input() override
     {
+        peer_catch_up();
         mem_line.to_terminal.clear();
         ++mem_line.flushes;
         return 0;

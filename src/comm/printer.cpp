@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "comm/clock.h"
 #include "comm/printer_device.h"
 #include "config/settings.h"
 #include "shell/ws.h"
@@ -16,6 +17,46 @@ PrinterState printer;
 namespace {
 
 constexpr const char* kLptNames[] = {"LPT1", "LPT2", "LPT3"};
+
+void printer_box(const char* name)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "Unable to Open Printer Port '%s'", name);
+    ws_message_box(ws_active_window(), text, "ZEM", MB_OK | MB_CRITICAL);
+}
+
+void close_device(bool abandon)
+{
+    printer_device_close(printer.printer_handle, printer.printer_child, abandon);
+    printer.printer_handle = -1;
+    printer.printer_child = -1;
+    printer.pending.clear();
+}
+
+// Closed at once and reported later, from the window's poll, so the box
+// never opens in the middle of host input.
+void lose_printer()
+{
+    printer.lost_printer = settings.printer;
+    close_device(true);
+}
+
+// Writes what the device takes; false when the write failed and the
+// printer is lost.
+bool write_pending()
+{
+    std::size_t taken = 0;
+    const int error = printer_device_write(printer.printer_handle, reinterpret_cast<const std::uint8_t*>(printer.pending.data()),
+                                           printer.pending.size(), taken);
+    if (taken != 0) {
+        printer.pending.erase(0, taken);
+        printer.stall_at = clock_ms() + kPrinterStallMs;
+    }
+    if (error == 0)
+        return true;
+    lose_printer();
+    return false;
+}
 
 }  // namespace
 
@@ -38,12 +79,10 @@ int printer_open()
 {
     // Opening again must not leave the earlier device (or its command) behind.
     printer_close();
-    printer.printer_handle = printer_device_open(printer_spec(settings.printer));
+    printer.printer_handle = printer_device_open(printer_spec(settings.printer), printer.printer_child);
     if (printer.printer_handle != -1)
         return 1;
-    char text[64];
-    std::snprintf(text, sizeof text, "Unable to Open Printer Port '%s'", settings.printer);
-    ws_message_box(ws_active_window(), text, "ZEM", MB_OK | MB_CRITICAL);
+    printer_box(settings.printer);
     return 0;
 }
 
@@ -51,14 +90,55 @@ void printer_close()
 {
     if (printer.printer_handle == -1)
         return;
-    printer_device_close(printer.printer_handle);
-    printer.printer_handle = -1;
+    const std::uint32_t deadline = clock_ms() + kPrinterCloseMs;
+    while (!printer.pending.empty() && write_pending() && !printer.pending.empty() &&
+           !deadline_passed(clock_ms(), deadline))
+        wait_until(printer.printer_handle, WaitFor::output, deadline);
+    if (printer.printer_handle == -1)
+        return;
+    // What the device did not take in time is a lost printout, not a quiet one.
+    if (!printer.pending.empty())
+        lose_printer();
+    else
+        close_device(false);
 }
 
 void printer_put_char(std::uint8_t b)
 {
-    if (printer.printer_handle != -1)
-        printer_device_write(printer.printer_handle, b);
+    if (printer.printer_handle == -1)
+        return;
+    if (printer.pending.size() >= kPrinterBufferLimit) {
+        lose_printer();
+        return;
+    }
+    // Bytes already waiting mean the device was full a moment ago; the
+    // window's poll hands them over, in one write.
+    const bool backlog = !printer.pending.empty();
+    printer.pending.push_back(char(b));
+    if (!backlog) {
+        printer.stall_at = clock_ms() + kPrinterStallMs;
+        write_pending();
+    }
+}
+
+bool printer_drain()
+{
+    if (printer.printer_handle != -1 && (printer.pending.empty() || write_pending())) {
+        const bool stalled = !printer.pending.empty() && deadline_passed(clock_ms(), printer.stall_at);
+        if (stalled || printer_device_gone(printer.printer_handle))
+            lose_printer();
+    }
+    return printer.lost_printer.empty();
+}
+
+void printer_report_lost()
+{
+    if (printer.lost_printer.empty())
+        return;
+    const std::string name = printer.lost_printer;
+    // Cleared first: the box runs the loop, and the poll drains again.
+    printer.lost_printer.clear();
+    printer_box(name.c_str());
 }
 
 }  // namespace zem

@@ -1,9 +1,9 @@
 #include "comm/printer_device.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -11,19 +11,12 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "comm/child_process.h"
 #include "comm/printer.h"
 
 namespace zem {
 
 namespace {
-
-// The command a "|COMMAND" printer feeds, so that closing can wait for it.
-struct PrinterChild {
-    int fd = -1;
-    pid_t pid = -1;
-};
-
-PrinterChild printer_child;
 
 constexpr std::string_view kMemorySpec = "mem:";
 constexpr std::string_view kDevicePrefix = "/dev/";
@@ -62,35 +55,43 @@ bool command_exists(const std::string& command)
     }
 }
 
-int open_command(const std::string& command)
+// Only our end of the pipe is non-blocking; the command reads as usual. It
+// runs in a process group of its own, so that everything it starts can be
+// stopped together when its printout is abandoned.
+int open_command(const std::string& command, int& child)
 {
     if (!command_exists(command))
         return -1;
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0)
         return -1;
-    pid_t pid = fork();
-    if (pid < 0) {
-        close(ends[0]);
-        close(ends[1]);
-        return -1;
-    }
+    const char* const argv[] = {"sh", "-c", command.c_str(), nullptr};
+    pid_t pid = -1;
+    if (fcntl(ends[1], F_SETFL, O_NONBLOCK) == 0)
+        pid = fork();
     if (pid == 0) {
+        setpgid(0, 0);
         dup2(ends[0], STDIN_FILENO);
-        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        start_with_default_signals();
+        execv("/bin/sh", const_cast<char* const*>(argv));
         _exit(127);
     }
     close(ends[0]);
-    printer_child = {ends[1], pid};
+    if (pid < 0) {
+        close(ends[1]);
+        return -1;
+    }
+    setpgid(pid, pid);  // whichever of the two runs first
+    child = pid;
     return ends[1];
 }
 
 // Device paths are never created: a missing /dev/lp1 is a printer that is not
 // there, not a file to make. Other paths are appended to, so earlier printouts
-// stay.
+// stay. Opening does not wait either: a FIFO nobody reads fails at once.
 int open_path(const std::string& path)
 {
-    int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY;
+    int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (!std::string_view(path).starts_with(kDevicePrefix))
         flags |= O_CREAT;
     return open(path.c_str(), flags, 0666);
@@ -99,7 +100,7 @@ int open_path(const std::string& path)
 // A command that has exited must not take the program down with SIGPIPE: the
 // signal is held back for the write and a SIGPIPE it raised is taken away
 // again, leaving one that was already pending alone.
-void write_without_sigpipe(int fd, std::uint8_t b)
+int write_without_sigpipe(int fd, const std::uint8_t* bytes, std::size_t count, std::size_t& taken)
 {
     sigset_t pipe_set, old_set, pending;
     sigemptyset(&pipe_set);
@@ -107,47 +108,71 @@ void write_without_sigpipe(int fd, std::uint8_t b)
     sigpending(&pending);
     bool was_pending = sigismember(&pending, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe_set, &old_set);
-    ssize_t n;
-    do
-        n = write(fd, &b, 1);
-    while (n < 0 && errno == EINTR);
-    if (n < 0 && errno == EPIPE && !was_pending) {
+    int error = 0;
+    taken = 0;
+    while (taken < count) {
+        const ssize_t n = write(fd, bytes + taken, count - taken);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+                error = errno;
+            break;
+        }
+        taken += std::size_t(n);
+    }
+    if (error == EPIPE && !was_pending) {
         const timespec no_wait{0, 0};
         while (sigtimedwait(&pipe_set, nullptr, &no_wait) < 0 && errno == EINTR) {
         }
     }
     pthread_sigmask(SIG_SETMASK, &old_set, nullptr);
+    return error;
 }
 
 }  // namespace
 
-int printer_device_open(const std::string& spec)
+int printer_device_open(const std::string& spec, int& child)
 {
+    child = -1;
     if (spec == kMemorySpec)
         return kMemoryPrinter;
     if (spec.starts_with('|'))
-        return open_command(spec.substr(1));
+        return open_command(spec.substr(1), child);
     return open_path(spec);
 }
 
-void printer_device_write(int handle, std::uint8_t b)
+int printer_device_write(int handle, const std::uint8_t* bytes, std::size_t count, std::size_t& taken)
 {
-    if (handle == kMemoryPrinter)
-        printer.printer_capture.push_back(char(b));
-    else
-        write_without_sigpipe(handle, b);
+    if (handle != kMemoryPrinter)
+        return write_without_sigpipe(handle, bytes, count, taken);
+    printer.printer_capture.append(reinterpret_cast<const char*>(bytes), count);
+    taken = count;
+    return 0;
 }
 
-void printer_device_close(int handle)
+bool printer_device_gone(int handle)
+{
+    if (handle == kMemoryPrinter)
+        return false;
+    pollfd p{handle, POLLOUT, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL));
+}
+
+void printer_device_close(int handle, int child, bool abandon)
 {
     if (handle == kMemoryPrinter)
         return;
     close(handle);
-    if (handle != printer_child.fd)
+    if (child < 0)
         return;
-    while (waitpid(printer_child.pid, nullptr, 0) < 0 && errno == EINTR) {
+    // The group is ours while its leader is unreaped. A command stopped by
+    // job control would not see the signal until it runs again.
+    if (abandon) {
+        kill(-child, SIGTERM);
+        kill(-child, SIGCONT);
     }
-    printer_child = {};
+    reap_later(child, false);
 }
 
 }  // namespace zem

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 #include <cctype>
+#include <concepts>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -30,7 +31,7 @@ constexpr const char* kKeys[] = {
     "phone", "login", "init", "dialmethod", "dialprefix", "dialsuffix", "dialmax",
     "answerback", "backsp", "enter", "bell", "wrap", "echo", "terminal",
     "scroll", "winpos", "charset", "hangup", "dialwait", "screen", "hello",
-    "forecolor", "backcolor", "boldcolor", "printer",
+    "forecolor", "backcolor", "boldcolor", "printer", "statusline",
 };
 
 enum class Key {
@@ -38,9 +39,9 @@ enum class Key {
     phone, login, init, dialmethod, dialprefix, dialsuffix, dialmax,
     answerback, backsp, enter, bell, wrap, echo, terminal,
     scroll, winpos, charset, hangup, dialwait, screen, hello,
-    forecolor, backcolor, boldcolor, printer,
+    forecolor, backcolor, boldcolor, printer, statusline,
 };
-static_assert(std::size(kKeys) == std::size_t(Key::printer) + 1);
+static_assert(std::size(kKeys) == std::size_t(Key::statusline) + 1);
 
 constexpr const char* colour_names[] = {"black", "blue", "green", "cyan", "red", "magenta", "brown", "white"};
 
@@ -52,8 +53,8 @@ constexpr const char* kScreens[] = {"normal", "inverse"};
 constexpr const char* kCharsets[] = {"DEC", "IBM"};
 
 constexpr const char* kPrinterNames[] = {"LPT1", "LPT2", "LPT3"};
-constexpr std::uint16_t kBaudSteps[] = {300, 1200, 2400, 4800, 9600};
-constexpr std::uint16_t kTopBaud = 19200;
+constexpr std::uint32_t kBaudSteps[] = {300, 1200, 2400, 4800, 9600};
+constexpr std::uint32_t kTopStep = 19200;
 constexpr std::int16_t kDialmaxDefault = 5;
 constexpr std::int16_t kDialwaitMin = 15;
 
@@ -66,21 +67,57 @@ int name_index(std::string_view text, std::span<const char* const> names)
     return -1;
 }
 
-// Leading decimal number, pinned to the 16-bit range so that a huge value
-// cannot wrap into a small or negative one.
-std::int16_t number16(const char* value)
+// The leading decimal number of a value as atoi reads it (0 when there is
+// none), kept wide: every rule compares it and checks it against its field
+// before narrowing, so that 65836 cannot pass for 300 in a 16-bit field.
+// strtoll saturates, and its limits are outside every field's range.
+long long leading_number(const char* value)
 {
-    long n = std::strtol(value, nullptr, 10);
-    return std::int16_t(std::clamp<long>(n, INT16_MIN, INT16_MAX));
+    return std::strtoll(value, nullptr, 10);
 }
 
-std::uint16_t baud_step(const char* value)
+// Whether the field can hold the number: the one range check of the reader,
+// taken from the field's own type.
+template <std::integral Field>
+bool fits(const Field&, long long n)
 {
-    auto n = std::uint16_t(std::strtol(value, nullptr, 10));
-    for (std::uint16_t step : kBaudSteps)
-        if (n <= step)
-            return step;
-    return kTopBaud;
+    return std::in_range<Field>(n);
+}
+
+// Stores a number the field can hold; any other is refused and the field
+// keeps its value.
+template <std::integral Field>
+void store_number(Field& field, long long n)
+{
+    if (fits(field, n))
+        field = Field(n);
+}
+
+// Up to 19200 a number goes to the next of the old steps up, as it always
+// has; above it the number is the speed itself. One the field cannot hold
+// (a negative one among them) is refused.
+void set_baud(const char* value)
+{
+    long long n = leading_number(value);
+    if (!fits(settings.baud, n))
+        return;
+    const auto* step = std::find_if(std::begin(kBaudSteps), std::end(kBaudSteps), [n](auto s) { return n <= s; });
+    if (step != std::end(kBaudSteps))
+        settings.baud = *step;
+    else
+        settings.baud = n <= kTopStep ? kTopStep : std::uint32_t(n);
+}
+
+// A number below the least allowed stores the fallback, one the field
+// cannot hold is refused.
+template <std::integral Field>
+void set_number_at_least(Field& field, const char* value, long long least, Field fallback)
+{
+    long long n = leading_number(value);
+    if (n < least)
+        field = fallback;
+    else
+        store_number(field, n);
 }
 
 template <typename Field>
@@ -148,7 +185,7 @@ void apply_rule(Key key, const char* value, bool& bold_given)
         if (value[0] >= '1' && value[0] <= '3')
             s.port = std::int16_t(value[0] - '0');
         break;
-    case Key::baud: s.baud = baud_step(value); break;
+    case Key::baud: set_baud(value); break;
     case Key::bits: s.bits = value[0] == '7' ? 7 : 8; break;
     case Key::parity: set_parity(value); break;
     case Key::stop:
@@ -164,28 +201,22 @@ void apply_rule(Key key, const char* value, bool& bold_given)
     case Key::dialmethod: set_choice(s.dialmethod, value, kDialMethods); break;
     case Key::dialprefix: set_text_given(s.dialprefix, value); break;
     case Key::dialsuffix: set_text_given(s.dialsuffix, value); break;
-    case Key::dialmax: {
-        std::int16_t n = number16(value);
-        s.dialmax = n < 1 ? kDialmaxDefault : n;
-        break;
-    }
+    case Key::dialmax: set_number_at_least(s.dialmax, value, 1, kDialmaxDefault); break;
     case Key::answerback: set_text_given(s.answerback, value); break;
     case Key::backsp: set_byte_choice(s.backsp, value, "BS", 0x08, "DEL", 0x7F); break;
     case Key::enter: set_byte_choice(s.enter, value, "linefeed", 0x0A, "return", 0x0D); break;
     case Key::bell: set_choice(s.bell, value, kOffOn); break;
     case Key::wrap: set_choice(s.wrap, value, kOffOn); break;
     case Key::echo: set_choice(s.echo, value, kOffOn); break;
-    case Key::terminal: {
-        std::int16_t n = number16(value);
-        if (n == kVt52 || n == kVt100 || n == kVt220)
-            s.terminal = n;
+    case Key::terminal:
+        if (long long n = leading_number(value); n == kVt52 || n == kVt100 || n == kVt220)
+            store_number(s.terminal, n);
         break;
-    }
     case Key::scroll: s.scroll = same_text(value, "smooth"); break;
     case Key::winpos: break;
     case Key::charset: set_choice(s.charset, value, kCharsets); break;
     case Key::hangup: set_choice(s.hangup, value, kHangups); break;
-    case Key::dialwait: s.dialwait = std::max(number16(value), kDialwaitMin); break;
+    case Key::dialwait: set_number_at_least(s.dialwait, value, kDialwaitMin, kDialwaitMin); break;
     case Key::screen: set_choice(s.screen, value, kScreens); break;
     case Key::hello: set_choice(s.hello, value, kOffOn); break;
     case Key::forecolor:
@@ -204,6 +235,7 @@ void apply_rule(Key key, const char* value, bool& bold_given)
         }
         break;
     case Key::printer: set_printer(value); break;
+    case Key::statusline: set_choice(s.statusline, value, kOffOn); break;
     }
 }
 
@@ -321,7 +353,7 @@ bool config_write(const char* file_name)
     std::fprintf(f, "answerback=%s\r\n", s.answerback);
     std::fprintf(f, "login=%s\r\n", s.login);
     std::fprintf(f, "port=%d\r\n", com.open_port);
-    std::fprintf(f, "baud=%d\r\n", s.baud);
+    std::fprintf(f, "baud=%lu\r\n", static_cast<unsigned long>(s.baud));
     std::fprintf(f, "bits=%d\r\n", s.bits);
     std::fprintf(f, "parity=%s\r\n", parity_name(s.parity));
     std::fprintf(f, "stop=%c\r\n", s.stop == 2 ? '2' : '1');
@@ -338,6 +370,7 @@ bool config_write(const char* file_name)
     std::fprintf(f, "backcolor=%s\r\n", colour_name(back));
     std::fprintf(f, "boldcolor=%s\r\n", colour_name(term.bold_colour));
     std::fprintf(f, "printer=%s\r\n", s.printer);
+    std::fprintf(f, "statusline=%s\r\n", kOffOn[s.statusline]);
 
     // A full disk must not pass for a saved file.
     bool written = !std::ferror(f);

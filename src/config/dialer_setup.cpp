@@ -5,8 +5,8 @@
 #include "config/dialog_choices.h"
 #include "config/settings.h"
 #include "config/setup_dialogs.h"
-#include "dialer/dialer_flags.h"
 #include "shell/dialog_frame.h"
+#include "dialer/dialer_flags.h"
 
 namespace zem {
 
@@ -78,14 +78,6 @@ void ok(Hwnd dialog)
     ws_dismiss_dlg(dialog, 1);
 }
 
-void command(Hwnd dialog, int id)
-{
-    if (id == DID_OK)
-        ok(dialog);
-    else if (id == DID_CANCEL)
-        ws_dismiss_dlg(dialog, 0);
-}
-
 void control(Hwnd, int id, std::uint16_t notification)
 {
     if (notification != BN_CLICKED)
@@ -97,13 +89,13 @@ void control(Hwnd, int id, std::uint16_t notification)
         dialer_setup.hangup = value;
 }
 
-constexpr DialogHandlers kHandlers{init_dialog, command, control};
+constexpr DialogHandlers kHandlers = {.init = init_dialog, .ok = ok, .control = control};
 
 }  // namespace
 
 MResult CHGDIAL(Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2)
 {
-    return dialog_frame(kHandlers, dialog, msg, mp1, mp2);
+    return run_dialog_frame(kHandlers, dialog, msg, mp1, mp2);
 }
 
 }  // namespace zem

@@ -13,6 +13,7 @@
 #include "config/config_dialogs.h"
 #include "config/config_file.h"
 #include "config/window_title.h"
+#include "shell/dialog_frame.h"
 
 namespace zem {
 
@@ -75,27 +76,20 @@ void open_selected(Hwnd dialog)
     ws_dismiss_dlg(dialog, 1);
 }
 
+// A double click (or Enter) on a file opens it.
+void control(Hwnd dialog, int id, std::uint16_t notification)
+{
+    if (id == kFileList && notification == LN_ENTER)
+        open_selected(dialog);
+}
+
+constexpr DialogHandlers kHandlers = {.init = init_dialog, .ok = open_selected, .control = control};
+
 }  // namespace
 
 MResult LOADCFG(Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2)
 {
-    switch (msg) {
-    case WM_INITDLG:
-        init_dialog(dialog);
-        return 0;
-    case WM_COMMAND:
-        if (short1(mp1) == DID_OK)
-            open_selected(dialog);
-        else if (short1(mp1) == DID_CANCEL)
-            ws_dismiss_dlg(dialog, 0);
-        return 0;
-    case WM_CONTROL:
-        if (short1(mp1) == kFileList && short2(mp1) == LN_ENTER)
-            open_selected(dialog);
-        return 0;
-    default:
-        return ws_def_dlg_proc(dialog, msg, mp1, mp2);
-    }
+    return run_dialog_frame(kHandlers, dialog, msg, mp1, mp2);
 }
 
 }  // namespace zem

@@ -7,6 +7,7 @@
 #include "config/config_file.h"
 #include "config/settings.h"
 #include "config/window_title.h"
+#include "shell/dialog_frame.h"
 
 namespace zem {
 
@@ -82,25 +83,13 @@ void ok(Hwnd dialog)
     ws_dismiss_dlg(dialog, 1);
 }
 
+constexpr DialogHandlers kHandlers = {.init = init_dialog, .ok = ok};
+
 }  // namespace
 
 MResult MAKECFG(Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2)
 {
-    switch (msg) {
-    case WM_INITDLG:
-        init_dialog(dialog);
-        return 0;
-    case WM_COMMAND:
-        if (short1(mp1) == DID_OK)
-            ok(dialog);
-        else if (short1(mp1) == DID_CANCEL)
-            ws_dismiss_dlg(dialog, 0);
-        return 0;
-    case WM_CONTROL:
-        return 0;
-    default:
-        return ws_def_dlg_proc(dialog, msg, mp1, mp2);
-    }
+    return run_dialog_frame(kHandlers, dialog, msg, mp1, mp2);
 }
 
 }  // namespace zem

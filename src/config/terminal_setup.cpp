@@ -6,10 +6,10 @@
 #include "config/dialog_choices.h"
 #include "config/settings.h"
 #include "config/setup_dialogs.h"
+#include "shell/dialog_frame.h"
 #include "emulator/charsets.h"
 #include "emulator/terminal_state.h"
 #include "emulator/vio.h"
-#include "shell/dialog_frame.h"
 
 namespace zem {
 
@@ -184,13 +184,13 @@ void control(Hwnd, int id, std::uint16_t notification)
             terminal_setup.pending[g] = value;
 }
 
-constexpr DialogHandlers kHandlers{init_dialog, command, control};
+constexpr DialogHandlers kHandlers = {.init = init_dialog, .command = command, .control = control};
 
 }  // namespace
 
 MResult CHGTERM(Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2)
 {
-    return dialog_frame(kHandlers, dialog, msg, mp1, mp2);
+    return run_dialog_frame(kHandlers, dialog, msg, mp1, mp2);
 }
 
 }  // namespace zem

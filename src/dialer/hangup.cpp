@@ -30,7 +30,18 @@ void hangup_software()
 
 void hangup_hardware(Hwnd window)
 {
+    // With no port open there is no call, and reopening would open COM1 in
+    // place of the port the settings name.
+    if (com.open_port == 0)
+        return;
     settings.port = com.open_port;
+    // DTR drops on the open port, which stays ours all the while; a line
+    // without DTR (a command's pseudo-terminal) is closed and opened again.
+    if (com_set_dtr(false)) {
+        sleep_quarters(4);
+        com_set_dtr(true);
+        return;
+    }
     com_close();
     sleep_quarters(4);
     com_open(window);

@@ -14,29 +14,19 @@ namespace zem {
 
 namespace {
 
-void scroll_region_up()
-{
-    scroll_area(term.top_margin, 0, term.bottom_margin, kCols - 1, 1, 0);
-}
-
 void index()
 {
-    const int row = term.cursor_row;
-    if (row < term.bottom_margin || (row > term.bottom_margin && row < kRows - 1))
-        move_cursor(row + 1, term.cursor_col);
-    else
-        scroll_region_up();
+    index_row();
+    move_cursor(term.cursor_row, term.cursor_col);
 }
 
+// As IND, to column 0; where the region scrolls, the cursor goes to its
+// bottom margin.
 void next_line()
 {
-    const int row = term.cursor_row;
-    if (row < term.bottom_margin || (row > term.bottom_margin && row < kRows - 1)) {
-        move_cursor(row + 1, 0);
-    } else {
-        move_cursor(term.bottom_margin, 0);
-        scroll_region_up();
-    }
+    if (index_row())
+        term.cursor_row = term.bottom_margin;
+    move_cursor(term.cursor_row, 0);
 }
 
 void reverse_index()
@@ -63,13 +53,12 @@ void save_cursor()
     term.saved_valid = true;
 }
 
+// A wrap pending at the position left does not follow the cursor back.
 void restore_cursor()
 {
-    if (!term.saved_valid) {
-        // Nothing saved yet: restore the start-up state.
-        term.saved = {};
-        term.pending_wrap = false;
-    }
+    if (!term.saved_valid)
+        term.saved = {};  // nothing saved yet: the start-up state
+    term.pending_wrap = false;
     const SavedCursor& s = term.saved;
     term.renditions = s.renditions;
     term.gl_index = s.gl_index;
@@ -83,9 +72,9 @@ void restore_cursor()
     move_cursor(s.row, s.col);
 }
 
-// ESC P starts a control string, ESC \ or ESC / ends it; only a VT220
-// collects them, a VT100 shows their bytes as text.
-void start_control_string()
+// ESC P starts a device control string, ESC \ or ESC / ends it; only a
+// VT220 collects them, a VT100 shows their bytes as text.
+void start_device_control_string()
 {
     if (settings.terminal != kVt220)
         return;
@@ -95,10 +84,9 @@ void start_control_string()
 
 void end_control_string()
 {
-    if (settings.terminal != kVt220 || !host.dcs_active)
-        return;
-    define_user_keys(host.dcs_buffer);
-    host.dcs_active = false;
+    if (host.dcs_active && settings.terminal == kVt220)
+        define_user_keys(host.dcs_buffer);
+    abandon_control_string();
 }
 
 }  // namespace
@@ -126,7 +114,7 @@ void execute_escape(Hwnd)
             term.pending_wrap = false;
         }
         break;
-    case 'H': term.tab_stops[term.cursor_col] = 1; break;
+    case 'H': term.tab_stops[cursor_char()] = 1; break;
     case '7': save_cursor(); break;
     case '8': restore_cursor(); break;
     case '=': term.keypad_app = true; break;
@@ -142,7 +130,11 @@ void execute_escape(Hwnd)
         else if (b[2] == 'G')
             set_reply_form(false);
         break;
-    case 'P': start_control_string(); break;
+    case 'P': start_device_control_string(); break;
+    case ']': host.skipped_string = SkippedString::osc; break;
+    case '^':
+    case '_':
+    case 'X': host.skipped_string = SkippedString::other; break;
     case '\\':
     case '/': end_control_string(); break;
     case 'Z': primary_device_attributes(); break;

@@ -20,8 +20,9 @@ HostInputState host;
 
 namespace {
 
-// Second bytes that complete an escape sequence at once.
-constexpr char kEscFinals[] = "=>~cno}|/\\DMEHPZ78";
+// Second bytes that complete an escape sequence at once; among them the
+// introducers of the control strings (DCS, OSC, PM, APC, SOS).
+constexpr char kEscFinals[] = "=>~cno}|/\\DMEHPZ78]^_X";
 
 constexpr ByteSet kFinals = byte_set(kEscFinals);
 
@@ -36,8 +37,12 @@ std::uint8_t c1_letter(std::uint8_t b)
     case 0x8E: return 'N';   // SS2
     case 0x8F: return 'O';   // SS3
     case 0x90: return 'P';   // DCS
+    case 0x98: return 'X';   // SOS
     case 0x9B: return '[';   // CSI
     case 0x9C: return '\\';  // ST
+    case 0x9D: return ']';   // OSC
+    case 0x9E: return '^';   // PM
+    case 0x9F: return '_';   // APC
     default: return 0;
     }
 }
@@ -96,48 +101,44 @@ void printer_echo(std::uint8_t b)
 }
 
 // A character after one written in the last column with autowrap on starts
-// the next line, scrolling the region at its bottom.
+// the next line, as IND goes down.
 void wrap_to_next_line()
 {
-    if (term.cursor_row < term.bottom_margin) {
-        ++term.cursor_row;
-    } else {
-        scroll_area(term.top_margin, 0, term.bottom_margin, kCols - 1, 1, 0);
+    if (index_row())
         term.line_attr[term.cursor_row] = 0;
-    }
     term.cursor_col = 0;
 }
 
 void line_feed()
 {
-    if (term.cursor_row < term.bottom_margin) {
-        ++term.cursor_row;
-        if (term.newline_mode)
-            term.cursor_col = 0;
-    } else {
-        scroll_area(term.top_margin, 0, term.bottom_margin, kCols - 1, 1, 0);
-        if (term.newline_mode)
-            term.cursor_col = 0;
+    if (index_row())
         term.line_attr[term.cursor_row] = 0;
-    }
+    if (term.newline_mode)
+        term.cursor_col = 0;
     move_cursor(term.cursor_row, term.cursor_col);
 }
 
+// Tab stops count characters: on a double-width row the stop after
+// character c is the first stop beyond c, in the cells of that character.
 void horizontal_tab()
 {
-    int col = term.cursor_col;
-    int stop = col + 1;
-    while (stop < term.line_length && !term.tab_stops[stop])
-        ++stop;
-    if (stop >= term.line_length)
-        stop = term.line_length - 1;
+    const int width = char_width(term.cursor_row);
+    const int chars = term.line_length / width;
+    int next = cursor_char() + 1;
+    while (next < chars && !term.tab_stops[next])
+        ++next;
+    if (next >= chars)
+        next = chars - 1;
+    const int col = term.cursor_col;
+    const int stop = next * width;
     if (term.insert_mode) {
-        // Only the blanks up to the stop, and never past the visible row.
+        // Only the blanks up to the stop, and never past the last character
+        // the row shows.
         int blanks = 0;
         if (stop < kCols)
             blanks = stop - col;
-        else if (col < kCols - 1)
-            blanks = kCols - 1 - col;
+        else if (col < kCols - width)
+            blanks = kCols - width - col;
         if (blanks > 0)
             insert_cells(blanks);
     }
@@ -150,15 +151,21 @@ void dispatch_byte(Hwnd window, std::uint8_t b)
     const bool vt52 = settings.terminal == kVt52;
     switch (host.esc_count) {
     case 0:
-        if (!host.dcs_active)
+        if (host.dcs_active) {
+            if (host.dcs_count < kDcsBufferSize) {
+                host.dcs_buffer[host.dcs_count++] = b;
+                host.dcs_buffer[host.dcs_count] = 0;
+            }
+        } else if (host.skipped_string == SkippedString::none) {
             display_char(b);
-        else if (host.dcs_count < kDcsBufferSize) {
-            host.dcs_buffer[host.dcs_count++] = b;
-            host.dcs_buffer[host.dcs_count] = 0;
         }
         return;
     case 1:
         store(b);
+        // An escape sequence other than the string terminator ends the
+        // string unfinished and is carried out on its own.
+        if (in_control_string() && b != '\\' && b != '/')
+            abandon_control_string();
         if (vt52) {
             if (b != 'Y')
                 run_vt52();
@@ -274,11 +281,27 @@ void dispatch_byte(Hwnd window, std::uint8_t b)
 // is collected.
 int begin_control_sequence(Hwnd window, const std::uint8_t* bytes, int i, int count)
 {
+    if (in_control_string())
+        abandon_control_string();
     if (int length = run_plain_control_sequence(window, bytes + i, count - i))
         return i + length;
     start_sequence();
     store('[');
     return collect_control_sequence(window, bytes, i, count);
+}
+
+// A control inside a control string: CAN and SUB cancel the string and then
+// act as ever, BEL is the end of an OSC, every other control is dropped.
+// Returns whether the control still acts.
+[[gnu::noinline]] bool control_in_string(std::uint8_t b)
+{
+    if (b == CAN || b == SUB) {
+        abandon_control_string();
+        return true;
+    }
+    if (b == BEL && host.skipped_string == SkippedString::osc)
+        abandon_control_string();
+    return false;
 }
 
 // One byte through the state machine.
@@ -299,7 +322,7 @@ void input_byte(Hwnd window, std::uint8_t b)
         dispatch_byte(window, b);
     else if (b == ESC)
         start_sequence();
-    else if (b != NUL && !host.dcs_active)
+    else if (b != NUL && (!in_control_string() || control_in_string(b)))
         execute_control(b);
 }
 
@@ -326,7 +349,7 @@ void host_input(Hwnd window, const std::uint8_t* bytes, int count)
         }
         int next = i;
         if (host.esc_count == 0) {
-            if (b >= 0x20 && b <= 0x7F && !host.dcs_active)
+            if (b >= 0x20 && b <= 0x7F && !in_control_string())
                 next = display_run(bytes, i, count);
         } else if (host.esc_count == 2 && host.esc_buffer[1] == '[') {
             next = begin_control_sequence(window, bytes, i, count);
@@ -368,7 +391,7 @@ void display_char(std::uint8_t b)
 
     if (col < kCols) {
         if (term.insert_mode)
-            insert_cells(double_width ? 2 : 1);
+            insert_cells(char_width(row));
         if (vio_write_cell(cell, row, col) != 0)
             ws_alarm(Alarm::error);
     }
@@ -404,7 +427,7 @@ void execute_control(std::uint8_t b)
         return;
     case BS:
         if (!controller && term.cursor_col > 0)
-            move_cursor(term.cursor_row, term.cursor_col - 1);
+            move_cursor(term.cursor_row, term.cursor_col - char_width(term.cursor_row));
         term.pending_wrap = false;
         break;
     case HT:

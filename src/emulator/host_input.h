@@ -25,17 +25,34 @@ constexpr std::uint8_t ESC = 0x1B;
 constexpr int kEscBufferSize = 256;
 constexpr int kDcsBufferSize = 512;
 
-// The dispatcher's state: the sequence being collected and the device control
-// string being filled.
+// The control strings that are read to their end and dropped: OSC (which
+// also ends at BEL), and PM, APC and SOS.
+enum class SkippedString : std::uint8_t { none, osc, other };
+
+// The dispatcher's state: the sequence being collected and the control
+// string being read, a device control string into its buffer.
 struct HostInputState {
     std::uint8_t esc_buffer[kEscBufferSize + 1]{};
     std::int16_t esc_count = 0;  // 0 in the ground state
     bool dcs_active = false;
+    SkippedString skipped_string = SkippedString::none;
     std::uint8_t dcs_buffer[kDcsBufferSize + 1]{};
     std::int16_t dcs_count = 0;
 };
 
 extern HostInputState host;
+
+inline bool in_control_string()
+{
+    return host.dcs_active || host.skipped_string != SkippedString::none;
+}
+
+// Ends the control string being read without acting on it.
+inline void abandon_control_string()
+{
+    host.dcs_active = false;
+    host.skipped_string = SkippedString::none;
+}
 
 // Hands a block received from the host to the log and then to the emulator,
 // byte by byte. The caller's buffer is left unchanged.

@@ -46,4 +46,16 @@ void auto_print_off()
     }
 }
 
+void printer_service()
+{
+    if (printer_drain())
+        return;
+    // A printer opened again since (a new device name) keeps the mode.
+    if (printer.printer_handle == -1) {
+        term.auto_print = false;
+        term.printer_controller = false;
+    }
+    printer_report_lost();
+}
+
 }  // namespace zem

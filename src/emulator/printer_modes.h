@@ -20,4 +20,8 @@ void printer_controller_off();
 void auto_print_on();
 void auto_print_off();
 
+// On the window's poll: hands the printer what waits, and when the printer
+// has been lost ends its mode before the loss is reported.
+void printer_service();
+
 }  // namespace zem

@@ -73,7 +73,7 @@ void device_status_report()
     case 6: {
         char text[32];
         std::snprintf(text, sizeof text, "%s%d;%dR", replies.csi_prefix, term.cursor_row + 1,
-                      term.cursor_col + 1);
+                      cursor_char() + 1);
         send_reply(text);
         break;
     }

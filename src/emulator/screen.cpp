@@ -32,6 +32,17 @@ void error_beep_on_failure(int rc)
 
 }  // namespace
 
+bool index_row()
+{
+    const int row = term.cursor_row;
+    if (row < term.bottom_margin || (row > term.bottom_margin && row < kRows - 1)) {
+        term.cursor_row = std::int16_t(row + 1);
+        return false;
+    }
+    scroll_area(term.top_margin, 0, term.bottom_margin, kCols - 1, 1, 0);
+    return true;
+}
+
 void hide_cursor()
 {
     CursorType type = vio_get_cursor_type();
@@ -72,6 +83,7 @@ void make_attribute(std::uint16_t renditions, ScreenCell& cell)
         cell.ext |= kUnderline;
     else
         cell.ext &= std::uint8_t(~kUnderline);
+    cell.look = std::uint8_t(((renditions & kBold) ? kLookBold : 0) | ((renditions & kBlink) ? kLookBlink : 0));
 }
 
 void update_attributes()

@@ -10,17 +10,38 @@
 
 namespace zem {
 
+// Cells per character on a row. A double-width row holds characters of two
+// cells, and every position and count on it is in characters.
+inline int char_width(int row)
+{
+    return term.line_attr[row] != 0 ? 2 : 1;
+}
+
+// The cursor's column counted in characters of its row: tab stops and
+// position reports count characters.
+inline int cursor_char()
+{
+    return term.cursor_col / char_width(term.cursor_row);
+}
+
 // Places the cursor; the platform cursor stops at the last visible column.
 // Every interpreter keeps the position on the screen; this keeps it there
-// also for values the host sent out of range.
-inline void move_cursor(int row, int col)
+// also for values the host sent out of range. On a double-width row the
+// cursor stands on the first cell of a character, never on its right half.
+[[gnu::always_inline]] inline void move_cursor(int row, int col)
 {
     row = row < 0 ? 0 : row >= kRows ? kRows - 1 : row;
     col = col < 0 ? 0 : col >= term.line_length ? term.line_length - 1 : col;
+    if ((col & 1) != 0 && term.line_attr[row] != 0)
+        --col;
     term.cursor_row = std::int16_t(row);
     term.cursor_col = std::int16_t(col);
     vio_set_cursor_pos(row, col < kCols ? col : kCols - 1);
 }
+// The cursor row one down, as IND moves it: on the bottom margin, and on the
+// last row below it, the region scrolls up instead. Returns whether it did.
+// The platform cursor is left to the caller.
+bool index_row();
 void hide_cursor();
 void show_cursor();
 void make_attribute(std::uint16_t renditions, ScreenCell& cell);

@@ -29,6 +29,12 @@ int first_value()
     return param_value(0);
 }
 
+// n (default 1) characters of the cursor row, in cells.
+int cells_n()
+{
+    return param_n() * char_width(term.cursor_row);
+}
+
 // The row and column a CUP names, kept on the screen.
 void cursor_position()
 {
@@ -38,9 +44,7 @@ void cursor_position()
         row = std::min(row + term.top_margin, int(term.bottom_margin));
     else
         row = std::min(row, kRows - 1);
-    if (term.line_attr[row])
-        col *= 2;
-    move_cursor(row, std::min(col, term.line_length - 1));
+    move_cursor(row, std::min(col * char_width(row), term.line_length - 1));
 }
 
 void cursor_up(int n)
@@ -55,13 +59,16 @@ void cursor_down(int n)
     move_cursor(std::min(row, int(term.bottom_margin)), term.cursor_col);
 }
 
-void cursor_back(int n)
+void cursor_forward(int cells)
+{
+    move_cursor(term.cursor_row, std::min(term.cursor_col + cells, term.line_length - 1));
+}
+
+void cursor_back(int cells)
 {
     if (term.cursor_col == 0)
         return;
-    if (term.line_attr[term.cursor_row])
-        n *= 2;
-    move_cursor(term.cursor_row, std::max(term.cursor_col - n, 0));
+    move_cursor(term.cursor_row, std::max(term.cursor_col - cells, 0));
 }
 
 // Gives unprotected cells from (row, from) to (row, to) a space, attributes kept.
@@ -73,10 +80,18 @@ void selective_erase_row(int row, int from, int to)
             vio_write_n_char(' ', 1, row, c);
 }
 
+// The last cell of the cursor's character: erasing through the cursor takes
+// the right half of a double-width character with it.
+int cursor_last_cell()
+{
+    return term.cursor_col + char_width(term.cursor_row) - 1;
+}
+
 void erase_in_display()
 {
     const int row = term.cursor_row;
     const int col = term.cursor_col;
+    const int through = cursor_last_cell();
     const int last = term.line_length - 1;
     if (parsed.params[0][0] == '?') {
         take_private_marker(0);
@@ -89,7 +104,7 @@ void erase_in_display()
         case 1:
             for (int r = 0; r < row; ++r)
                 selective_erase_row(r, 0, last);
-            selective_erase_row(row, 0, col);
+            selective_erase_row(row, 0, through);
             break;
         case 2:
             for (int r = 0; r < kRows; ++r)
@@ -110,7 +125,7 @@ void erase_in_display()
     case 1:
         if (row != 0)
             scroll_area(0, 0, row - 1, kCols - 1, 0, 0);
-        scroll_area(row, 0, row, std::min(col, kCols - 1), 0, 0);
+        scroll_area(row, 0, row, std::min(through, kCols - 1), 0, 0);
         break;
     case 2:
         erase_area(0, 0, kRows - 1, kCols - 1);
@@ -123,11 +138,12 @@ void erase_in_line()
 {
     const int row = term.cursor_row;
     const int col = term.cursor_col;
+    const int through = cursor_last_cell();
     if (parsed.params[0][0] == '?') {
         take_private_marker(0);
         switch (first_value()) {
         case 0: selective_erase_row(row, col, term.line_length - 1); break;
-        case 1: selective_erase_row(row, 0, col); break;
+        case 1: selective_erase_row(row, 0, through); break;
         case 2: selective_erase_row(row, 0, term.line_length - 1); break;
         }
         return;
@@ -138,7 +154,7 @@ void erase_in_line()
             erase_area(row, col, row, kCols - 1);
         break;
     case 1:
-        erase_area(row, 0, row, std::min(col, kCols - 1));
+        erase_area(row, 0, row, std::min(through, kCols - 1));
         break;
     case 2:
         erase_area(row, 0, row, kCols - 1);
@@ -250,12 +266,12 @@ void execute_control_sequence(Hwnd window, int final_byte)
     switch (final_byte) {
     case '@':
         if (term.cursor_col < kCols)
-            insert_cells(param_n());
+            insert_cells(cells_n());
         break;
     case 'A': cursor_up(param_n()); break;
     case 'B': cursor_down(param_n()); break;
-    case 'C': move_cursor(term.cursor_row, std::min(term.cursor_col + param_n(), term.line_length - 1)); break;
-    case 'D': cursor_back(param_n()); break;
+    case 'C': cursor_forward(cells_n()); break;
+    case 'D': cursor_back(cells_n()); break;
     case 'H':
     case 'f': cursor_position(); break;
     case 'J': erase_in_display(); break;
@@ -264,12 +280,12 @@ void execute_control_sequence(Hwnd window, int final_byte)
     case 'M': delete_lines(param_n()); break;
     case 'P':
         if (term.cursor_col < kCols)
-            delete_cells(param_n());
+            delete_cells(cells_n());
         break;
     case 'X':
         if (term.cursor_col < kCols)
             erase_area(term.cursor_row, term.cursor_col, term.cursor_row,
-                       std::min(term.cursor_col + param_n() - 1, kCols - 1));
+                       std::min(term.cursor_col + cells_n() - 1, kCols - 1));
         break;
     case 'c':
         if (parsed.params[0][0] == '>')
@@ -279,7 +295,7 @@ void execute_control_sequence(Hwnd window, int final_byte)
         break;
     case 'g':
         if (first_value() == 0)
-            term.tab_stops[term.cursor_col] = 0;
+            term.tab_stops[cursor_char()] = 0;
         else if (first_value() == 3)
             std::fill(std::begin(term.tab_stops), std::end(term.tab_stops), 0);
         break;

@@ -26,6 +26,7 @@ void cursor_function(std::uint8_t letter)
 {
     const int row = term.cursor_row;
     const int col = term.cursor_col;
+    const int width = char_width(row);  // a double-width row counts characters
     switch (letter) {
     case 'A':
         if (row > 0)
@@ -36,12 +37,12 @@ void cursor_function(std::uint8_t letter)
             move_cursor(row + 1, col);
         break;
     case 'C':
-        if (col < kCols - 1)
-            move_cursor(row, col + 1);
+        if (col < kCols - width)
+            move_cursor(row, col + width);
         break;
     case 'D':
         if (col > 0)
-            move_cursor(row, col - 1);
+            move_cursor(row, col - width);
         break;
     case 'H':
         move_cursor(0, 0);
@@ -60,11 +61,13 @@ void cursor_function(std::uint8_t letter)
     case 'K':
         scroll_area(row, col, row, kCols - 1, 0, 0);
         break;
-    case 'Y':
+    case 'Y': {
         // The coordinates come straight from the line; off-screen ones stop
         // at the last row and column.
-        move_cursor(host.esc_buffer[2] - 32, host.esc_buffer[3] - 32);
+        const int to_row = std::clamp(host.esc_buffer[2] - 32, 0, kRows - 1);
+        move_cursor(to_row, (host.esc_buffer[3] - 32) * char_width(to_row));
         break;
+    }
     }
 }
 

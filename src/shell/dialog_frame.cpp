@@ -2,7 +2,7 @@
 
 namespace zem {
 
-MResult dialog_frame(const DialogHandlers& handlers, Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2)
+MResult run_dialog_frame(const DialogHandlers& handlers, Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2)
 {
     switch (msg) {
     case WM_INITDLG:
@@ -12,6 +12,10 @@ MResult dialog_frame(const DialogHandlers& handlers, Hwnd dialog, std::uint32_t 
     case WM_COMMAND:
         if (handlers.command)
             handlers.command(dialog, short1(mp1));
+        else if (short1(mp1) == DID_OK && handlers.ok)
+            handlers.ok(dialog);
+        else if (short1(mp1) == DID_CANCEL)
+            ws_dismiss_dlg(dialog, 0);
         return 0;
     case WM_CONTROL:
         if (handlers.control)

@@ -10,13 +10,19 @@
 #include "config/settings.h"
 #include "config/setup_dialogs.h"
 #include "config/window_title.h"
+#include "dialer/autodial.h"
 #include "dialer/dialer_flags.h"
 #include "dialer/hangup.h"
+#include "dialer/login_script.h"
 #include "emulator/screen.h"
 #include "emulator/terminal_state.h"
 #include "resources/resources.h"
 #include "shell/about.h"
 #include "shell/terminal_window.h"
+#include "transfer/file_selector.h"
+#include "transfer/kermit_transfer.h"
+#include "transfer/transfer_dialogs.h"
+#include "transfer/transfer_flags.h"
 
 namespace zem {
 
@@ -50,6 +56,19 @@ void refresh_screen(Hwnd window, bool screen_before)
     update_title(window);
 }
 
+void login(Hwnd window)
+{
+    if (settings.login[0] != '\0')
+        run_login_script(window);
+}
+
+void dial(Hwnd window)
+{
+    dialer.dial_abort = false;
+    if (ws_dlg_box(window, kAutodialDialog, AUTODIAL) == 1 && dialer.line_connected)
+        login(window);
+}
+
 void open_configuration(Hwnd window)
 {
     if (!connection_check(window))
@@ -58,7 +77,10 @@ void open_configuration(Hwnd window)
     if (ws_dlg_box(window, kOpenConfigDialog, LOADCFG) != 1)
         return;
     refresh_screen(window, screen_before);
-    // The dialer and the login script follow here once they are built.
+    if (settings.phone[0] != '\0')
+        dial(window);
+    else
+        login(window);
 }
 
 void save_configuration(Hwnd window)
@@ -121,6 +143,34 @@ void hangup(Hwnd window)
     dialer.line_connected = false;
 }
 
+void kermit_send_command(Hwnd window)
+{
+    if (ws_dlg_box(window, kFileSelectorDialog, FILSEL) == 1)
+        open_transfer_dialog(window, kProtocolKermit, 0);
+}
+
+void kermit_receive_command(Hwnd window)
+{
+    open_transfer_dialog(window, kProtocolKermit, 1);
+}
+
+void kermit_get_command(Hwnd window)
+{
+    open_transfer_dialog(window, kProtocolKermitGet, 1);
+}
+
+// No dialog shows how it went, so the result box does.
+void kermit_finish_command(Hwnd window)
+{
+    show_transfer_result(kermit_transfer(kNoWindow, kKermitFinish, nullptr, nullptr), window);
+}
+
+// The break of the F5 key, for keyboards and desktops that take F5 themselves.
+void send_break(Hwnd)
+{
+    com_send_break();
+}
+
 struct MenuCommand {
     int id;
     void (*run)(Hwnd window);
@@ -139,7 +189,14 @@ const MenuCommand kCommands[] = {
     {IDM_TERMINAL, terminal_setup_command},
     {IDM_COMM, comm_setup_command},
     {IDM_DIALER, dialer_setup_command},
+    {IDM_DIAL, dial},
+    {IDM_LOGIN, login},
     {IDM_HANGUP, hangup},
+    {IDM_SEND_BREAK, send_break},
+    {IDM_KERMIT_SEND, kermit_send_command},
+    {IDM_KERMIT_RECEIVE, kermit_receive_command},
+    {IDM_KERMIT_GET, kermit_get_command},
+    {IDM_KERMIT_FINISH, kermit_finish_command},
 };
 
 const MenuCommand* find_command(int id)

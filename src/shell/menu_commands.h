@@ -22,6 +22,11 @@ constexpr int IDM_DIALER = 3030;
 constexpr int IDM_DIAL = 4010;
 constexpr int IDM_LOGIN = 4020;
 constexpr int IDM_HANGUP = 4030;
+constexpr int IDM_SEND_BREAK = 4040;
+constexpr int IDM_KERMIT_SEND = 5010;
+constexpr int IDM_KERMIT_RECEIVE = 5020;
+constexpr int IDM_KERMIT_GET = 5030;
+constexpr int IDM_KERMIT_FINISH = 5040;
 
 void menu_command(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2);
 // Greys the items of the frame's menu whose command is not built.

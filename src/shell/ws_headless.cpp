@@ -201,6 +201,12 @@ void set_title(Hwnd frame, const std::string& text)
         f->title = text;
 }
 
+void set_status_text(Hwnd frame, const std::string& text)
+{
+    if (HeadlessFrame* f = find_frame(frame))
+        f->status_text = text;
+}
+
 void set_menu_check(Hwnd, int, bool) {}
 
 void set_menu_enabled(Hwnd, int, bool) {}
@@ -265,8 +271,15 @@ void modal_pass()
 
 void set_item_text(Hwnd dialog, int id, const std::string& text)
 {
-    if (HeadlessControl* c = headless_control(dialog, id))
-        c->text = c->kind == ControlKind::entry ? text.substr(0, std::size_t(std::max(c->limit, 0))) : text;
+    HeadlessControl* c = headless_control(dialog, id);
+    if (!c)
+        return;
+    const std::string shown = c->kind == ControlKind::entry ? text.substr(0, std::size_t(std::max(c->limit, 0))) : text;
+    if (shown == c->text)
+        return;
+    c->text = shown;
+    if (headless_ws.text_observer)
+        headless_ws.text_observer(*headless_dialog(dialog), id, shown);
 }
 
 std::string item_text(Hwnd dialog, int id)

@@ -47,6 +47,7 @@ struct HeadlessFrame {
     Hwnd client = kNoWindow;
     int resource_id = 0;
     std::string title;
+    std::string status_text;  // empty: no status line shown
     int fill_colour = CLR_BLACK;
     int invalidations = 0;
 };
@@ -90,6 +91,9 @@ struct HeadlessWs {
     // Called once a dialog has been initialised, as the user sees it; it may
     // set fields, click buttons or post keys. Without one, dialogs are cancelled.
     std::function<void(HeadlessDialog&)> dialog_responder;
+    // Told of each change of a dialog item's text as the program makes it,
+    // such as a status line the user watches.
+    std::function<void(const HeadlessDialog&, int id, const std::string& text)> text_observer;
 };
 
 extern HeadlessWs headless_ws;

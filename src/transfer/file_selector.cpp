@@ -221,13 +221,13 @@ void control(Hwnd dialog, int id, std::uint16_t notification)
     }
 }
 
-constexpr DialogHandlers kHandlers{init_dialog, command, control};
+constexpr DialogHandlers kHandlers{.init = init_dialog, .command = command, .control = control};
 
 }  // namespace
 
 MResult FILSEL(Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2)
 {
-    return dialog_frame(kHandlers, dialog, msg, mp1, mp2);
+    return run_dialog_frame(kHandlers, dialog, msg, mp1, mp2);
 }
 
 bool write_file_list(const std::vector<std::string>& paths)

@@ -2,7 +2,12 @@
 // what it printed.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include <cstdio>
 #include <sstream>
@@ -49,8 +54,47 @@ inline std::vector<std::string> split_lines(const std::string& text)
     return lines;
 }
 
+// A run of zem-cli with the processor time it took.
+struct MeasuredRun {
+    CliResult result;
+    double seconds = 0;      // wall-clock time
+    double cpu_seconds = 0;  // user and system time of zem-cli and what it reaped
+};
+
 class CliTest : public TempDirTest {
 protected:
+    // Runs zem-cli with the arguments (not shell words), its output and
+    // errors kept as run() keeps them.
+    static MeasuredRun run_measured(const std::vector<std::string>& args)
+    {
+        std::vector<const char*> argv{ZEM_CLI_PATH};
+        for (const std::string& arg : args)
+            argv.push_back(arg.c_str());
+        argv.push_back(nullptr);
+        MeasuredRun run;
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t child = fork();
+        if (child < 0)
+            return run;
+        if (child == 0) {
+            dup2(open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
+            dup2(open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
+            execv(argv[0], const_cast<char* const*>(argv.data()));
+            _exit(127);
+        }
+        int status = 0;
+        rusage usage{};
+        if (wait4(child, &status, 0, &usage) != child)
+            return run;
+        run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+        run.cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+        run.result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.result.out = split_lines(file_text("stdout.txt"));
+        run.result.err = file_text("stderr.txt");
+        return run;
+    }
+
     // Runs zem-cli with the arguments (shell words) and the bytes on stdin.
     static CliResult run(const std::string& args, std::string_view input = {})
     {

@@ -1,9 +1,4 @@
 // zem-cli connect with real programs on the line, run as a user runs it.
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -97,29 +92,23 @@ TEST_F(ConnectTest, KeysFollowTheTexts)
     EXPECT_EQ(r.out.end()[-2], "sent " + hex("one\rtwo\r"));
 }
 
+// A megabyte and more in a few seconds at most, where 20 KB a second
+// would take a minute.
+TEST_F(ConnectTest, FastOutputIsShownToItsEnd)
+{
+    CliResult r = connect("--com1 'exec:seq 1 200000' --wait 30");
+    ASSERT_EQ(r.out.size(), std::size_t(kReportLines));
+    EXPECT_EQ(r.out[kRows - 2], padded("200000")) << screen_text(r);
+    EXPECT_EQ(r.err, kLineGone);
+}
+
 // Takes ten seconds: the whole wait on a line where nothing happens.
 TEST_F(ConnectTest, SlowTenSecondIdleRunUsesLittleProcessorTime)
 {
-    const char* const argv[] = {ZEM_CLI_PATH, "connect", "--com1", "exec:sleep 30", "--wait", "10", nullptr};
-    const Clock::time_point start = Clock::now();
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        execv(argv[0], const_cast<char* const*>(argv));
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    ASSERT_EQ(wait4(child, &status, 0, &usage), child);
-    const double elapsed = seconds_since(start);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_GT(elapsed, 9.5);
-    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    EXPECT_LT(seconds(usage.ru_utime) + seconds(usage.ru_stime), 0.2);
+    const MeasuredRun run = run_measured({"connect", "--com1", "exec:sleep 30", "--wait", "10"});
+    EXPECT_EQ(run.result.status, 0);
+    EXPECT_GT(run.seconds, 9.5);
+    EXPECT_LT(run.cpu_seconds, 0.2);
 }
 
 TEST_F(ConnectTest, PortThatCannotBeOpenedShowsItsBox)

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "comm/child_process.h"
+#include "comm/clock.h"
 #include "support/zem_test.h"
 
 namespace zem {
@@ -60,7 +62,7 @@ std::unique_ptr<LineDevice> start(const std::string& command)
     return line;
 }
 
-std::uint8_t carrier(LineDevice& line)
+std::uint8_t modem_signals(LineDevice& line)
 {
     std::uint8_t signals = 0xFF;
     EXPECT_EQ(line.modem_input(signals), 0);
@@ -80,7 +82,7 @@ TEST_F(ExecDeviceTest, OutputThenLineGoneOnceTheCommandEnds)
 
     siginfo_t info;
     ASSERT_EQ(waitid(P_PID, pid, &info, WEXITED | WNOWAIT), 0);
-    EXPECT_EQ(carrier(*line), 0);
+    EXPECT_EQ(modem_signals(*line), 0);
     EXPECT_EQ(kill(pid, 0), -1) << "not reaped";
 
     // Writing to the ended command must not raise SIGPIPE; the byte goes nowhere.
@@ -103,7 +105,7 @@ TEST_F(ExecDeviceTest, CommandSeesVt220AndTheWindowSize)
 }
 
 struct LineCase {
-    std::uint16_t baud;
+    std::uint32_t baud;
     std::uint8_t bits, parity, stop, flow_replace;
     std::vector<std::string> stty_words;
 };
@@ -113,7 +115,7 @@ struct LineCase {
 const LineCase kLineCases[] = {
     {9600, 7, 2, 2, 0x0B, {"-parodd", "-cmspar", "cstopb", "ixon", "ixoff", "-crtscts"}},
     {19200, 8, 4, 0, 0x48, {"-parodd", "cmspar", "-cstopb", "-ixon", "-ixoff", "crtscts"}},
-    {1200, 8, 1, 0, 0x08, {"parodd", "-cmspar", "-ixon", "-ixoff", "-crtscts"}},
+    {115200, 8, 1, 0, 0x08, {"parodd", "-cmspar", "-ixon", "-ixoff", "-crtscts"}},
     {300, 7, 3, 2, 0x08, {"parodd", "cmspar", "cstopb"}},
 };
 
@@ -166,18 +168,69 @@ TEST_F(ExecDeviceTest, WrittenBytesReachTheCommand)
     EXPECT_EQ(out.rc, EIO);
 }
 
+pid_t first_line_pid(LineDevice& line)
+{
+    LineOutput out = read_until(line, "\n");
+    EXPECT_EQ(out.rc, 0);
+    return pid_t(std::atoi(out.text.c_str()));
+}
+
+void expect_gone(pid_t pid)
+{
+    EXPECT_EQ(kill(pid, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1);
+}
+
 TEST_F(ExecDeviceTest, ClosingEndsARunningCommand)
 {
     std::unique_ptr<LineDevice> line = start("echo $$; exec sleep 100");
     ASSERT_TRUE(line);
-    LineOutput out = read_until(*line, "\n");
-    ASSERT_EQ(out.rc, 0);
-    const pid_t pid = std::stoi(out.text);
-    EXPECT_EQ(carrier(*line), kCarrierDetect);
+    const pid_t pid = first_line_pid(*line);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(modem_signals(*line), kCarrierDetect | kDataSetReady | kClearToSend);
     line.reset();
-    EXPECT_EQ(kill(pid, 0), -1);
-    EXPECT_EQ(errno, ESRCH);
-    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1);
+    ASSERT_TRUE(test::wait_for_children());
+    expect_gone(pid);
+}
+
+TEST_F(ExecDeviceTest, ClosingDoesNotWaitForACommandThatIgnoresTheHangUp)
+{
+    clock_state.simulated = true;
+    std::unique_ptr<LineDevice> line = start("trap '' HUP; echo $$; exec sleep 30");
+    ASSERT_TRUE(line);
+    const pid_t pid = first_line_pid(*line);
+    ASSERT_GT(pid, 0);
+    line.reset();
+    // Back at once, the command still there until its grace is over.
+    reap_children();
+    EXPECT_EQ(kill(pid, 0), 0);
+    ASSERT_EQ(child_reaper.children.size(), 1u);
+    clock_state.simulated_now += kHangupGraceMs;
+    ASSERT_TRUE(test::wait_for_children());
+    expect_gone(pid);
+}
+
+TEST_F(ExecDeviceTest, CommandStartsWithDefaultSignals)
+{
+    // As under nohup or from a script: signals ignored and blocked here.
+    struct sigaction ignore = {}, old_int, old_quit, old_hup;
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGINT, &ignore, &old_int);
+    sigaction(SIGQUIT, &ignore, &old_quit);
+    sigaction(SIGHUP, &ignore, &old_hup);
+    sigset_t blocked, old_mask;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGPIPE);
+    sigaddset(&blocked, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &blocked, &old_mask);
+    std::unique_ptr<LineDevice> line = start("grep -E 'Sig(Ign|Blk)' /proc/self/status");
+    pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGQUIT, &old_quit, nullptr);
+    sigaction(SIGHUP, &old_hup, nullptr);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(read_until(*line).text, "SigBlk:\t0000000000000000\r\nSigIgn:\t0000000000000000\r\n");
 }
 
 TEST_F(ExecDeviceTest, RefusesWhatItCannotDo)
@@ -188,7 +241,11 @@ TEST_F(ExecDeviceTest, RefusesWhatItCannotDo)
 
     std::unique_ptr<LineDevice> line = start("true");
     ASSERT_TRUE(line);
-    EXPECT_EQ(line->set_baud(1234), EINVAL);
+    EXPECT_EQ(line->set_baud(0), EINVAL);
+    // A pty holds no break and has no DTR; the command's terminal has no
+    // way to be told of either.
+    EXPECT_EQ(line->set_break(true), ENOTSUP);
+    EXPECT_EQ(line->set_dtr(false), ENOTSUP);
     const std::uint8_t bad_line_controls[][3] = {{6, 0, 0}, {8, 5, 0}, {8, 0, 1}};
     for (const auto& lc : bad_line_controls)
         EXPECT_EQ(line->set_line_control(lc[0], lc[1], lc[2]), EINVAL) << int(lc[0]) << int(lc[1]) << int(lc[2]);

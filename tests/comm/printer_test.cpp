@@ -1,7 +1,9 @@
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "comm/printer.h"
 #include "support/temp_dir.h"
@@ -84,13 +86,26 @@ TEST_F(PrinterTest, MemoryPrinterCapturesUntilClosed)
     EXPECT_EQ(printer.printer_capture, "ab");
 }
 
-TEST_F(PrinterTest, CommandReceivesEverythingBeforeCloseReturns)
+TEST_F(PrinterTest, CommandReceivesMoreThanAPipeHoldsAsItReads)
 {
     printer.map.prn = "|cat > piped.out";
     ASSERT_EQ(printer_open(), 1);
-    print("to the spooler\r\n");
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += std::to_string(i) + "\r\n";
+    print(text);
+    // The window's poll hands over what waits.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!printer.pending.empty() && std::chrono::steady_clock::now() < deadline) {
+        ASSERT_TRUE(printer_drain());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(printer.pending.empty());
     printer_close();
-    EXPECT_EQ(file_text("piped.out"), "to the spooler\r\n");
+    ASSERT_TRUE(wait_for_children());
+    EXPECT_EQ(file_text("piped.out"), text);
+    EXPECT_TRUE(printer_drain());
+    EXPECT_TRUE(headless_ws.boxes.empty());
 }
 
 TEST_F(PrinterTest, CommandThatStopsReadingDoesNotKillTheProgram)

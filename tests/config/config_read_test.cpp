@@ -91,10 +91,12 @@ TEST_F(ConfigReadTest, KeyRules)
         {"BaUd=4800", FIELD(settings.baud), "4800"},
         {"baud=2000", FIELD(settings.baud), "2400"},
         {"baud=9601", FIELD(settings.baud), "19200"},
+        {"baud=19200", FIELD(settings.baud), "19200"},
+        {"baud=19201", FIELD(settings.baud), "19201"},  // above the old steps, the speed itself
+        {"baud=115200", FIELD(settings.baud), "115200"},
+        {"baud=250000", FIELD(settings.baud), "250000"},
         {"baud=100", FIELD(settings.baud), "300"},
         {"baud=fast", FIELD(settings.baud), "300"},
-        {"baud=-1", FIELD(settings.baud), "19200"},
-        {"baud=70000", FIELD(settings.baud), "4800"},  // 16 bits: 4464
         {"baud =9600", FIELD(settings.baud), "1200"},
 
         {"bits=9", FIELD(settings.bits), "8"},
@@ -114,20 +116,15 @@ TEST_F(ConfigReadTest, KeyRules)
         {"dialmethod=Tone", FIELD(settings.dialmethod), "0"},
         {"dialmethod=rotary", FIELD(settings.dialmethod), "1"},
         {"dialmax=0", FIELD(settings.dialmax), "5"},
-        {"dialmax=-3", FIELD(settings.dialmax), "5"},
         {"dialmax=12", FIELD(settings.dialmax), "12"},
-        {"dialmax=99999", FIELD(settings.dialmax), "32767"},
         {"dialwait=10", FIELD(settings.dialwait), "15"},
         {"dialwait=60", FIELD(settings.dialwait), "60"},
-        {"dialwait=99999", FIELD(settings.dialwait), "32767"},
-        {"dialwait=-99999", FIELD(settings.dialwait), "15"},
         {"hangup=Software", FIELD(settings.hangup), "1"},
         {"hangup=soft", FIELD(settings.hangup), "0"},
 
         {"terminal=52", FIELD(settings.terminal), "52"},
         {"terminal=200", FIELD(settings.terminal), "200"},
         {"terminal=220", FIELD(settings.terminal), "100"},
-        {"terminal=65736", FIELD(settings.terminal), "100"},  // would wrap to 200
         {"backsp=del", FIELD(settings.backsp), "127"},
         {"backsp=delete", FIELD(settings.backsp), "8"},
         {"enter=Return", FIELD(settings.enter), "13"},
@@ -169,6 +166,52 @@ TEST_F(ConfigReadTest, KeyRules)
         {"printer=lpt2", FIELD(printer.printer_handle), "-1"},
         {"printer=PRN", FIELD(settings.printer), "LPT3"},
         {"printer=LPT4", FIELD(settings.printer), "LPT3"},
+        {"statusline=off", FIELD(settings.statusline), "0"},
+        {"statusline=off\nstatusline=ON", FIELD(settings.statusline), "1"},
+        {"statusline=off\nstatusline=no", FIELD(settings.statusline), "0"},
+    };
+    check(cases);
+}
+
+// Numbers are read whole and checked against the field before they are
+// narrowed: a value out of range takes the key's rule for values below or
+// above what it allows, else it is refused and the field keeps its value
+// (a speed, which has no rule above, is refused whenever it does not fit).
+TEST_F(ConfigReadTest, NumbersOutOfRangeNeverWrap)
+{
+    const std::string huge = "99999999999999999999";  // more than a long holds
+    const ReadCase cases[] = {
+        {"baud=-1", FIELD(settings.baud), "1200"},
+        {"baud=-4294966996", FIELD(settings.baud), "1200"},  // 300 in 32 bits
+        {"baud=65836", FIELD(settings.baud), "65836"},      // 300 in 16 bits
+        {"baud=4294967295", FIELD(settings.baud), "4294967295"},
+        {"baud=4294967296", FIELD(settings.baud), "1200"},
+        {"baud=4294967596", FIELD(settings.baud), "1200"},  // 300 in 32 bits
+        {"baud=" + huge, FIELD(settings.baud), "1200"},
+        {"baud=-" + huge, FIELD(settings.baud), "1200"},
+        {"baud=2000bps", FIELD(settings.baud), "2400"},
+        {"baud= 9600", FIELD(settings.baud), "9600"},
+
+        {"dialmax=-3", FIELD(settings.dialmax), "5"},
+        {"dialmax=32767", FIELD(settings.dialmax), "32767"},
+        {"dialmax=32768", FIELD(settings.dialmax), "30"},
+        {"dialmax=65548", FIELD(settings.dialmax), "30"},  // 12 in 16 bits
+        {"dialmax=" + huge, FIELD(settings.dialmax), "30"},
+        {"dialmax=-" + huge, FIELD(settings.dialmax), "5"},
+        {"dialmax=12 tries", FIELD(settings.dialmax), "12"},
+
+        {"dialwait=-1", FIELD(settings.dialwait), "15"},
+        {"dialwait=-65476", FIELD(settings.dialwait), "15"},  // 60 in 16 bits
+        {"dialwait=65596", FIELD(settings.dialwait), "40"},   // 60 in 16 bits
+        {"dialwait=" + huge, FIELD(settings.dialwait), "40"},
+        {"dialwait=-" + huge, FIELD(settings.dialwait), "15"},
+        {"dialwait=60s", FIELD(settings.dialwait), "60"},
+
+        {"terminal=-65336", FIELD(settings.terminal), "100"},  // 200 in 16 bits
+        {"terminal=65736", FIELD(settings.terminal), "100"},   // 200 in 16 bits
+        {"terminal=18446744073709551816", FIELD(settings.terminal), "100"},  // 200 in 64 bits
+        {"terminal=-" + huge, FIELD(settings.terminal), "100"},
+        {"terminal=52x", FIELD(settings.terminal), "52"},
     };
     check(cases);
 }

@@ -32,6 +32,8 @@ std::string broken_invariant()
         return "esc_count " + std::to_string(host.esc_count);
     if (host.dcs_count < 0 || host.dcs_count > kDcsBufferSize)
         return "dcs_count " + std::to_string(host.dcs_count);
+    if (term.line_attr[term.cursor_row] != 0 && term.cursor_col % 2 != 0)
+        return "cursor on the right half of a character at " + std::to_string(term.cursor_col);
     if (term.gl_index < 0 || term.gl_index > 3 || term.gr_index < 0 || term.gr_index > 3)
         return "invoked sets " + std::to_string(term.gl_index) + "," + std::to_string(term.gr_index);
     return {};
@@ -46,7 +48,7 @@ const std::vector<ScreenCase> kExtremeCases = {
     {"The largest CUP values", "\033[2147483647;2147483647H", {}, 23, 79},
     {"The smallest CUP values", "\033[-2147483648;-2147483648H", {}, 0, 0},
     {"The largest CUP row in origin mode stops at the bottom margin", "\033[5;10r\033[?6h\033[2147483647H", {}, 9, 0},
-    {"The largest CUP column on a double-width row", "\033#6\033[1;2147483647H", {}, 0, 79},
+    {"The largest CUP column on a double-width row", "\033#6\033[1;2147483647H", {}, 0, 78},
     {"The largest CUF", "\033[1;5H\033[2147483647C", {}, 0, 79},
     {"The largest CUD", "\033[6;5H\033[2147483647B", {}, 23, 4},
     {"The largest CUU", "\033[6;5H\033[2147483647A", {}, 0, 4},
@@ -168,7 +170,7 @@ struct StreamMaker {
                                              "\033[?7l", "\033[4h",   "\033[4l",  "\033[20h", "\033[20l",
                                              "\033[?5h", "\033[?5l",  "\033c",    "\033[!p",  "\033[1\"q",
                                              "\033[0\"q", "\033[?3h", "\033[?3l", "\033[?25l", "\033[?25h"};
-        static const char kEscapes[] = "DEMHNOno|}~=>78";
+        static const char kEscapes[] = "DEMHNOno|}~=>78P]^_X\\";
         static const char kControls[] = "\r\n\b\t\016\017\030\032\033\013\014\007";
         std::string s;
         switch (pick(0, 13)) {

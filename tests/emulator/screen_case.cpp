@@ -33,6 +33,7 @@ ScreenImage capture_screen()
     image.top_margin = term.top_margin;
     image.bottom_margin = term.bottom_margin;
     image.esc_count = host.esc_count;
+    image.in_control_string = in_control_string();
     image.printed = printer.printer_capture;
     image.sent = mem_line.from_terminal;
     image.beeps = headless_ws.beeps.size();

@@ -29,6 +29,7 @@ struct ScreenImage {
     int top_margin = 0;
     int bottom_margin = 0;
     int esc_count = 0;
+    bool in_control_string = false;
     std::string printed;
     std::string sent;  // replies to the host
     std::size_t beeps = 0;

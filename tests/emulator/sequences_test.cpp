@@ -23,7 +23,7 @@ const std::vector<ScreenCase> kSequenceCases = {
     {"CUP with origin mode counts from the top margin", "\033[5;10r\033[?6h\033[3;2H", {}, 6, 1},
     {"CUP with origin mode stops at the bottom margin", "\033[5;10r\033[?6h\033[99;1H", {}, 9, 0},
     {"CUP on a double-width row doubles the column", "\033[3;1H\033#6\033[3;5H", {}, 2, 8},
-    {"CUP on a double-width row stops at the last column", "\033#6\033[1;60H", {}, 0, 79},
+    {"CUP on a double-width row stops at the last character", "\033#6\033[1;60H", {}, 0, 78},
     {"CUP clears a pending wrap", "\033[?7h\033[1;80Hx\033[1;80Hy", {{0, spaces(79) + "y"}, {1, ""}}, 0, 79},
     {"Leading zeros, blanks and a late marker do not change a value", "\033[0000005; 3?H", {}, 4, 2},
     {"A parameter starting with a marker is 0", "\033[?5;3H", {}, 0, 2},
@@ -39,6 +39,9 @@ const std::vector<ScreenCase> kSequenceCases = {
     {"CUF keeps a pending wrap", "\033[?7h\033[1;80Hx\033[Cy", {{0, spaces(79) + "x"}, {1, "y"}}, 1, 1},
     {"CUB stops at column 0", "\033[1;3H\033[9D", {}, 0, 0},
     {"CUB on a double-width row moves twice as far", "\033#6ABCDE\033[3Dx", {{0, "A B x D E"}}, 0, 6},
+    {"CUF on a double-width row moves by characters", "\033#6AB\033[1;2H\033[CX", {{0, "A B X"}}, 0, 6},
+    {"CUF on a double-width row stops at the last character", "\033#6\033[99CX", {{0, spaces(78) + "X"}}, 0, 78},
+    {"Moving onto a double-width row lands on a character", "\033[2;1H\033#6\033[1;6H\033[Bz", {{1, "    z"}}, 1, 6},
     {"CUB clears a pending wrap", "\033[?7h\033[1;80Hx\033[Dy", {{0, spaces(78) + "yx"}, {1, ""}}, 0, 79},
 
     // Erase in display.
@@ -116,6 +119,11 @@ const std::vector<ScreenCase> kSequenceCases = {
     {"ICH larger than the rest of the row clears it", "\033[1;71H0123456789\033[1;71H\033[200@", {{0, ""}}},
     {"ECH erases without moving", "abcdef\033[1;2H\033[3X", {{0, "a   ef"}}, 0, 1},
     {"ECH stops at the end of the row", "ab\033[1;78Hxyz\033[1;78H\033[99X", {{0, "ab"}}},
+    {"DCH on a double-width row deletes characters", "\033#6ABCDEF\033[1;2H\033[2P", {{0, "A D E F"}}, 0, 2},
+    {"ICH on a double-width row inserts a blank character", "\033#6ABC\033[1;2H\033[@", {{0, "A   B C"}}, 0, 2},
+    {"ECH on a double-width row erases characters", "\033#6ABCD\033[1;2H\033[2X", {{0, "A     D"}}, 0, 2},
+    {"EL 1 on a double-width row erases the whole character at the cursor", "\033#6---\033[1;2H\033[1K",
+     {{0, "    --"}}, 0, 2},
 
     // Tab stops.
     {"HT goes to the next default stop", "\t\t\tx", {{0, spaces(24) + "x"}}},
@@ -124,6 +132,15 @@ const std::vector<ScreenCase> kSequenceCases = {
     {"HTS sets a stop", "\033[1;5H\033H\r\tx", {{0, spaces(4) + "x"}}},
     {"HT in 132 columns goes to column 128, then to the last", "\033[?3h\033[1;125H\t", {}, 0, 128},
     {"HT after the last stop goes to the last column", "\033[?3h\033[1;125H\t\t\t", {}, 0, 131},
+    {"HT on a double-width row counts stops in characters", "\033#6\tX", {{0, spaces(16) + "X"}}, 0, 18},
+    {"HT on a double-width row after the last stop goes to the last character", "\033#6\033[1;38H\tX",
+     {{0, spaces(78) + "X"}}, 0, 78},
+    {"HT in insert mode on a double-width row inserts whole characters", "\033#6ab\r\033[4h\tx",
+     {{0, spaces(16) + "x a b"}}, 0, 18},
+    {"HTS on a double-width row sets the stop of its character", "\033[3g\033#6\033[1;5H\033H\033[2;1H\tx",
+     {{1, spaces(4) + "x"}}, 1, 5},
+    {"TBC 0 on a double-width row clears the stop of its character",
+     "\033[2;1H\033#6\033[2;9H\033[g\033[3;1H\tx", {{2, spaces(16) + "x"}}, 2, 17},
 
     // Scrolling region, index and reverse index.
     {"DECSTBM homes the cursor", "\033[10;10H\033[5;10r", {}, 0, 0},
@@ -161,7 +178,9 @@ const std::vector<ScreenCase> kSequenceCases = {
     // Save and restore.
     {"DECRC returns to the DECSC position", "\033[5;10H\0337\033[H\0338", {}, 4, 9},
     {"DECRC without DECSC homes", "\033[5;10H\0338", {}, 0, 0},
-    {"DECRC keeps a pending wrap", "\033[?7h\033[6;6H\0337\033[1;80Hx\0338y", {{5, ""}, {6, "y"}}, 6, 1},
+    {"DECRC ends a pending wrap", "\033[?7h\0337\033[1;80Hx\0338y", {{0, "y" + spaces(78) + "x"}, {1, ""}}, 0, 1},
+    {"DECRC ends a pending wrap elsewhere", "\033[?7h\033[6;6H\0337\033[1;80Hx\0338y", {{5, "     y"}, {6, ""}}, 5,
+     6},
     {"DECRC restores origin mode", "\033[5;10r\033[?6h\0337\033[?6l\0338\033[H", {}, 4, 0},
     {"DECRC restores autowrap", "\033[?7h\0337\033[?7l\0338" + std::string(80, 'a') + "b", {{1, "b"}}, 1, 1},
     {"CSI u returns to the CSI s position", "\033[5;10H\033[s\033[H\033[u", {}, 4, 9},
@@ -191,7 +210,8 @@ const std::vector<ScreenCase> kSequenceCases = {
     {"DECDWL keeps only the first 40 characters", "\033[1;41HX\033[1;1Habc\033#6", {{0, "a b c", 1}}, 0, 6},
     {"DECDHL from a double-width row keeps the row", "ABC\033#6\033#3", {{0, "A B C", 3}}, 0, 6},
     {"DECSWL on a single row does nothing", "ABC\033#5", {{0, "ABC", 0}}, 0, 3},
-    {"DECDHL bottom half is double width too", "AB\033#4", {{0, "A B", 3}}},
+    {"DECDHL bottom half is double width too", "AB\033#4", {{0, "A B", 7}}},
+    {"DECDHL bottom half after the top half keeps the row", "AB\033#3\033#4", {{0, "A B", 7}}, 0, 4},
     {"DECALN fills the screen with E and homes",
      "abc\033#6\033[5;5H\033#8",
      {{0, std::string(80, 'E'), 0}, {23, std::string(80, 'E')}},

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "comm/com_port.h"
@@ -25,11 +27,48 @@ std::string screen_text()
     return text;
 }
 
+// Text as a double-width row shows it: each character followed by its right
+// half, here always a space (the last one cut as trailing).
+std::string spread(std::string_view text)
+{
+    std::string row;
+    for (char c : text)
+        row += std::string(row.empty() ? "" : " ") + c;
+    return row;
+}
+
 struct VttestCase {
     const char* name;
     std::vector<const char*> keys;  // caret notation, each sent once vttest waits
     std::vector<std::pair<int, std::string>> rows;  // row and its text (trailing spaces cut)
 };
+
+using Rows = std::vector<std::pair<int, std::string>>;
+
+// The double-height frame: line-drawing corners and bars continue into their
+// right halves, the right border stands in the last character.
+Rows double_size_frame()
+{
+    const std::string across(77, '\xc4');
+    const std::string side = "\xb3" + std::string(77, ' ') + "\xb3";
+    const std::string text = "\xb3   " + spread("* The mad programmer strikes again *") + "   \xb3";
+    return {{7, "\xda" + across + "\xbf"}, {8, "\xda" + across + "\xbf"}, {9, side},  {10, side},
+            {11, text},                     {12, text},                     {13, side}, {14, side},
+            {15, "\xc0" + across + "\xd9"}, {16, "\xc0" + across + "\xd9"}};
+}
+
+// Row r of 40 double-width letters loses r + 1 characters before its last
+// one: the right column steps by one character a row. Two rows then take
+// the program's message.
+Rows double_width_delete_character()
+{
+    Rows rows;
+    for (int r = 0; r < kRows; ++r)
+        rows.emplace_back(r, spread(std::string(std::size_t(39 - r), char('A' + r))));
+    rows[3].second = spread("The right column should be staggered");
+    rows[4].second = spread("by one.  Push <RETURN>" + std::string(13, 'E'));
+    return rows;
+}
 
 const VttestCase kCases[] = {
     {"CursorMovementBorder", {"1^M"},
@@ -45,6 +84,8 @@ const VttestCase kCases[] = {
       {2, ""}, {23, std::string(80, 'X')}}},
     {"DeleteCharacter", {"8^M", "^M", "^M", "^M"},
      {{0, "AB"}, {3, "Test of 'Delete Character'. The top line should be 'AB'. Push <RETURN>"}}},
+    {"DoubleWidthDeleteCharacter", {"8^M", "^M", "^M", "^M", "^M", "^M"}, double_width_delete_character()},
+    {"DoubleSizeFrame", {"4^M", "^M", "^M", "^M", "^M"}, double_size_frame()},
     {"EraseCharacters", {"11^M", "1^M", "2^M", "3^M"},
      {{0, std::string(76, 'E') + " **"}, {18, std::string(58, 'E') + " **"}}},
     {"ProtectedAreas", {"11^M", "1^M", "2^M", "4^M"},

@@ -26,9 +26,8 @@ constexpr const char* kUsage =
     "Runs COMMAND under /bin/sh -c on a new pseudo-terminal and relays its bytes\n"
     "to and from standard input and output.\n"
     "  --seed N     the noise drawn, the same for the same N\n"
-    "  --rate R     bit-error rate of each direction: a byte is hit with\n"
-    "               probability 8R, and a hit byte is either dropped or has one\n"
-    "               of its bits flipped\n"
+    "  --rate R     each bit relayed is flipped with probability R, and each\n"
+    "               byte is dropped with probability R, in each direction\n"
     "  --drop DIR:K drops the K-th packet (from its K-th mark byte, SOH, up to\n"
     "               the next) going in to COMMAND (DIR in) or out of it (DIR out)\n";
 
@@ -37,13 +36,22 @@ constexpr int kIn = 0;                // to COMMAND
 constexpr int kOut = 1;               // from COMMAND
 constexpr winsize kWindowSize = {24, 80, 0, 0};
 
+// Where the next flip and the next drop fall are drawn as gaps, so a quiet
+// stretch of line costs nothing per byte.
 struct Direction {
     std::mt19937_64 noise;
-    double hit_chance = 0;
+    double rate = 0;
+    std::uint64_t bits_to_flip = 0;
+    std::uint64_t bytes_to_drop = 0;
     long drop_packet = 0;  // 0: none
     long marks = 0;
     bool dropping = false;
 };
+
+std::uint64_t gap(Direction& d)
+{
+    return std::geometric_distribution<std::uint64_t>(d.rate)(d.noise);
+}
 
 struct Options {
     unsigned long long seed = 0;
@@ -72,7 +80,7 @@ bool parse_options(int argc, char** argv, Options& options)
             seeded = true;
         } else if (arg == "--rate") {
             options.rate = std::strtod(value, &end);
-            rated = options.rate >= 0 && options.rate <= 0.125;
+            rated = options.rate >= 0 && options.rate < 1;
         } else if (arg == "--drop") {
             std::string_view v = value;
             const bool in = v.starts_with("in:"), out = v.starts_with("out:");
@@ -94,7 +102,6 @@ bool parse_options(int argc, char** argv, Options& options)
 // Takes the noise to the bytes as they pass; returns how many are left.
 std::size_t pass(Direction& d, std::uint8_t* bytes, std::size_t count)
 {
-    std::uniform_real_distribution<double> chance(0.0, 1.0);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < count; ++i) {
         std::uint8_t b = bytes[i];
@@ -102,11 +109,16 @@ std::size_t pass(Direction& d, std::uint8_t* bytes, std::size_t count)
             d.dropping = ++d.marks == d.drop_packet;
         if (d.dropping)
             continue;
-        if (d.hit_chance > 0 && chance(d.noise) < d.hit_chance) {
-            const unsigned what = unsigned(d.noise() % 16);
-            if (what >= 8)
-                continue;  // dropped
-            b ^= std::uint8_t(1u << what);
+        if (d.rate > 0) {
+            if (d.bytes_to_drop-- == 0) {
+                d.bytes_to_drop = gap(d);
+                continue;
+            }
+            while (d.bits_to_flip < 8) {
+                b ^= std::uint8_t(1u << d.bits_to_flip);
+                d.bits_to_flip += 1 + gap(d);
+            }
+            d.bits_to_flip -= 8;
         }
         bytes[kept++] = b;
     }
@@ -181,14 +193,23 @@ int main(int argc, char** argv)
     for (int d = kIn; d <= kOut; ++d) {
         // Each direction draws its own noise, so what hits a byte does not
         // depend on how the two directions' reads interleave.
-        directions[d].noise.seed(options.seed * 2 + unsigned(d));
-        directions[d].hit_chance = 8 * options.rate;
+        Direction& direction = directions[d];
+        direction.noise.seed(options.seed * 2 + unsigned(d));
+        direction.rate = options.rate;
+        if (direction.rate > 0) {
+            direction.bits_to_flip = gap(direction);
+            direction.bytes_to_drop = gap(direction);
+        }
     }
     directions[options.drop_direction].drop_packet = options.drop_packet;
     make_raw(STDIN_FILENO);
 
+    // COMMAND's terminal passes bytes as they are from the start, as the
+    // line into this program does: nothing sent early is echoed back.
+    termios raw{};
+    cfmakeraw(&raw);
     int master = -1;
-    const pid_t child = forkpty(&master, nullptr, nullptr, &kWindowSize);
+    const pid_t child = forkpty(&master, nullptr, &raw, &kWindowSize);
     if (child < 0) {
         std::perror("noisy_line: forkpty");
         return 1;

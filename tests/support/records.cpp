@@ -1,5 +1,9 @@
 #include "support/records.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include "comm/child_process.h"
 #include "comm/clock.h"
 #include "comm/com_port.h"
 #include "comm/device_mem.h"
@@ -8,17 +12,23 @@
 #include "config/settings.h"
 #include "config/setup_dialogs.h"
 #include "config/window_title.h"
+#include "dialer/autodial.h"
 #include "dialer/dialer_flags.h"
+#include "dialer/login_script.h"
+#include "dialer/script_waits.h"
 #include "emulator/host_input.h"
 #include "emulator/key_translation.h"
+#include "emulator/local_echo.h"
 #include "emulator/parameters.h"
 #include "emulator/reports.h"
 #include "emulator/terminal_state.h"
 #include "emulator/user_keys.h"
 #include "emulator/vio.h"
+#include "shell/status_line.h"
 #include "shell/terminal_window.h"
 #include "transfer/file_selector.h"
 #include "transfer/kermit_transfer.h"
+#include "transfer/transfer_dialogs.h"
 #include "transfer/transfer_flags.h"
 #include "transfer/xmodem.h"
 #include "transfer/zmodem.h"
@@ -37,6 +47,13 @@ void reset_records()
     if (session_log.log_on)
         log_stop();
     com_close();
+    // A case's children end with it, so none outlives it as a zombie.
+    for (const ChildToReap& child : child_reaper.children) {
+        kill(-child.pid, SIGKILL);
+        kill(child.pid, SIGKILL);
+        waitpid(child.pid, nullptr, 0);
+    }
+    child_reaper = {};
     settings = {};
     term = {};
     vio = {};
@@ -45,13 +62,18 @@ void reset_records()
     printer = {};
     session_log = {};
     dialer = {};
+    login_script = {};
+    script_input = {};
+    autodial = {};
     com = {};
     mem_line = {};
     clock_state = {};
     replies = {};
     user_keys = {};
     keyboard = {};
+    local_echo = {};
     terminal_window = {};
+    status_line = {};
     current_config = {};
     terminal_setup = {};
     comm_setup = {};
@@ -64,6 +86,7 @@ void reset_records()
     file_selector = {};
     kermit = {};
     kermit_op = {};
+    transfer_dialogs = {};
 }
 
 }  // namespace zem::test

@@ -1,5 +1,9 @@
 #include "support/zem_test.h"
 
+#include <chrono>
+#include <thread>
+
+#include "comm/child_process.h"
 #include "comm/printer.h"
 #include "emulator/host_input.h"
 #include "emulator/screen.h"
@@ -70,6 +74,20 @@ const ScreenCell& cell(int row, int col)
 void capture_printer()
 {
     printer_capture_in_memory();
+}
+
+bool wait_for_children()
+{
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + seconds(10);
+    for (;;) {
+        reap_children();
+        if (child_reaper.children.empty())
+            return true;
+        if (steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(milliseconds(5));
+    }
 }
 
 }  // namespace zem::test

@@ -38,6 +38,10 @@ Hwnd create_terminal_window();
 // Captures printer output in memory for the test.
 void capture_printer();
 
+// Looks at the program's children until all have ended and been reaped, for
+// at most 10 s of real time; whether they have.
+bool wait_for_children();
+
 class ZemTest : public ::testing::Test {
 protected:
     void SetUp() override { reset_all(); }

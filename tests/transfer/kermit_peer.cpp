@@ -65,14 +65,15 @@ std::string wire_packet(char type, int seq, const std::string& data, int check)
 KermitPeer::KermitPeer()
 {
     answer = [this](const WirePacket& p) { acknowledge(p); };
-    mem_line.peer = [this] { take_output(); };
+    mem_line.peer = this;
     com.device_specs[0] = "mem:";
     com_open(kNoWindow);
 }
 
 KermitPeer::~KermitPeer()
 {
-    mem_line.peer = nullptr;
+    if (mem_line.peer == this)
+        mem_line.peer = nullptr;
 }
 
 void KermitPeer::push(const std::string& bytes)

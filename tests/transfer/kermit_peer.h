@@ -3,9 +3,12 @@
 // Its packets and checks are built here, independently of the program's.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "comm/device_mem.h"
 
 namespace zem::test {
 
@@ -21,11 +24,11 @@ std::string wire_packet(char type, int seq, const std::string& data, int check =
 int reference_check1(const std::string& bytes);
 int reference_crc(const std::string& bytes);
 
-class KermitPeer {
+class KermitPeer : public MemPeer {
 public:
     // Opens the mem: line with this peer at its far end.
     KermitPeer();
-    ~KermitPeer();
+    ~KermitPeer() override;
 
     // Queues bytes for the terminal to read.
     void push(const std::string& bytes);
@@ -45,6 +48,13 @@ public:
     std::string params = "~* @-#Y3~\"";  // what this peer announces
     int check = 1;  // the check of the terminal's packets and of ours
     int bad_checks = 0;  // packets of the terminal whose check was wrong
+
+    // What the line tells its far end: only what the terminal sent matters.
+    void catch_up() override {}
+    void heard(const std::uint8_t*, int) override { take_output(); }
+    void break_changed(bool) override {}
+    void closed() override {}
+    void dtr_changed(bool) override {}
 
 private:
     void take_output();

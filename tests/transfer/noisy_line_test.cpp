@@ -122,10 +122,15 @@ TEST_F(NoisyLineTest, NoiseHitsAtTheRateAndTheSameSeedHitsTheSameBytes)
     }
     ASSERT_EQ(outs[0], outs[1]);
     EXPECT_NE(outs[0], outs[2]);
-    // A byte is hit with chance 0.008; half the hits drop it.
+    // One byte in a thousand is dropped, one bit in a thousand flipped: the
+    // start, before the first drop, shows the flips alone.
     const std::size_t dropped = pattern.size() - outs[0].size();
-    EXPECT_GT(dropped, 400u);
-    EXPECT_LT(dropped, 1200u);
+    EXPECT_GT(dropped, 120u);
+    EXPECT_LT(dropped, 280u);
+    std::size_t same = 0;
+    while (same < outs[0].size() && outs[0][same] == pattern[same])
+        ++same;
+    EXPECT_LT(same, 2000u);
     const LineRun clean = run_line({"--seed", "1", "--rate", "0", "--", command}, "", 0);
     EXPECT_EQ(clean.out, pattern);
 }

@@ -8,6 +8,7 @@
 
 #include "comm/com_port.h"
 #include "comm/device_mem.h"
+#include "support/after_write.h"
 #include "support/temp_dir.h"
 #include "transfer/crc.h"
 #include "transfer/transfer_dialog.h"
@@ -51,7 +52,7 @@ protected:
     }
     void TearDown() override
     {
-        mem_line.peer = nullptr;
+        after_write = nullptr;
         TempDirTest::TearDown();
     }
     void arrive(const std::string& bytes)
@@ -84,7 +85,7 @@ protected:
 // The far end as a receiver that takes every block and the EOT.
 void accept_everything()
 {
-    mem_line.peer = [] {
+    after_write = [] {
         const char c = mem_line.from_terminal.back();
         if (c == char(kXmEot) || mem_line.from_terminal.size() > 3)
             mem_line.to_terminal.push_back(kXmAck);
@@ -164,7 +165,7 @@ TEST_F(XmodemTest, ErrorsCountOverTheWholeTransfer)
     // again from nothing after a good block.
     const std::string data(128, 'x');
     int answers = 0;
-    mem_line.peer = [&] {
+    after_write = [&] {
         const char c = mem_line.from_terminal.back();
         if (c != char(kXmNak) && c != char(kXmAck))
             return;
@@ -186,7 +187,7 @@ TEST_F(XmodemTest, ErrorTextStaysForFiveGoodBlocksAndGoesWithTheSixth)
     frames += "later";
     int good = 0;
     std::string after_five;
-    mem_line.peer = [&] {
+    after_write = [&] {
         const char c = mem_line.from_terminal.back();
         if (c == char(kXmNak) || c == char(kXmAck)) {
             if (c == char(kXmAck))
@@ -226,7 +227,7 @@ TEST_F(XmodemTest, EndOfFileIsRetriedWithinTheErrorBudget)
 TEST_F(XmodemTest, AbortWhileWaitingForTheEndIsTwoCans)
 {
     arrive("C");
-    mem_line.peer = [] {
+    after_write = [] {
         if (mem_line.from_terminal.back() == char(kXmEot))
             transfer.transfer_abort = true;
     };
@@ -266,14 +267,14 @@ TEST_F(XmodemTest, CanFromThePeerEndsEitherDirection)
 
     mem_line.to_terminal.clear();
     arrive("C");
-    mem_line.peer = [] { mem_line.to_terminal.assign(5, kXmCan); };
+    after_write = [] { mem_line.to_terminal.assign(5, kXmCan); };
     EXPECT_EQ(send_file("abc", kXmodemShortBlock), 0);
     EXPECT_EQ(field(dialog_, kFieldMessage), "CAN after block 1");
 }
 
 TEST_F(XmodemTest, LineThatGoesAwayEndsTheTransferAtOnce)
 {
-    mem_line.peer = [] { mem_line.faults.rx_queue = EIO; };
+    after_write = [] { mem_line.faults.rx_queue = EIO; };
     const std::uint32_t start = clock_ms();
     EXPECT_EQ(receive_file(kXmodemCrc), 0);
     EXPECT_EQ(clock_ms(), start);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "comm/device_mem.h"
+#include "support/after_write.h"
 #include "transfer/zmodem_frame.h"
 
 namespace zem::test {
@@ -75,9 +76,9 @@ class ZmodemScript {
 public:
     explicit ZmodemScript(std::vector<ScriptStep> steps) : steps_(std::move(steps))
     {
-        mem_line.peer = [this] { look(); };
+        after_write = [this] { look(); };
     }
-    ~ZmodemScript() { mem_line.peer = nullptr; }
+    ~ZmodemScript() { after_write = nullptr; }
     ZmodemScript(const ZmodemScript&) = delete;
     ZmodemScript& operator=(const ZmodemScript&) = delete;
 
@@ -114,7 +115,7 @@ inline std::vector<std::string> frames_sent()
 {
     const std::string wire = mem_line.from_terminal;
     mem_line.to_terminal.assign(wire.begin(), wire.end());
-    mem_line.peer = nullptr;
+    after_write = nullptr;
     mem_line.dcb.flow_replace = 0;  // every NUL as it was sent
     std::vector<std::string> frames;
     ZmSession zs;

@@ -192,8 +192,8 @@ TEST_F(ZmodemSendTest, AbortWhileDataStreamsReturnsStopped)
     make_file(path("list"), list);
     ZmodemScript script(steps);
     script.arrive(zrinit());
-    std::function<void()> receiver = mem_line.peer;
-    mem_line.peer = [&] {
+    std::function<void()> receiver = after_write.answer();
+    after_write = [&] {
         receiver();
         if (mem_line.from_terminal.size() > 20000)
             transfer.transfer_abort = true;
@@ -212,8 +212,8 @@ TEST_F(ZmodemSendTest, AbortWhileWaitingForTheAnswerShowsTheCancel)
     make_file(path("list"), path("f") + "\n");
     ZmodemScript script(steps);
     script.arrive(zrinit());
-    std::function<void()> receiver = mem_line.peer;
-    mem_line.peer = [&] {
+    std::function<void()> receiver = after_write.answer();
+    after_write = [&] {
         receiver();
         if (script.done())
             transfer.transfer_abort = true;

@@ -1,0 +1,47 @@
+// The transfer dialogs: XMITFIL sends, RECVFIL receives. The Transfer menu
+// sets the protocol and direction and opens the dialog of that pair; Start
+// runs the protocol inside the dialog, which shows its progress, takes the
+// user's abort and ends with the result box.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "shell/ws.h"
+
+namespace zem {
+
+constexpr int kKermitSendDialog = 210;
+constexpr int kKermitReceiveDialog = 211;
+constexpr int kKermitGetDialog = 212;
+
+// The mode buttons (Text and Binary in the Kermit dialogs) and the Finish
+// check box, as the user clicks them.
+constexpr int kFirstModeButton = 2111;
+constexpr int kSecondModeButton = 2112;
+constexpr int kFinishBox = 2115;
+
+struct TransferDialogState {
+    bool xmit_busy = false;
+    bool recv_busy = false;
+    int kermit_binary = 0;
+    // DOWNLOAD_DIR as a receive dialog opened; none when it is not set.
+    std::optional<std::string> download_dir;
+    // What the protocol returned at the last Start: 1 success, -1 stopped
+    // by the user, anything else failure; 0 until a protocol has run.
+    int transfer_result = 0;
+};
+
+extern TransferDialogState transfer_dialogs;
+
+MResult XMITFIL(Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2);
+MResult RECVFIL(Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2);
+
+// Sets the selectors and opens the dialog of the protocol and direction,
+// owned by the window; the dialog's result, 0 when there is no such dialog.
+int open_transfer_dialog(Hwnd owner, int protocol, int receive);
+
+// The box that tells how the transfer ended (not shown for a user's abort).
+void show_transfer_result(int result, Hwnd dialog);
+
+}  // namespace zem
