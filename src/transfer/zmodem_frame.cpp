@@ -138,89 +138,32 @@ int after_cancel(ZmSession& zs, int& cancels)
     return kGarbage;
 }
 
-int read_binary16(ZmSession& zs, std::uint8_t* header)
+// The type, the four bytes and the check of a header, each byte through
+// the frame's own reader: ZDLE-escaped binary with CRC-16 or CRC-32, or hex
+// with CRC-16.
+int read_header_fields(ZmSession& zs, std::uint8_t* header, int frame)
 {
-    std::uint16_t crc = 0;
-    int c = zdlread(zs);
-    if (c & ~0xFF)
-        return c;
-    zs.rx_type = c;
-    crc = crc16_update(crc, std::uint8_t(c));
-    for (int i = 0; i < 4; ++i) {
-        if ((c = zdlread(zs)) & ~0xFF)
+    const bool crc32 = frame == ZBIN32;
+    std::uint32_t crc = crc32 ? 0xFFFFFFFFu : 0;
+    const int length = 5 + (crc32 ? 4 : 2);
+    for (int i = 0; i < length; ++i) {
+        const int c = frame == ZHEX ? zgethex(zs) : zdlread(zs);
+        if (c & ~0xFF)
             return c;
-        header[i] = std::uint8_t(c);
-        crc = crc16_update(crc, std::uint8_t(c));
+        if (i == 0)
+            zs.rx_type = c;
+        else if (i < 5)
+            header[i - 1] = std::uint8_t(c);
+        crc = crc32 ? crc32_update(crc, std::uint8_t(c)) : crc16_update(std::uint16_t(crc), std::uint8_t(c));
     }
-    for (int i = 0; i < 2; ++i) {
-        if ((c = zdlread(zs)) & ~0xFF)
-            return c;
-        crc = crc16_update(crc, std::uint8_t(c));
-    }
-    if (crc != 0) {
-        if (zs.high_pad)
+    if (crc != (crc32 ? kCrc32Residue : 0u)) {
+        if (zs.high_pad && frame != ZHEX)
             zmessage(zs, "8 bit transparent path required");
-        zmessage(zs, "Bad CRC");
-        return ZM_ERROR;
-    }
-    zs.zmodem_seen = true;
-    return zs.rx_type;
-}
-
-int read_binary32(ZmSession& zs, std::uint8_t* header)
-{
-    std::uint32_t crc = 0xFFFFFFFFu;
-    int c = zdlread(zs);
-    if (c & ~0xFF)
-        return c;
-    zs.rx_type = c;
-    crc = crc32_update(crc, std::uint8_t(c));
-    for (int i = 0; i < 4; ++i) {
-        if ((c = zdlread(zs)) & ~0xFF)
-            return c;
-        header[i] = std::uint8_t(c);
-        crc = crc32_update(crc, std::uint8_t(c));
-    }
-    for (int i = 0; i < 4; ++i) {
-        if ((c = zdlread(zs)) & ~0xFF)
-            return c;
-        crc = crc32_update(crc, std::uint8_t(c));
-    }
-    if (crc != kCrc32Residue) {
-        if (zs.high_pad)
-            zmessage(zs, "8 bit transparent path required");
-        zmessage(zs, "Bad CRC");
-        return ZM_ERROR;
-    }
-    zs.zmodem_seen = true;
-    return zs.rx_type;
-}
-
-int read_hex(ZmSession& zs, std::uint8_t* header)
-{
-    std::uint16_t crc = 0;
-    int c = zgethex(zs);
-    if (c < 0)
-        return c;
-    zs.rx_type = c;
-    crc = crc16_update(crc, std::uint8_t(c));
-    for (int i = 0; i < 4; ++i) {
-        if ((c = zgethex(zs)) < 0)
-            return c;
-        header[i] = std::uint8_t(c);
-        crc = crc16_update(crc, std::uint8_t(c));
-    }
-    for (int i = 0; i < 2; ++i) {
-        if ((c = zgethex(zs)) < 0)
-            return c;
-        crc = crc16_update(crc, std::uint8_t(c));
-    }
-    if (crc != 0) {
         zmessage(zs, "Bad CRC");
         return ZM_ERROR;
     }
     // The CR LF that ends a hex header.
-    if (zreadbyte(zs, 1) == '\r')
+    if (frame == ZHEX && zreadbyte(zs, 1) == '\r')
         zreadbyte(zs, 1);
     zs.zmodem_seen = true;
     return zs.rx_type;
@@ -240,9 +183,9 @@ int after_pad(ZmSession& zs, int pad, int& cancels, std::uint8_t* header)
         return kGarbage;
     switch (c = zread7(zs)) {
     case kCan: return after_cancel(zs, cancels);
-    case ZBIN: zs.rx_frame = ZBIN; return read_binary16(zs, header);
-    case ZHEX: zs.rx_frame = ZHEX; return read_hex(zs, header);
-    case ZBIN32: zs.rx_frame = ZBIN32; return read_binary32(zs, header);
+    case ZBIN:
+    case ZHEX:
+    case ZBIN32: zs.rx_frame = c; return read_header_fields(zs, header, c);
     case ZM_TIMEOUT:
     case ZM_CARRIER_LOST: return c;
     default: return kGarbage;
