@@ -16,21 +16,13 @@
 #include <vector>
 
 #include "cli/cli_run.h"
+#include "support/test_bytes.h"
 
 namespace zem::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using Lines = std::vector<std::string>;
-
-std::string random_bytes(std::size_t n, unsigned seed)
-{
-    std::mt19937 fill(seed);
-    std::string bytes(n, '\0');
-    for (char& b : bytes)
-        b = char(fill() & 0xFF);
-    return bytes;
-}
 
 // Waits (generously) until the file holds the text.
 bool file_comes_to_hold(const std::string& name, const std::string& text)

@@ -8,18 +8,10 @@
 
 #include "cli/cli_run.h"
 #include "transfer/peer_line.h"
+#include "support/test_bytes.h"
 
 namespace zem::test {
 namespace {
-
-std::string random_bytes(std::size_t n, unsigned seed)
-{
-    std::mt19937 fill(seed);
-    std::string bytes(n, '\0');
-    for (char& b : bytes)
-        b = char(fill() & 0xFF);
-    return bytes;
-}
 
 // What XMODEM delivers: the data, then the sender's padding to a block end.
 bool padded(const std::string& got, const std::string& data)

@@ -15,18 +15,10 @@
 #include "transfer/transfer_dialog.h"
 #include "transfer/transfer_flags.h"
 #include "transfer/zmodem.h"
+#include "support/test_bytes.h"
 
 namespace zem::test {
 namespace {
-
-std::string test_data(std::size_t size, unsigned seed)
-{
-    std::string data(size, '\0');
-    std::mt19937 noise(seed);
-    for (std::size_t i = 0; i < size; ++i)
-        data[i] = char(i < 256 * 4 ? i & 0xFF : noise() & 0xFF);
-    return data;
-}
 
 std::string noisy(unsigned seed, const char* rate, const std::string& command)
 {

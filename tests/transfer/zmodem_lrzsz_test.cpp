@@ -12,6 +12,7 @@
 #include "comm/com_port.h"
 #include "config/settings.h"
 #include "support/temp_dir.h"
+#include "support/test_bytes.h"
 #include "transfer/peer_line.h"
 #include "transfer/transfer_dialog.h"
 #include "transfer/transfer_flags.h"
@@ -21,16 +22,6 @@ namespace zem::test {
 namespace {
 
 constexpr time_t kFileTime = 1000000000;  // 2001-09-09
-
-// Bytes of every value, then noise from the seed.
-std::string test_data(std::size_t size, unsigned seed)
-{
-    std::string data(size, '\0');
-    std::mt19937 noise(seed);
-    for (std::size_t i = 0; i < size; ++i)
-        data[i] = char(i < 256 * 4 ? i & 0xFF : noise() & 0xFF);
-    return data;
-}
 
 void make_dated_file(const std::string& path, const std::string& data)
 {
