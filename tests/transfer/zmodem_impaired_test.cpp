@@ -12,6 +12,7 @@
 #include "support/temp_dir.h"
 #include "support/zem_test.h"
 #include "transfer/peer_line.h"
+#include "transfer/zmodem_peer.h"
 #include "transfer/transfer_dialog.h"
 #include "transfer/transfer_flags.h"
 #include "transfer/zmodem.h"
@@ -45,21 +46,17 @@ MResult watch_proc(Hwnd w, std::uint32_t msg, MParam mp1, MParam mp2)
     return ws_def_window_proc(w, msg, mp1, mp2);
 }
 
-class ZmodemImpairedTest : public TempDirTest {
+class ZmodemImpairedTest : public ZmodemPeerTest {
 protected:
     void SetUp() override
     {
-        TempDirTest::SetUp();
-        host_ = path("host");
-        pc_ = path("pc");
-        std::filesystem::create_directory(host_);
-        std::filesystem::create_directory(pc_);
+        ZmodemPeerTest::SetUp();
         watcher = {};
     }
     void TearDown() override
     {
         watcher = {};
-        TempDirTest::TearDown();
+        ZmodemPeerTest::TearDown();
     }
     void watch(std::function<bool()> far_enough, std::function<void()> act)
     {
@@ -68,23 +65,6 @@ protected:
         watcher.acted = false;
         ws_start_timer(create_test_window(watch_proc), 1, 5);
     }
-    int receive_from(const std::string& command)
-    {
-        if (!peer_.start(host_, command) || com_open(kNoWindow) != 1)
-            return -99;
-        int result = -99;
-        dialog_ = run_in_dialog([&](Hwnd d) { result = zmodem_receive(d, pc_.c_str(), 0); });
-        return result;
-    }
-    int send_to(const std::string& command, const std::string& file)
-    {
-        make_file(path("list"), file + "\n");
-        if (!peer_.start(host_, command) || com_open(kNoWindow) != 1)
-            return -99;
-        int result = -99;
-        dialog_ = run_in_dialog([&](Hwnd d) { result = zmodem_send(d, path("list").c_str()); });
-        return result;
-    }
     // The process id the peer's script wrote.
     pid_t peer_pid() const
     {
@@ -92,19 +72,13 @@ protected:
         std::ifstream(host_ + "/peer.pid") >> pid;
         return pid;
     }
-    std::string host(const std::string& name) const { return host_ + "/" + name; }
-    std::string pc(const std::string& name) const { return pc_ + "/" + name; }
-
-    std::string host_, pc_;
-    PeerLine peer_;
-    HeadlessDialog dialog_;
 };
 
 TEST_F(ZmodemImpairedTest, ReceiverThatFailsChecksGetsEverySubpacketAgain)
 {
     const std::string data = test_data(200000, 1);
     make_file(path("data.bin"), data);
-    EXPECT_EQ(send_to("rz -q --errors 30000", path("data.bin")), 1);
+    EXPECT_EQ(send_to("rz -q --errors 30000", {path("data.bin")}), 1);
     EXPECT_EQ(peer_.finish(), 0) << peer_.log();
     EXPECT_TRUE(file_text(host("data.bin")) == data);
 }
@@ -122,7 +96,7 @@ TEST_F(ZmodemImpairedTest, NoisyLineEachWay)
         EXPECT_TRUE(file_text(pc("data.bin")) == data);
 
         std::filesystem::remove(host("data.bin"));
-        EXPECT_EQ(send_to(noisy(seed, "4e-6", "rz -q"), path("data.bin")), 1);
+        EXPECT_EQ(send_to(noisy(seed, "4e-6", "rz -q"), {path("data.bin")}), 1);
         peer_.finish();
         EXPECT_TRUE(file_text(host("data.bin")) == data);
     }
@@ -139,7 +113,7 @@ TEST_F(ZmodemImpairedTest, PeerThatCancelsEndsTheTransfer)
 
     make_file(path("out.bin"), test_data(5000000, 4));
     watch([] { return zm_sender.tx_pos > 200000; }, [this] { kill(peer_pid(), SIGTERM); });
-    EXPECT_EQ(send_to("sh -c 'echo $$ > peer.pid; exec rz -q'", path("out.bin")), 0);
+    EXPECT_EQ(send_to("sh -c 'echo $$ > peer.pid; exec rz -q'", {path("out.bin")}), 0);
     peer_.finish();
     EXPECT_EQ(field(dialog_, kFieldMessage), "Got ZCAN");
 }
@@ -156,7 +130,7 @@ TEST_F(ZmodemImpairedTest, CancelFromZemReachesThePeer)
     transfer.transfer_abort = false;
     make_file(path("out.bin"), test_data(5000000, 6));
     watch([] { return zm_sender.tx_pos > 200000; }, [] { transfer.transfer_abort = true; });
-    EXPECT_EQ(send_to("rz -q", path("out.bin")), -1);
+    EXPECT_EQ(send_to("rz -q", {path("out.bin")}), -1);
     start = std::chrono::steady_clock::now();
     EXPECT_NE(peer_.finish(), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
