@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,15 @@ bool padded(const std::string& got, const std::string& data)
 {
     return got.size() >= data.size() && got.size() - data.size() < 1024 && got.compare(0, data.size(), data) == 0 &&
            got.find_first_not_of('\x1a', data.size()) == std::string::npos;
+}
+
+std::vector<std::string> split_words(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
 }
 
 class ZmodemXmodemCliTest : public CliTest {
@@ -119,6 +129,23 @@ TEST_F(ZmodemXmodemCliTest, FilesLeftOutAreNamedWithExitFour)
     r = run_with("sz -q mine.bin", "receive --protocol zmodem --dir got --overwrite");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(file_text("got/mine.bin"), "theirs");
+}
+
+TEST_F(ZmodemXmodemCliTest, SlowWaitForASilentPeerUsesLittleProcessorTime)
+{
+    make_file("data.bin", "data");
+    mkdir("got", 0755);
+    for (const char* args : {"receive --protocol zmodem --dir got", "receive --protocol xmodem-crc --dir got",
+                             "send --protocol zmodem data.bin", "send --protocol xmodem data.bin"}) {
+        SCOPED_TRACE(args);
+        std::vector<std::string> argv = split_words(args);
+        for (const char* more : {"--com1", "exec:sleep 60", "--max-seconds", "5"})
+            argv.emplace_back(more);
+        const MeasuredRun run = run_measured(argv);
+        EXPECT_EQ(run.result.status, 3) << run.result.err;
+        EXPECT_GT(run.seconds, 4.5);
+        EXPECT_LT(run.cpu_seconds, 0.2);
+    }
 }
 
 }  // namespace
