@@ -536,9 +536,13 @@ int zgethdr(ZmSession& zs, std::uint8_t header[4])
 
 int zrdata(ZmSession& zs, std::uint8_t* buffer, int max)
 {
+    // The checks as lambdas, so that they are inlined into the byte loop.
     if (zs.rx_frame == ZBIN32)
-        return read_subpacket<std::uint32_t>(zs, buffer, max, 0xFFFFFFFFu, crc32_update, kCrc32Residue);
-    return read_subpacket<std::uint16_t>(zs, buffer, max, 0, crc16_update, 0);
+        return read_subpacket<std::uint32_t>(
+            zs, buffer, max, 0xFFFFFFFFu, [](std::uint32_t crc, std::uint8_t b) { return crc32_update(crc, b); },
+            kCrc32Residue);
+    return read_subpacket<std::uint16_t>(
+        zs, buffer, max, 0, [](std::uint16_t crc, std::uint8_t b) { return crc16_update(crc, b); }, 0);
 }
 
 void zsetpos(ZmSession& zs, std::uint32_t pos)
