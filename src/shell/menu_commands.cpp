@@ -165,6 +165,32 @@ void kermit_finish_command(Hwnd window)
     show_transfer_result(kermit_transfer(kNoWindow, kKermitFinish, nullptr, nullptr), window);
 }
 
+void xmodem_send_command(Hwnd window)
+{
+    open_transfer_dialog(window, kProtocolXmodem, 0);
+}
+
+void xmodem_receive_command(Hwnd window)
+{
+    open_transfer_dialog(window, kProtocolXmodem, 1);
+}
+
+void zmodem_send_command(Hwnd window)
+{
+    if (ws_dlg_box(window, kFileSelectorDialog, FILSEL) == 1)
+        open_transfer_dialog(window, kProtocolZmodem, 0);
+}
+
+void zmodem_receive_command(Hwnd window)
+{
+    open_transfer_dialog(window, kProtocolZmodem, 1);
+}
+
+void zmodem_receive_at_once(Hwnd window)
+{
+    start_transfer_dialog(window, kProtocolZmodem, 1);
+}
+
 // The break of the F5 key, for keyboards and desktops that take F5 themselves.
 void send_break(Hwnd)
 {
@@ -197,6 +223,10 @@ const MenuCommand kCommands[] = {
     {IDM_KERMIT_RECEIVE, kermit_receive_command},
     {IDM_KERMIT_GET, kermit_get_command},
     {IDM_KERMIT_FINISH, kermit_finish_command},
+    {IDM_XMODEM_SEND, xmodem_send_command},
+    {IDM_XMODEM_RECEIVE, xmodem_receive_command},
+    {IDM_ZMODEM_SEND, zmodem_send_command},
+    {IDM_ZMODEM_RECEIVE, zmodem_receive_command},
 };
 
 const MenuCommand* find_command(int id)
@@ -207,17 +237,25 @@ const MenuCommand* find_command(int id)
     return nullptr;
 }
 
+// While a command runs, only its dialogs, scripts and transfers read the line.
+void run_paused(Hwnd window, void (*run)(Hwnd window))
+{
+    ws_stop_timer(window, kPollTimer);
+    run(window);
+    ws_start_timer(window, kPollTimer, kPollMs);
+}
+
 }  // namespace
 
 void menu_command(Hwnd window, std::uint32_t, MParam mp1, MParam)
 {
-    const MenuCommand* command = find_command(short1(mp1));
-    if (!command)
-        return;
-    // While a command runs, only its dialogs, scripts and transfers read the line.
-    ws_stop_timer(window, kPollTimer);
-    command->run(window);
-    ws_start_timer(window, kPollTimer, kPollMs);
+    if (const MenuCommand* command = find_command(short1(mp1)))
+        run_paused(window, command->run);
+}
+
+void zmodem_autostart(Hwnd window)
+{
+    run_paused(window, zmodem_receive_at_once);
 }
 
 void enable_menu_commands(Hwnd frame)

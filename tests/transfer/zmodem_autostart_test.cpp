@@ -8,9 +8,14 @@
 namespace zem::test {
 namespace {
 
+int request_end(const std::string& bytes)
+{
+    return zmodem_request_end(reinterpret_cast<const std::uint8_t*>(bytes.data()), int(bytes.size()));
+}
+
 bool seen_in(const std::string& bytes)
 {
-    return zmodem_request_seen(reinterpret_cast<const std::uint8_t*>(bytes.data()), int(bytes.size()));
+    return request_end(bytes) > 0;
 }
 
 class ZmodemAutostartTest : public ZemTest {};
@@ -22,9 +27,11 @@ TEST_F(ZmodemAutostartTest, RequestIsSeenWhereverTheBlocksSplitIt)
 {
     for (std::size_t cut = 0; cut <= kSzStart.size(); ++cut) {
         zm_request_watch = {};
-        const bool first = seen_in(kSzStart.substr(0, cut));
-        const bool second = seen_in(kSzStart.substr(cut));
-        EXPECT_TRUE(first != second) << cut;
+        const int first = request_end(kSzStart.substr(0, cut));
+        const int second = request_end(kSzStart.substr(cut));
+        // The request ends after "rz", CR and its own six bytes.
+        EXPECT_EQ(first ? first : int(cut) + second, 9) << cut;
+        EXPECT_TRUE((first == 0) != (second == 0)) << cut;
     }
     zm_request_watch = {};
     int seen = 0;
