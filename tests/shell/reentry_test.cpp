@@ -172,9 +172,11 @@ TEST_F(ReentryTest, DelayedAnswerSeesTheLoopRunWhileTheBoxIsUp)
 TEST_F(ReentryTest, EveryMenuItemHasItsCommand)
 {
     enable_menu_commands(terminal_window.frame);
-    for (const MenuEntry& entry : menu_entries(kMainResource))
-        if (entry.kind == MenuKind::item)
+    for (const MenuEntry& entry : menu_entries(kMainResource)) {
+        if (entry.kind == MenuKind::item) {
             EXPECT_TRUE(ws_query_menu_enabled(terminal_window.frame, entry.id)) << entry.text;
+        }
+    }
 }
 
 }  // namespace
