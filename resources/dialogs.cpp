@@ -118,8 +118,8 @@ const ControlTemplate kXmodemReceive[] = {
     {text, 2109, "", 62, 50, 194, 10},
     {text, 2113, "", 8, 62, 248, 10},
     {group_box, kNoId, "Error-checking:", 8, 74, 124, 30},
-    {radio_button, 2111, "Checksum", 14, 86, 54, 12, true},
-    {radio_button, 2112, "CRC", 72, 86, 54, 12},
+    {radio_button, 2111, "Checksum", 14, 86, 64, 12, true},
+    {radio_button, 2112, "CRC", 82, 86, 44, 12},
     {default_button, 1, "Start", 64, 112, 56, 14},
     {push_button, 2, "Cancel", 144, 112, 56, 14},
 };
