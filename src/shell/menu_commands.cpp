@@ -143,10 +143,16 @@ void hangup(Hwnd window)
     dialer.line_connected = false;
 }
 
-void kermit_send_command(Hwnd window)
+// Kermit and ZMODEM send the files chosen in the file selector.
+void send_chosen_files(Hwnd window, int protocol)
 {
     if (ws_dlg_box(window, kFileSelectorDialog, FILSEL) == 1)
-        open_transfer_dialog(window, kProtocolKermit, 0);
+        open_transfer_dialog(window, protocol, 0);
+}
+
+void kermit_send_command(Hwnd window)
+{
+    send_chosen_files(window, kProtocolKermit);
 }
 
 void kermit_receive_command(Hwnd window)
@@ -177,8 +183,7 @@ void xmodem_receive_command(Hwnd window)
 
 void zmodem_send_command(Hwnd window)
 {
-    if (ws_dlg_box(window, kFileSelectorDialog, FILSEL) == 1)
-        open_transfer_dialog(window, kProtocolZmodem, 0);
+    send_chosen_files(window, kProtocolZmodem);
 }
 
 void zmodem_receive_command(Hwnd window)

@@ -136,4 +136,22 @@ inline KeyEvent key_down(std::uint16_t flags, std::uint16_t ch, std::uint16_t vk
     return {flags, 1, 0, ch, vk};
 }
 
+inline void post_key(Hwnd dialog, const KeyEvent& key)
+{
+    ws_post_msg(dialog, WM_CHAR, key_mp1(key), key_mp2(key));
+}
+
+// The ways the user stops a running transfer.
+struct StopWay {
+    const char* what;
+    void (*act)(Hwnd dialog);
+};
+
+inline const StopWay kStopWays[] = {
+    {"Cancel", [](Hwnd d) { headless_click(d, DID_CANCEL); }},
+    {"Escape", [](Hwnd d) { post_key(d, key_down(KC_VIRTUALKEY, 0, VK_ESC)); }},
+    {"space", [](Hwnd d) { post_key(d, key_down(KC_CHAR | KC_VIRTUALKEY, ' ', VK_SPACE)); }},
+    {"click", [](Hwnd d) { ws_post_msg(d, WM_BUTTON1DOWN, make_param(10, 10)); }},
+};
+
 }  // namespace zem::test

@@ -191,19 +191,8 @@ TEST_F(XzDialogTest, XmodemReceiveWithAnEmptyFieldWritesXmodemTmpAndAsksBeforeRe
 TEST_F(XzDialogTest, TheUserStopsATransferWithCancelEscapeSpaceOrAClick)
 {
     make_file("data", "x");
-    const KeyEvent space = key_down(KC_CHAR | KC_VIRTUALKEY, ' ', VK_SPACE);
-    const KeyEvent escape = key_down(KC_VIRTUALKEY, 0, VK_ESC);
-    const struct {
-        const char* what;
-        std::function<void(Hwnd)> act;
-    } ways[] = {
-        {"Cancel", [](Hwnd d) { headless_click(d, DID_CANCEL); }},
-        {"Escape", [&](Hwnd d) { ws_post_msg(d, WM_CHAR, key_mp1(escape), key_mp2(escape)); }},
-        {"space", [&](Hwnd d) { ws_post_msg(d, WM_CHAR, key_mp1(space), key_mp2(space)); }},
-        {"click", [](Hwnd d) { ws_post_msg(d, WM_BUTTON1DOWN, make_param(10, 10)); }},
-    };
     for (int item : {IDM_XMODEM_SEND, IDM_XMODEM_RECEIVE, IDM_ZMODEM_SEND, IDM_ZMODEM_RECEIVE}) {
-        for (const auto& way : ways) {
+        for (const StopWay& way : kStopWays) {
             SCOPED_TRACE(testing::Message() << item << " " << way.what);
             std::filesystem::remove("got.bin");
             mem_line.from_terminal.clear();
