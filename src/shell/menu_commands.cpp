@@ -143,52 +143,25 @@ void hangup(Hwnd window)
     dialer.line_connected = false;
 }
 
-// Kermit and ZMODEM send the files chosen in the file selector.
-void send_chosen_files(Hwnd window, int protocol)
+// A Transfer command that opens the dialog of the protocol and direction.
+template <int protocol, int receive>
+void transfer_command(Hwnd window)
+{
+    open_transfer_dialog(window, protocol, receive);
+}
+
+// Kermit and ZMODEM send the files chosen in the file selector first.
+template <int protocol>
+void send_chosen_files(Hwnd window)
 {
     if (ws_dlg_box(window, kFileSelectorDialog, FILSEL) == 1)
         open_transfer_dialog(window, protocol, 0);
-}
-
-void kermit_send_command(Hwnd window)
-{
-    send_chosen_files(window, kProtocolKermit);
-}
-
-void kermit_receive_command(Hwnd window)
-{
-    open_transfer_dialog(window, kProtocolKermit, 1);
-}
-
-void kermit_get_command(Hwnd window)
-{
-    open_transfer_dialog(window, kProtocolKermitGet, 1);
 }
 
 // No dialog shows how it went, so the result box does.
 void kermit_finish_command(Hwnd window)
 {
     show_transfer_result(kermit_transfer(kNoWindow, kKermitFinish, nullptr, nullptr), window);
-}
-
-void xmodem_send_command(Hwnd window)
-{
-    open_transfer_dialog(window, kProtocolXmodem, 0);
-}
-
-void xmodem_receive_command(Hwnd window)
-{
-    open_transfer_dialog(window, kProtocolXmodem, 1);
-}
-
-void zmodem_send_command(Hwnd window)
-{
-    send_chosen_files(window, kProtocolZmodem);
-}
-
-void zmodem_receive_command(Hwnd window)
-{
-    open_transfer_dialog(window, kProtocolZmodem, 1);
 }
 
 void zmodem_receive_at_once(Hwnd window)
@@ -224,14 +197,14 @@ const MenuCommand kCommands[] = {
     {IDM_LOGIN, login},
     {IDM_HANGUP, hangup},
     {IDM_SEND_BREAK, send_break},
-    {IDM_KERMIT_SEND, kermit_send_command},
-    {IDM_KERMIT_RECEIVE, kermit_receive_command},
-    {IDM_KERMIT_GET, kermit_get_command},
+    {IDM_KERMIT_SEND, send_chosen_files<kProtocolKermit>},
+    {IDM_KERMIT_RECEIVE, transfer_command<kProtocolKermit, 1>},
+    {IDM_KERMIT_GET, transfer_command<kProtocolKermitGet, 1>},
     {IDM_KERMIT_FINISH, kermit_finish_command},
-    {IDM_XMODEM_SEND, xmodem_send_command},
-    {IDM_XMODEM_RECEIVE, xmodem_receive_command},
-    {IDM_ZMODEM_SEND, zmodem_send_command},
-    {IDM_ZMODEM_RECEIVE, zmodem_receive_command},
+    {IDM_XMODEM_SEND, transfer_command<kProtocolXmodem, 0>},
+    {IDM_XMODEM_RECEIVE, transfer_command<kProtocolXmodem, 1>},
+    {IDM_ZMODEM_SEND, send_chosen_files<kProtocolZmodem>},
+    {IDM_ZMODEM_RECEIVE, transfer_command<kProtocolZmodem, 1>},
 };
 
 const MenuCommand* find_command(int id)
