@@ -315,5 +315,17 @@ TEST_F(XzDialogLrzszTest, EachDialogMovesEveryByteAndLeavesTheLineAsConfigured)
     EXPECT_FALSE(std::filesystem::exists(file_selector.file_list));
 }
 
+TEST_F(XzDialogLrzszTest, ZmodemReceiveWithTextStoresLinesEndedByLineFeeds)
+{
+    make_file("host/lines.txt", "one\r\ntwo\r\n");
+    host_runs("sz -q lines.txt");
+    choose(IDM_ZMODEM_RECEIVE, [](HeadlessDialog& d) {
+        headless_click(d.window, kText);
+        headless_click(d.window, DID_OK);
+    });
+    EXPECT_EQ(boxes(), (Names{"ZEM: File Transfer Complete"}));
+    EXPECT_EQ(file_text("lines.txt"), "one\ntwo\n");
+}
+
 }  // namespace
 }  // namespace zem::test
