@@ -5,6 +5,7 @@
 
 #include <QMessageBox>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -265,6 +266,32 @@ TEST_F(TransferDialogsTest, XmodemReceiveAsksBeforeItReplacesAFile)
     });
     EXPECT_EQ(asked, (std::vector<std::string>{"Xmodem: OK to Overwrite Existing File?"}));
     EXPECT_EQ(test::file_text("kept.bin"), "precious");
+}
+
+TEST_F(TransferDialogsTest, AZmodemSenderAtTheHostStartsTheReceiveByItself)
+{
+    const std::string here = scratch_.dir();
+    std::filesystem::create_directory("downloads");
+    setenv("DOWNLOAD_DIR", (here + "/downloads").c_str(), 1);
+    test::make_file("host/data.bin", std::string("\0\x11\x13\xff", 4));
+    test::PeerLine peer;
+    ASSERT_TRUE(peer.start(here + "/host", "sz -q data.bin; read wait"));
+    ASSERT_EQ(com_open(terminal_window.client), 1);
+    std::vector<std::string> dialogs;
+    const WhenShown<TemplateDialog> look{[&dialogs](TemplateDialog& window) {
+        dialogs.push_back(window.windowTitle().toStdString() + ": " +
+                          ws_backend::item_text(window.dialog(), 2101));
+    }};
+    // The main loop, as the window runs it, until the box says how it went.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (boxes_.empty() && std::chrono::steady_clock::now() < give_up) {
+        QueuedMessage m;
+        ASSERT_TRUE(ws_get_msg(m));
+        ws_dispatch_msg(m);
+    }
+    EXPECT_EQ(dialogs, (std::vector<std::string>{"Zmodem: File Transfer from Host to PC"}));
+    EXPECT_EQ(boxes_, (std::vector<std::string>{"ZEM: File Transfer Complete"}));
+    EXPECT_EQ(test::file_text("downloads/data.bin"), std::string("\0\x11\x13\xff", 4));
 }
 
 }  // namespace
