@@ -97,8 +97,9 @@ void poll_line(Hwnd window)
             return;
         if (feed_host_block(window, got)) {
             // Here, outside host input and every inner loop, the receive
-            // may read the line alone.
-            zmodem_autostart(window);
+            // may read the line alone, unless the line went meanwhile.
+            if (poll_may_read())
+                zmodem_autostart(window);
             return;
         }
     } while (poll_may_read() && !deadline_passed(clock_ms(), end));
