@@ -249,6 +249,11 @@ protected:
         clock_state.simulated = false;
         std::filesystem::create_directory("host");
     }
+    void TearDown() override
+    {
+        peer_.stop();
+        TransferDialogTest::TearDown();
+    }
     void host_runs(const std::string& command)
     {
         ASSERT_TRUE(peer_.start(here_ + "/host", command));

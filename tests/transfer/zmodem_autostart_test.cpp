@@ -87,6 +87,7 @@ protected:
     }
     void TearDown() override
     {
+        peer_.stop();
         unsetenv("DOWNLOAD_DIR");
         opened_.clear();
         TempDirTest::TearDown();

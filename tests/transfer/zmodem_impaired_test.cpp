@@ -67,6 +67,7 @@ protected:
     void TearDown() override
     {
         watcher = {};
+        peer_.stop();  // socat gone with its link before the directory goes
         TempDirTest::TearDown();
     }
     void watch(std::function<bool()> far_enough, std::function<void()> act)
