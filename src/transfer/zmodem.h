@@ -103,8 +103,12 @@ struct ZmRequestWatch {
 
 extern ZmRequestWatch zm_request_watch;
 
-// Whether the bytes complete a sender's request ("**", ZDLE, "B00"), also
-// when it is split over several blocks.
-bool zmodem_request_seen(const std::uint8_t* bytes, int count);
+// The length of a sender's request ("**", ZDLE, "B00").
+constexpr int kZmRequestLength = 6;
+
+// Where in the bytes a sender's request is complete: the count of bytes up
+// to and with its last one, also when it began in an earlier block; 0 when
+// the bytes complete none. The watch stops at the first request.
+int zmodem_request_end(const std::uint8_t* bytes, int count);
 
 }  // namespace zem

@@ -9,19 +9,19 @@ namespace {
 
 constexpr std::uint8_t kRequest[] = {ZPAD, ZPAD, ZDLE, ZHEX, '0', '0'};
 constexpr int kRequestLength = int(sizeof kRequest);
+static_assert(kRequestLength == kZmRequestLength);
 
 }  // namespace
 
-bool zmodem_request_seen(const std::uint8_t* bytes, int count)
+int zmodem_request_end(const std::uint8_t* bytes, int count)
 {
     int& matched = zm_request_watch.matched;
-    bool seen = false;
     for (int i = 0; i < count; ++i) {
         const std::uint8_t b = bytes[i];
         if (b == kRequest[matched]) {
             if (++matched == kRequestLength) {
                 matched = 0;
-                seen = true;
+                return i + 1;
             }
         } else if (b == ZPAD) {
             // Only the first two bytes are ZPADs: a third one still leaves two.
@@ -30,7 +30,7 @@ bool zmodem_request_seen(const std::uint8_t* bytes, int count)
             matched = 0;
         }
     }
-    return seen;
+    return 0;
 }
 
 }  // namespace zem

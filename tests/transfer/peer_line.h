@@ -75,8 +75,9 @@ public:
     // What the command wrote on its standard error.
     std::string log() const { return file_text(dir_ + "/peer.log"); }
 
-private:
-    // Ends a socat still running from an earlier start.
+    // Ends socat, still running or on its way out, and waits until it has
+    // gone with its link: a directory removed after this has nothing
+    // vanishing under it.
     void stop()
     {
         if (pid_ > 0) {
@@ -86,6 +87,7 @@ private:
         }
     }
 
+private:
     pid_t pid_ = -1;
     std::string dir_;
 };

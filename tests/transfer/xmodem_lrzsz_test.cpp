@@ -36,6 +36,12 @@ protected:
         host_ = path("host");
         std::filesystem::create_directory(host_);
     }
+    // socat gone with its link before the directory goes.
+    void TearDown() override
+    {
+        peer_.stop();
+        TempDirTest::TearDown();
+    }
     // The line as the transfer dialog sets it up: every byte through as it
     // comes.
     bool open_line(const std::string& command)

@@ -24,6 +24,12 @@ protected:
         std::filesystem::create_directory(host_);
         std::filesystem::create_directory(pc_);
     }
+    // socat gone with its link before the directory goes.
+    void TearDown() override
+    {
+        peer_.stop();
+        TempDirTest::TearDown();
+    }
 
     // The host's command on the line, and ZEM's receive into pc/.
     int receive_from(const std::string& command, int text = 0)
