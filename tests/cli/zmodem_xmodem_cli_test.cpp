@@ -14,11 +14,12 @@
 namespace zem::test {
 namespace {
 
-// What XMODEM delivers: the data, then the sender's padding to a block end.
-bool padded(const std::string& got, const std::string& data)
+// What XMODEM delivers: the data, then the sender's padding to a block end
+// (ZEM pads with NUL, sx with SUB).
+bool padded(const std::string& got, const std::string& data, char pad)
 {
     return got.size() >= data.size() && got.size() - data.size() < 1024 && got.compare(0, data.size(), data) == 0 &&
-           got.find_first_not_of('\x1a', data.size()) == std::string::npos;
+           got.find_first_not_of(pad, data.size()) == std::string::npos;
 }
 
 std::vector<std::string> split_words(const std::string& text)
@@ -87,7 +88,7 @@ TEST_F(ZmodemXmodemCliTest, EachProtocolMovesTheFileBothWays)
         const std::string got = file_text(c.zem_sends ? host(c.xmodem ? "got.bin" : "data.bin")
                                                       : here_ + (c.xmodem ? "/got/got.bin" : "/got/data.bin"));
         if (c.xmodem)
-            EXPECT_TRUE(padded(got, data)) << got.size();
+            EXPECT_TRUE(padded(got, data, c.zem_sends ? '\0' : '\x1a')) << got.size();
         else
             EXPECT_EQ(got, data);
     }
