@@ -87,6 +87,76 @@ const ControlTemplate kKermitGet[] = {
     {push_button, 2, "Cancel", 144, 112, 56, 14},
 };
 
+// 220, 221: XMODEM send and receive. The field names the one local file;
+// the mode buttons choose the block size to send and the error check asked
+// for when receiving.
+const ControlTemplate kXmodemSend[] = {
+    {text, 2101, "", 8, 6, 248, 10},
+    {text, kNoId, "File Name:", 8, 22, 52, 10},
+    {entry, 2103, "", 62, 20, 194, 14},
+    {text, kNoId, "Bytes:", 8, 38, 52, 10},
+    {text, 2105, "", 62, 38, 194, 10},
+    {text, kNoId, "% Comp:", 8, 50, 52, 10},
+    {text, 2107, "", 62, 50, 194, 10},
+    {text, kNoId, "Message:", 8, 62, 52, 10},
+    {text, 2109, "", 62, 62, 194, 10},
+    {text, 2113, "", 8, 74, 248, 10},
+    {group_box, kNoId, "Block Size:", 8, 86, 124, 30},
+    {radio_button, 2111, "Small", 14, 98, 54, 12, true},
+    {radio_button, 2112, "Large", 72, 98, 54, 12},
+    {default_button, 1, "Start", 64, 124, 56, 14},
+    {push_button, 2, "Cancel", 144, 124, 56, 14},
+};
+
+const ControlTemplate kXmodemReceive[] = {
+    {text, 2101, "", 8, 6, 248, 10},
+    {text, kNoId, "File Name:", 8, 22, 52, 10},
+    {entry, 2103, "", 62, 20, 194, 14},
+    {text, kNoId, "Bytes:", 8, 38, 52, 10},
+    {text, 2105, "", 62, 38, 194, 10},
+    {text, kNoId, "Message:", 8, 50, 52, 10},
+    {text, 2109, "", 62, 50, 194, 10},
+    {text, 2113, "", 8, 62, 248, 10},
+    {group_box, kNoId, "Error-checking:", 8, 74, 124, 30},
+    {radio_button, 2111, "Checksum", 14, 86, 64, 12, true},
+    {radio_button, 2112, "CRC", 82, 86, 44, 12},
+    {default_button, 1, "Start", 64, 112, 56, 14},
+    {push_button, 2, "Cancel", 144, 112, 56, 14},
+};
+
+// 240, 241: ZMODEM send and receive. The sender takes its files from the
+// file selector and has no mode; the receiver's field is the directory.
+const ControlTemplate kZmodemSend[] = {
+    {text, 2101, "", 8, 6, 248, 10},
+    {text, kNoId, "File Name:", 8, 22, 52, 10},
+    {entry, 2103, "", 62, 20, 194, 14},
+    {text, kNoId, "Bytes:", 8, 38, 52, 10},
+    {text, 2105, "", 62, 38, 194, 10},
+    {text, kNoId, "% Comp:", 8, 50, 52, 10},
+    {text, 2107, "", 62, 50, 194, 10},
+    {text, kNoId, "Message:", 8, 62, 52, 10},
+    {text, 2109, "", 62, 62, 194, 10},
+    {text, 2113, "", 8, 74, 248, 10},
+    {default_button, 1, "Start", 64, 90, 56, 14},
+    {push_button, 2, "Cancel", 144, 90, 56, 14},
+};
+
+const ControlTemplate kZmodemReceive[] = {
+    {text, 2101, "", 8, 6, 248, 10},
+    {text, kNoId, "File Name:", 8, 22, 52, 10},
+    {entry, 2103, "", 62, 20, 194, 14},
+    {text, kNoId, "Bytes:", 8, 38, 52, 10},
+    {text, 2105, "", 62, 38, 194, 10},
+    {text, kNoId, "Message:", 8, 50, 52, 10},
+    {text, 2109, "", 62, 50, 194, 10},
+    {text, 2113, "", 8, 62, 248, 10},
+    {group_box, kNoId, "Transfer Mode:", 8, 74, 124, 30},
+    {radio_button, 2111, "Text", 14, 86, 54, 12, true},
+    {radio_button, 2112, "Binary", 72, 86, 54, 12},
+    {default_button, 1, "Start", 64, 112, 56, 14},
+    {push_button, 2, "Cancel", 144, 112, 56, 14},
+};
+
 // 250: screen capture to a file.
 const ControlTemplate kScreenCapture[] = {
     {text, kNoId, "File Name:", 8, 12, 50, 10},
@@ -231,6 +301,10 @@ const DialogTemplate kTemplates[] = {
     {210, "Kermit", 264, 146, kKermitSend},
     {211, "Kermit", 264, 134, kKermitReceive},
     {212, "Kermit", 264, 134, kKermitGet},
+    {220, "Xmodem", 264, 146, kXmodemSend},
+    {221, "Xmodem", 264, 134, kXmodemReceive},
+    {240, "Zmodem", 264, 112, kZmodemSend},
+    {241, "Zmodem", 264, 134, kZmodemReceive},
     {250, "ZEM Screen Capture", 190, 60, kScreenCapture},
     {310, "--- ZEM Terminal Configuration ---", 276, 174, kTerminalSetup},
     {320, "--- ZEM Communications Configuration ---", 328, 174, kCommSetup},

@@ -25,8 +25,8 @@ const Subcommand kSubcommands[] = {
     {"connect", zem::connect_main, "talk to a line for a while and show the screen"},
     {"dial", zem::dial_main, "dial the modem on the line as Modem Dial does"},
     {"script", zem::script_main, "run a login script on the line and show the screen"},
-    {"send", zem::send_main, "send files through the Kermit Send dialog"},
-    {"receive", zem::receive_main, "receive files through the Kermit Receive dialog"},
+    {"send", zem::send_main, "send files by Kermit, ZMODEM or XMODEM through their Send dialog"},
+    {"receive", zem::receive_main, "receive files by Kermit, ZMODEM or XMODEM through their Receive dialog"},
     {"get", zem::get_main, "ask a Kermit server for files through the Kermit Get dialog"},
     {"finish", zem::finish_main, "tell a Kermit server to finish"},
 };

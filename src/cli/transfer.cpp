@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/events.h"
 #include "cli/options.h"
 #include "comm/com_port.h"
 #include "shell/ws_headless.h"
@@ -20,6 +21,7 @@
 #include "transfer/kermit_transfer.h"
 #include "transfer/transfer_dialogs.h"
 #include "transfer/transfer_flags.h"
+#include "transfer/zmodem.h"
 
 namespace zem {
 
@@ -29,11 +31,35 @@ enum class Tool { send, receive, get, finish };
 
 constexpr int kExitFailed = 1;
 constexpr int kExitAborted = 3;
+constexpr int kExitNotAll = 4;
 
+// What --protocol names: the protocol, how its dialog is set and which tools
+// take it.
+enum class Protocol { kermit, xmodem, xmodem_1k, xmodem_crc, zmodem };
+
+struct ProtocolName {
+    const char* name;
+    Protocol protocol;
+    bool sends, receives;
+};
+
+constexpr ProtocolName kProtocols[] = {
+    {"kermit", Protocol::kermit, true, true},
+    {"xmodem", Protocol::xmodem, true, true},
+    {"xmodem-1k", Protocol::xmodem_1k, true, false},
+    {"xmodem-crc", Protocol::xmodem_crc, false, true},
+    {"zmodem", Protocol::zmodem, true, true},
+};
+
+// The name XMODEM gives a received file when the user gives none.
+constexpr const char* kXmodemDefaultName = "xmodem.tmp";
 
 constexpr const char* kCommonHelp =
-    "  --protocol kermit      the protocol (the only one built yet)\n"
-    "  --text, --binary       the dialog's Transfer Mode (as it opens: Text)\n"
+    "  --protocol NAME        the protocol: kermit, zmodem, xmodem (128-byte blocks\n"
+    "                         sent, checksum received), xmodem-1k (1024-byte blocks\n"
+    "                         sent) or xmodem-crc (CRC-16 received)\n"
+    "  --text, --binary       the dialog's Transfer Mode, for Kermit and a ZMODEM\n"
+    "                         receive (as it opens: Text for Kermit, Binary for ZMODEM)\n"
     "  --com1 SPEC            what COM1 leads to: a tty path, or exec:COMMAND (also --com2, --com3)\n"
     "  --set KEY=VALUE        a configuration line, read after every --config file\n"
     "  --config FILE          a configuration file to read, in order; may be repeated\n"
@@ -43,7 +69,9 @@ constexpr const char* kCommonHelp =
     "bytes N as each file ends, message TEXT), then result complete, failed or\n"
     "aborted; each message box as 'box TITLE: TEXT' on standard error. Exits 0\n"
     "when complete, 1 when failed, 2 for a bad option, 3 when aborted (also by\n"
-    "SIGINT or SIGTERM, which press Cancel so the peer is told).\n";
+    "SIGINT or SIGTERM, which press Cancel so the peer is told), 4 when a ZMODEM\n"
+    "session completed without a file it listed or was offered, each named on\n"
+    "standard error as 'not sent: PATH' or 'skipped: NAME'.\n";
 
 struct ToolText {
     const char* name;
@@ -52,14 +80,18 @@ struct ToolText {
 
 const ToolText kTools[] = {
     {"send",
-     "usage: zem-cli send --protocol kermit [--text|--binary] [--finish] [OPTION]... FILE...\n"
-     "Sends the files through the Kermit Send dialog, as the file selector's Ok\n"
-     "would hand them to it.\n"
-     "  --finish               tells the server to finish afterwards\n"},
+     "usage: zem-cli send --protocol kermit|zmodem|xmodem|xmodem-1k [--text|--binary] [--finish]\n"
+     "                    [OPTION]... FILE...\n"
+     "Sends the files through the protocol's Send dialog, as the file selector's Ok\n"
+     "would hand them to it (XMODEM sends one FILE, typed into its dialog).\n"
+     "  --finish               tells the Kermit server to finish afterwards\n"},
     {"receive",
-     "usage: zem-cli receive --protocol kermit [--text|--binary] [--dir DIR] [OPTION]...\n"
-     "Receives the files the host sends through the Kermit Receive dialog.\n"
-     "  --dir DIR              where the files go (by default DOWNLOAD_DIR, else here)\n"},
+     "usage: zem-cli receive --protocol kermit|zmodem|xmodem|xmodem-crc [--text|--binary]\n"
+     "                       [--dir DIR] [--name NAME] [--overwrite] [OPTION]...\n"
+     "Receives the files the host sends through the protocol's Receive dialog.\n"
+     "  --dir DIR              where the files go (by default DOWNLOAD_DIR, else here)\n"
+     "  --name NAME            the XMODEM file's name in DIR (by default xmodem.tmp)\n"
+     "  --overwrite            answers Yes when asked to overwrite a file (else No)\n"},
     {"get",
      "usage: zem-cli get --protocol kermit [--text|--binary] [--no-finish] [--dir DIR] [OPTION]... SPEC\n"
      "Asks a Kermit server for the files SPEC names, through the Kermit Get dialog.\n"
@@ -75,8 +107,11 @@ const ToolText kTools[] = {
 struct TransferOptions {
     Tool tool = Tool::send;
     ConfigOptions config;
-    bool protocol = false;
+    bool protocol_given = false;
+    Protocol protocol = Protocol::kermit;
     int mode_button = 0;  // 0: leave the mode as the dialog opens
+    const char* name = nullptr;
+    bool overwrite = false;
     bool toggle_finish = false;
     const char* dir = nullptr;
     std::vector<std::string> operands;
@@ -108,6 +143,32 @@ const char* tool_name(Tool tool)
     return kTools[int(tool)].name;
 }
 
+bool xmodem(Protocol p)
+{
+    return p == Protocol::xmodem || p == Protocol::xmodem_1k || p == Protocol::xmodem_crc;
+}
+
+// The protocol of the name for the tool; "" when it takes it, else why not.
+std::string take_protocol(std::string_view name, TransferOptions& o)
+{
+    for (const ProtocolName& p : kProtocols) {
+        if (name != p.name)
+            continue;
+        const bool taken = o.tool == Tool::send      ? p.sends
+                           : o.tool == Tool::receive ? p.receives
+                                                     : p.protocol == Protocol::kermit;
+        if (!taken)
+            break;
+        o.protocol = p.protocol;
+        o.protocol_given = true;
+        return {};
+    }
+    const char* wanted = o.tool == Tool::send      ? "kermit, zmodem, xmodem or xmodem-1k"
+                         : o.tool == Tool::receive ? "kermit, zmodem, xmodem or xmodem-crc"
+                                                   : "kermit";
+    return "--protocol wants " + std::string(wanted) + " here, not '" + std::string(name) + "'";
+}
+
 bool parse_count(const char* text, std::int64_t& count)
 {
     char* end = nullptr;
@@ -135,9 +196,7 @@ bool take_value_option(std::string_view arg, const char* value, TransferOptions&
     if (arg == "--com1" || arg == "--com2" || arg == "--com3") {
         com.device_specs[arg[5] - '1'] = value;
     } else if (arg == "--protocol") {
-        o.protocol = std::string_view(value) == "kermit";
-        if (!o.protocol)
-            error = "--protocol wants kermit (the only protocol built yet), not '" + std::string(value) + "'";
+        error = take_protocol(value, o);
     } else if (arg == "--cancel-after-bytes") {
         if (!parse_count(value, o.cancel_after_bytes))
             error = "--cancel-after-bytes wants a count of bytes, not '" + std::string(value) + "'";
@@ -146,6 +205,8 @@ bool take_value_option(std::string_view arg, const char* value, TransferOptions&
             error = "--max-seconds wants a number of seconds, not '" + std::string(value) + "'";
     } else if (arg == "--dir" && (o.tool == Tool::receive || o.tool == Tool::get)) {
         o.dir = value;
+    } else if (arg == "--name" && o.tool == Tool::receive) {
+        o.name = value;
     } else {
         return false;
     }
@@ -171,6 +232,8 @@ std::string parse_options(int argc, char** argv, TransferOptions& o)
             return {};
         } else if ((arg == "--text" || arg == "--binary") && o.tool != Tool::finish) {
             o.mode_button = arg == "--text" ? kFirstModeButton : kSecondModeButton;
+        } else if (arg == "--overwrite" && o.tool == Tool::receive) {
+            o.overwrite = true;
         } else if ((arg == "--finish" && o.tool == Tool::send) || (arg == "--no-finish" && o.tool == Tool::get)) {
             o.toggle_finish = true;
         } else if (arg != "--key" && arg != "--cells" && take_config_option(argc, argv, i, o.config, error)) {
@@ -181,16 +244,27 @@ std::string parse_options(int argc, char** argv, TransferOptions& o)
                 return error;
             ++i;
         } else {
-            const bool valued = arg == "--protocol" || arg == "--dir" || arg == "--cancel-after-bytes" ||
+            const bool valued = arg == "--protocol" || arg == "--dir" || arg == "--name" || arg == "--cancel-after-bytes" ||
                                 arg == "--max-seconds" || arg.starts_with("--com");
             return valued && i + 1 == argc ? std::string(arg) + " wants a value"
                                            : "unknown option '" + std::string(arg) + "'";
         }
     }
-    if (!o.protocol)
-        return "--protocol kermit is wanted";
+    if (!o.protocol_given)
+        return "--protocol is wanted";
     if (o.tool == Tool::send && o.operands.empty())
         return "send wants at least one FILE";
+    if (o.tool == Tool::send && xmodem(o.protocol) && o.operands.size() != 1)
+        return "XMODEM sends one FILE";
+    // Only the dialogs with Text and Binary buttons take a mode.
+    if (o.mode_button != 0 && (xmodem(o.protocol) || (o.protocol == Protocol::zmodem && o.tool == Tool::send)))
+        return "--text and --binary are for Kermit and a ZMODEM receive";
+    if (o.toggle_finish && o.protocol != Protocol::kermit)
+        return "--finish is for Kermit";
+    if (o.name && !xmodem(o.protocol))
+        return "--name is for XMODEM: other protocols name their files";
+    if (o.overwrite && o.protocol == Protocol::kermit)
+        return "--overwrite is for XMODEM and ZMODEM: Kermit never overwrites";
     if (o.tool == Tool::get && o.operands.size() != 1)
         return "get wants one SPEC";
     return {};
@@ -300,19 +374,52 @@ void catch_stop_signals()
     sigaction(SIGTERM, &action, nullptr);
 }
 
+// The file an XMODEM receive creates: NAME in DIR, the download directory
+// or here.
+std::string xmodem_target(const TransferOptions& o)
+{
+    const char* dir = o.dir ? o.dir : std::getenv("DOWNLOAD_DIR");
+    std::error_code error;
+    const std::filesystem::path base = dir && *dir ? std::filesystem::path(dir) : std::filesystem::current_path(error);
+    return (base / (o.name ? o.name : kXmodemDefaultName)).string();
+}
+
 // The user at the dialog: the mode, Finish, the field, then Start.
 void operate_dialog(const TransferOptions& o, HeadlessDialog& d)
 {
     watch.dialog = d.window;
+    if (o.protocol == Protocol::xmodem_1k || o.protocol == Protocol::xmodem_crc)
+        headless_click(d.window, kSecondModeButton);
     if (o.mode_button != 0)
         headless_click(d.window, o.mode_button);
     if (o.toggle_finish)
         headless_click(d.window, kFinishBox);
-    if (o.tool == Tool::receive && o.dir)
+    if (o.tool == Tool::send && xmodem(o.protocol))
+        headless_type(d.window, kFieldFileName, o.operands[0]);
+    else if (o.tool == Tool::receive && xmodem(o.protocol))
+        headless_type(d.window, kFieldFileName, xmodem_target(o));
+    else if (o.tool == Tool::receive && o.dir)
         headless_type(d.window, kFieldFileName, o.dir);
     if (o.tool == Tool::get)
         headless_type(d.window, kFieldFileName, o.operands[0]);
     headless_click(d.window, DID_OK);
+}
+
+int dialog_protocol(Protocol p)
+{
+    return p == Protocol::kermit ? kProtocolKermit : p == Protocol::zmodem ? kProtocolZmodem : kProtocolXmodem;
+}
+
+// The files a completed ZMODEM session left out, each named; whether any was.
+bool name_files_left_out(const TransferOptions& o)
+{
+    if (o.protocol != Protocol::zmodem)
+        return false;
+    const std::vector<std::string>& left = o.tool == Tool::send ? zm_sender.not_sent : zm_receiver.skipped;
+    for (const std::string& name : left)
+        std::fprintf(stderr, "%s: %s\n", o.tool == Tool::send ? "not sent" : "skipped", name.c_str());
+    std::fflush(stderr);
+    return !left.empty();
 }
 
 // Runs the transfer dialog; the protocol's result.
@@ -321,8 +428,8 @@ int run_dialog(const TransferOptions& o, Hwnd owner)
     headless_ws.dialog_responder = [&o](HeadlessDialog& d) { operate_dialog(o, d); };
     headless_ws.text_observer = watch_field;
     switch (o.tool) {
-    case Tool::send: open_transfer_dialog(owner, kProtocolKermit, 0); break;
-    case Tool::receive: open_transfer_dialog(owner, kProtocolKermit, 1); break;
+    case Tool::send: open_transfer_dialog(owner, dialog_protocol(o.protocol), 0); break;
+    case Tool::receive: open_transfer_dialog(owner, dialog_protocol(o.protocol), 1); break;
     default: open_transfer_dialog(owner, kProtocolKermitGet, 1); break;
     }
     print_bytes_of_file();
@@ -338,11 +445,13 @@ int run_finish(Hwnd owner)
     return result;
 }
 
-int report_result(int result)
+int report_result(const TransferOptions& o, int result)
 {
     const bool aborted = result == -1 || (watch.cancelled && result != 1);
     print_line("result", result == 1 ? "complete" : aborted ? "aborted" : "failed");
-    return result == 1 ? 0 : aborted ? kExitAborted : kExitFailed;
+    if (result == 1)
+        return name_files_left_out(o) ? kExitNotAll : 0;
+    return aborted ? kExitAborted : kExitFailed;
 }
 
 int transfer_main(Tool tool, int argc, char** argv)
@@ -371,6 +480,8 @@ int transfer_main(Tool tool, int argc, char** argv)
     Hwnd window = kNoWindow;
     ws_create_std_window(kWatchClass, kMainResource, &window);
     catch_stop_signals();
+    if (options.overwrite)
+        cli_events.question_answer = MBID_YES;
     watch = {};
     watch.cancel_after_bytes = options.cancel_after_bytes;
     watch.has_deadline = options.max_seconds > 0;
@@ -380,13 +491,13 @@ int transfer_main(Tool tool, int argc, char** argv)
     int result = 0;
     if (!com_open(window)) {
         result = 0;
-    } else if (tool == Tool::send && !write_file_list(options.operands)) {
+    } else if (tool == Tool::send && !xmodem(options.protocol) && !write_file_list(options.operands)) {
         ws_message_box(window, "Unable to Create File List!", "ZEM", MB_OK | MB_WARNING);
     } else {
         result = tool == Tool::finish ? run_finish(window) : run_dialog(options, window);
     }
     com_close();
-    return report_result(result);
+    return report_result(options, result);
 }
 
 }  // namespace

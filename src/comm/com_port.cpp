@@ -233,11 +233,16 @@ std::uint16_t com_rx_count()
 
 int com_read(std::uint8_t* buffer, int max)
 {
+    return com_read_block(buffer, std::min(max, kMaxRead));
+}
+
+int com_read_block(std::uint8_t* buffer, int max)
+{
     if (com_rx_count() == 0)
         return 0;
     LineDevice& device = *com.port_handle;
     int got = 0;
-    if (int rc = device.read(buffer, std::min(max, kMaxRead), got); rc != 0) {
+    if (int rc = device.read(buffer, max, got); rc != 0) {
         line_error("Error %d on Read from Com Port", rc);
         return 0;
     }
@@ -263,6 +268,11 @@ void com_put_string(const char* text)
     put_bytes(reinterpret_cast<const std::uint8_t*>(own.data()), int(own.size()));
 }
 
+void com_write(const std::uint8_t* bytes, int count)
+{
+    put_bytes(bytes, count);
+}
+
 void com_send_break()
 {
     LineDevice* device = line();
@@ -282,9 +292,9 @@ void com_send_break()
 
 void com_drain_input()
 {
-    std::uint8_t scratch;
+    std::uint8_t scratch[kMaxRead];
     while (com_rx_count() != 0)
-        com_read(&scratch, 1);
+        com_read(scratch, kMaxRead);
 }
 
 int com_carrier()
@@ -323,7 +333,13 @@ int com_set_dtr(bool on)
 void com_wait_input(std::uint32_t deadline)
 {
     LineDevice* device = line();
-    ws_wait(device ? device->wait_descriptor() : -1, WaitFor::input, deadline);
+    const int fd = device ? device->wait_descriptor() : -1;
+    // A line with no descriptor to watch is looked at once: what is waiting
+    // there, or a failure the next read reports, ends the wait.
+    QueueCount q;
+    if (device && fd < 0 && (device->rx_queue(q) != 0 || q.waiting > 0))
+        return;
+    ws_wait(fd, WaitFor::input, deadline);
 }
 
 void send_caret_string(const char* text)

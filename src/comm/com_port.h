@@ -44,8 +44,14 @@ void set_flow_control(DeviceControlBlock& dcb, int flow);
 void com_set_baud(std::uint32_t bits_per_second);
 std::uint16_t com_rx_count();
 int com_read(std::uint8_t* buffer, int max);
+// As com_read without its cut at kMaxRead: the protocols take what a line
+// holds in one read.
+int com_read_block(std::uint8_t* buffer, int max);
 void com_put_char(std::uint8_t b);
 void com_put_string(const char* text);
+// Writes a block of bytes (NULs included) with the transmit wait of
+// com_put_char, for the protocols that send a packet at a time.
+void com_write(const std::uint8_t* bytes, int count);
 void com_send_break();
 void com_drain_input();
 int com_carrier();

@@ -115,8 +115,9 @@ public:
         read_flow(t, dcb_);
         // A program before us may have left them down.
         modem_lines(fd_, TIOCMBIS, TIOCM_DTR | TIOCM_RTS);
-        // The driver counts errors for the port's whole life.
-        ioctl(fd_, TIOCGICOUNT, &counts_);
+        // The driver counts errors for the port's whole life. Ptys and some
+        // adapters keep no counters: they are not asked again on every read.
+        counters_ = ioctl(fd_, TIOCGICOUNT, &counts_) == 0 || (errno != ENOTTY && errno != EINVAL);
         return 0;
     }
 
@@ -227,6 +228,8 @@ public:
     int com_error(std::uint16_t& word) override
     {
         word = 0;
+        if (!counters_)
+            return 0;
         serial_icounter_struct now{};
         if (ioctl(fd_, TIOCGICOUNT, &now) != 0)
             // Ptys and some adapters keep no counters: no line errors there.
@@ -251,6 +254,7 @@ private:
     int fd_;
     bool tty_;
     bool exclusive_ = false;
+    bool counters_ = true;
     bool saved_ = false;
     SavedLine saved_line_;
     DeviceControlBlock dcb_;

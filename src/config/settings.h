@@ -43,6 +43,7 @@ struct SessionSettings {
     std::int16_t backcolor = 0;     // brown and white stored with 8 added
     std::int16_t boldcolor = 15;
     bool statusline = true;         // the status line under the terminal
+    bool zmodem_autostart = true;   // a host's ZMODEM sender starts the receive
 
     char name[33] = "";
     char phone[25] = "";

@@ -143,26 +143,30 @@ void hangup(Hwnd window)
     dialer.line_connected = false;
 }
 
-void kermit_send_command(Hwnd window)
+// A Transfer command that opens the dialog of the protocol and direction.
+template <int protocol, int receive>
+void transfer_command(Hwnd window)
+{
+    open_transfer_dialog(window, protocol, receive);
+}
+
+// Kermit and ZMODEM send the files chosen in the file selector first.
+template <int protocol>
+void send_chosen_files(Hwnd window)
 {
     if (ws_dlg_box(window, kFileSelectorDialog, FILSEL) == 1)
-        open_transfer_dialog(window, kProtocolKermit, 0);
-}
-
-void kermit_receive_command(Hwnd window)
-{
-    open_transfer_dialog(window, kProtocolKermit, 1);
-}
-
-void kermit_get_command(Hwnd window)
-{
-    open_transfer_dialog(window, kProtocolKermitGet, 1);
+        open_transfer_dialog(window, protocol, 0);
 }
 
 // No dialog shows how it went, so the result box does.
 void kermit_finish_command(Hwnd window)
 {
     show_transfer_result(kermit_transfer(kNoWindow, kKermitFinish, nullptr, nullptr), window);
+}
+
+void zmodem_receive_at_once(Hwnd window)
+{
+    start_transfer_dialog(window, kProtocolZmodem, 1);
 }
 
 // The break of the F5 key, for keyboards and desktops that take F5 themselves.
@@ -193,10 +197,14 @@ const MenuCommand kCommands[] = {
     {IDM_LOGIN, login},
     {IDM_HANGUP, hangup},
     {IDM_SEND_BREAK, send_break},
-    {IDM_KERMIT_SEND, kermit_send_command},
-    {IDM_KERMIT_RECEIVE, kermit_receive_command},
-    {IDM_KERMIT_GET, kermit_get_command},
+    {IDM_KERMIT_SEND, send_chosen_files<kProtocolKermit>},
+    {IDM_KERMIT_RECEIVE, transfer_command<kProtocolKermit, 1>},
+    {IDM_KERMIT_GET, transfer_command<kProtocolKermitGet, 1>},
     {IDM_KERMIT_FINISH, kermit_finish_command},
+    {IDM_XMODEM_SEND, transfer_command<kProtocolXmodem, 0>},
+    {IDM_XMODEM_RECEIVE, transfer_command<kProtocolXmodem, 1>},
+    {IDM_ZMODEM_SEND, send_chosen_files<kProtocolZmodem>},
+    {IDM_ZMODEM_RECEIVE, transfer_command<kProtocolZmodem, 1>},
 };
 
 const MenuCommand* find_command(int id)
@@ -207,17 +215,25 @@ const MenuCommand* find_command(int id)
     return nullptr;
 }
 
+// While a command runs, only its dialogs, scripts and transfers read the line.
+void run_paused(Hwnd window, void (*run)(Hwnd window))
+{
+    ws_stop_timer(window, kPollTimer);
+    run(window);
+    ws_start_timer(window, kPollTimer, kPollMs);
+}
+
 }  // namespace
 
 void menu_command(Hwnd window, std::uint32_t, MParam mp1, MParam)
 {
-    const MenuCommand* command = find_command(short1(mp1));
-    if (!command)
-        return;
-    // While a command runs, only its dialogs, scripts and transfers read the line.
-    ws_stop_timer(window, kPollTimer);
-    command->run(window);
-    ws_start_timer(window, kPollTimer, kPollMs);
+    if (const MenuCommand* command = find_command(short1(mp1)))
+        run_paused(window, command->run);
+}
+
+void zmodem_autostart(Hwnd window)
+{
+    run_paused(window, zmodem_receive_at_once);
 }
 
 void enable_menu_commands(Hwnd frame)

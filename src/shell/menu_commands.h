@@ -27,8 +27,15 @@ constexpr int IDM_KERMIT_SEND = 5010;
 constexpr int IDM_KERMIT_RECEIVE = 5020;
 constexpr int IDM_KERMIT_GET = 5030;
 constexpr int IDM_KERMIT_FINISH = 5040;
+constexpr int IDM_XMODEM_SEND = 5050;
+constexpr int IDM_XMODEM_RECEIVE = 5060;
+constexpr int IDM_ZMODEM_SEND = 5090;
+constexpr int IDM_ZMODEM_RECEIVE = 5100;
 
 void menu_command(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2);
+// A host's ZMODEM sender has asked: the receive dialog, started at once,
+// runs with the polling paused as a command does.
+void zmodem_autostart(Hwnd window);
 // Greys the items of the frame's menu whose command is not built.
 void enable_menu_commands(Hwnd frame);
 

@@ -13,6 +13,7 @@
 #include "emulator/vio.h"
 #include "shell/menu_commands.h"
 #include "shell/status_line.h"
+#include "transfer/zmodem.h"
 
 namespace zem {
 
@@ -59,6 +60,23 @@ void repaint(Hwnd window)
     show_cursor();
 }
 
+// Feeds a block read from the line to the screen, up to a ZMODEM sender's
+// request when auto-start is on: what comes with and after the request is
+// the session's, not the terminal's. Whether a request was seen.
+bool feed_host_block(Hwnd window, int count)
+{
+    std::uint8_t* block = terminal_window.rx_buffer;
+    const int end = settings.zmodem_autostart ? zmodem_request_end(block, count) : 0;
+    if (end == 0) {
+        host_input(window, block, count);
+        return false;
+    }
+    // The part of the request in an earlier block is on the screen already.
+    if (end > kZmRequestLength)
+        host_input(window, block, end - kZmRequestLength);
+    return true;
+}
+
 // The only way host data reaches the screen outside a login script. Reads
 // block after block while data waits, for as long as the window can spare
 // before keys, menus and painting must have their turn; the line then wakes
@@ -77,7 +95,13 @@ void poll_line(Hwnd window)
         const int got = com_read(terminal_window.rx_buffer, waiting);
         if (got == 0)
             return;
-        host_input(window, terminal_window.rx_buffer, got);
+        if (feed_host_block(window, got)) {
+            // Here, outside host input and every inner loop, the receive
+            // may read the line alone, unless the line went meanwhile.
+            if (poll_may_read())
+                zmodem_autostart(window);
+            return;
+        }
     } while (poll_may_read() && !deadline_passed(clock_ms(), end));
 }
 

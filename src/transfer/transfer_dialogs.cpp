@@ -10,6 +10,8 @@
 #include "transfer/file_selector.h"
 #include "transfer/kermit_transfer.h"
 #include "transfer/transfer_flags.h"
+#include "transfer/transfer_start.h"
+#include "transfer/xmodem.h"
 
 namespace zem {
 
@@ -24,43 +26,19 @@ constexpr int kNote = 2113;
 constexpr int kFieldLimit = 4096;
 
 constexpr RadioChoice kKermitModes[] = {{kFirstModeButton, 0}, {kSecondModeButton, 1}};
-
-std::string field_text(Hwnd dialog)
-{
-    char text[kFieldLimit + 1];
-    ws_query_dlg_item_text(dialog, kFieldFileName, text, sizeof text);
-    return text;
-}
-
-// Nothing the user could change while the protocol runs, and Cancel at hand.
-void lock(Hwnd dialog)
-{
-    ws_enable_item(dialog, DID_OK, false);
-    ws_set_focus(dialog, DID_CANCEL);
-    for (int id : {kFirstModeButton, kSecondModeButton, kFinishBox})
-        ws_enable_item(dialog, id, false);
-}
+constexpr RadioChoice kXmodemBlockSizes[] = {{kFirstModeButton, kXmodemShortBlock},
+                                             {kSecondModeButton, kXmodemLongBlock}};
+constexpr RadioChoice kXmodemChecks[] = {{kFirstModeButton, 0}, {kSecondModeButton, 1}};
 
 int with_finish(Hwnd dialog, int op)
 {
     return ws_query_button_checked(dialog, kFinishBox) ? op + kKermitAndFinish : op;
 }
 
-// The dialog's result once the protocol is done: a user's abort ends it
-// quietly, anything else after the result box.
-int transfer_ended(Hwnd dialog, int result)
-{
-    transfer_dialogs.transfer_result = result;
-    if (result == -1)
-        return 0;
-    show_transfer_result(result, dialog);
-    return 1;
-}
-
 int kermit_send(Hwnd dialog)
 {
     const int op = with_finish(dialog, transfer_dialogs.kermit_binary ? kKermitSendBinary : kKermitSendText);
-    lock(dialog);
+    lock_transfer_dialog(dialog);
     const int result = kermit_transfer(dialog, op, nullptr, file_selector.file_list.c_str());
     delete_file_list();
     return transfer_ended(dialog, result);
@@ -68,21 +46,21 @@ int kermit_send(Hwnd dialog)
 
 int kermit_receive(Hwnd dialog)
 {
-    const std::string directory = field_text(dialog);
+    const std::string directory = transfer_field_text(dialog);
     const int op = transfer_dialogs.kermit_binary ? kKermitReceiveBinary : kKermitReceiveText;
-    lock(dialog);
+    lock_transfer_dialog(dialog);
     return transfer_ended(dialog, kermit_transfer(dialog, op, directory.c_str(), nullptr));
 }
 
 int kermit_get(Hwnd dialog)
 {
-    const std::string spec = field_text(dialog);
+    const std::string spec = transfer_field_text(dialog);
     if (spec.empty()) {
         ws_message_box(dialog, "No Filespec!", "Kermit", MB_OK | MB_WARNING);
         return 1;
     }
     const int op = with_finish(dialog, transfer_dialogs.kermit_binary ? kKermitGetBinary : kKermitGetText);
-    lock(dialog);
+    lock_transfer_dialog(dialog);
     const std::optional<std::string>& directory = transfer_dialogs.download_dir;
     return transfer_ended(dialog, kermit_transfer(dialog, op, directory ? directory->c_str() : nullptr, spec.c_str()));
 }
@@ -94,7 +72,8 @@ struct TransferDialog {
     int receive;
     int template_id;
     WindowProc procedure;
-    // The setting the mode buttons choose, and the button checked at first.
+    // The setting the mode buttons choose (null: read at Start, or no
+    // buttons), and the button checked at first (0: none).
     int TransferDialogState::*mode;
     std::span<const RadioChoice> modes;
     int first_mode;
@@ -111,6 +90,14 @@ const TransferDialog kTransferDialogs[] = {
      kFirstModeButton, true, false, kermit_receive, nullptr},
     {kProtocolKermitGet, 1, kKermitGetDialog, RECVFIL, &TransferDialogState::kermit_binary, kKermitModes, kFirstModeButton,
      false, true, kermit_get, nullptr},
+    {kProtocolXmodem, 0, kXmodemSendDialog, XMITFIL, &TransferDialogState::xmodem_block_size, kXmodemBlockSizes,
+     kFirstModeButton, false, false, xmodem_send_start, nullptr},
+    {kProtocolXmodem, 1, kXmodemReceiveDialog, RECVFIL, &TransferDialogState::xmodem_crc, kXmodemChecks,
+     kFirstModeButton, true, false, xmodem_receive_start, nullptr},
+    {kProtocolZmodem, 0, kZmodemSendDialog, XMITFIL, nullptr, {}, 0, false, false, zmodem_send_start,
+     delete_file_list},
+    {kProtocolZmodem, 1, kZmodemReceiveDialog, RECVFIL, nullptr, {}, kSecondModeButton, true, false,
+     zmodem_receive_start, nullptr},
 };
 
 const TransferDialog* find_transfer_dialog(int protocol, int receive)
@@ -148,8 +135,9 @@ void init_dialog(Hwnd dialog)
         ws_dismiss_dlg(dialog, 0);
         return;
     }
-    ws_check_button(dialog, d->first_mode, true);
-    if (int value = 0; choice_of(d->modes, d->first_mode, value))
+    if (d->first_mode)
+        ws_check_button(dialog, d->first_mode, true);
+    if (int value = 0; d->mode && choice_of(d->modes, d->first_mode, value))
         transfer_dialogs.*d->mode = value;
     ws_set_dlg_item_text(dialog, kTitle, d->receive ? "File Transfer from Host to PC" : "File Transfer from PC to Host");
     ws_set_text_limit(dialog, kFieldFileName, kFieldLimit);
@@ -166,6 +154,10 @@ void init_dialog(Hwnd dialog)
     transfer.transfer_abort = false;
     busy_flag(*d) = false;
     transfer_dialogs.transfer_result = 0;
+    if (transfer_dialogs.start_at_once) {
+        transfer_dialogs.start_at_once = false;
+        ws_post_msg(dialog, WM_COMMAND, MParam(DID_OK), CMDSRC_OTHER);
+    }
 }
 
 // Every Start ends the dialog; one that comes while a transfer runs is not
@@ -203,7 +195,7 @@ void command(Hwnd dialog, int id)
 void control(Hwnd, int id, std::uint16_t notification)
 {
     const TransferDialog* d = current_dialog();
-    if (int value = 0; d && notification == BN_CLICKED && choice_of(d->modes, id, value))
+    if (int value = 0; d && d->mode && notification == BN_CLICKED && choice_of(d->modes, id, value))
         transfer_dialogs.*d->mode = value;
 }
 
@@ -245,6 +237,38 @@ int open_transfer_dialog(Hwnd owner, int protocol, int receive)
     transfer.transfer_receive = receive;
     transfer.transfer_abort = false;
     return ws_dlg_box(owner, d->template_id, d->procedure);
+}
+
+int start_transfer_dialog(Hwnd owner, int protocol, int receive)
+{
+    transfer_dialogs.start_at_once = true;
+    const int result = open_transfer_dialog(owner, protocol, receive);
+    transfer_dialogs.start_at_once = false;
+    return result;
+}
+
+std::string transfer_field_text(Hwnd dialog)
+{
+    char text[kFieldLimit + 1];
+    ws_query_dlg_item_text(dialog, kFieldFileName, text, sizeof text);
+    return text;
+}
+
+void lock_transfer_dialog(Hwnd dialog)
+{
+    ws_enable_item(dialog, DID_OK, false);
+    ws_set_focus(dialog, DID_CANCEL);
+    for (int id : {kFirstModeButton, kSecondModeButton, kFinishBox})
+        ws_enable_item(dialog, id, false);
+}
+
+int transfer_ended(Hwnd dialog, int result)
+{
+    transfer_dialogs.transfer_result = result;
+    if (result == -1)
+        return 0;
+    show_transfer_result(result, dialog);
+    return 1;
 }
 
 void show_transfer_result(int result, Hwnd dialog)

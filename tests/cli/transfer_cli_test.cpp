@@ -16,21 +16,13 @@
 #include <vector>
 
 #include "cli/cli_run.h"
+#include "support/test_bytes.h"
 
 namespace zem::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using Lines = std::vector<std::string>;
-
-std::string random_bytes(std::size_t n, unsigned seed)
-{
-    std::mt19937 fill(seed);
-    std::string bytes(n, '\0');
-    for (char& b : bytes)
-        b = char(fill() & 0xFF);
-    return bytes;
-}
 
 // Waits (generously) until the file holds the text.
 bool file_comes_to_hold(const std::string& name, const std::string& text)
@@ -428,9 +420,24 @@ TEST_F(TransferCliTest, BadUseIsRefusedWithExitTwo)
         const char* args;
         const char* err;
     } cases[] = {
-        {"send here.bin", "zem-cli send: --protocol kermit is wanted\n"},
-        {"send --protocol zmodem here.bin",
-         "zem-cli send: --protocol wants kermit (the only protocol built yet), not 'zmodem'\n"},
+        {"send here.bin", "zem-cli send: --protocol is wanted\n"},
+        {"send --protocol ymodem here.bin",
+         "zem-cli send: --protocol wants kermit, zmodem, xmodem or xmodem-1k here, not 'ymodem'\n"},
+        {"send --protocol xmodem-crc here.bin",
+         "zem-cli send: --protocol wants kermit, zmodem, xmodem or xmodem-1k here, not 'xmodem-crc'\n"},
+        {"receive --protocol xmodem-1k",
+         "zem-cli receive: --protocol wants kermit, zmodem, xmodem or xmodem-crc here, not 'xmodem-1k'\n"},
+        {"get --protocol zmodem x", "zem-cli get: --protocol wants kermit here, not 'zmodem'\n"},
+        {"send --protocol xmodem here.bin here.bin", "zem-cli send: XMODEM sends one FILE\n"},
+        {"send --protocol xmodem --text here.bin",
+         "zem-cli send: --text and --binary are for Kermit and a ZMODEM receive\n"},
+        {"send --protocol zmodem --binary here.bin",
+         "zem-cli send: --text and --binary are for Kermit and a ZMODEM receive\n"},
+        {"send --protocol zmodem --finish here.bin", "zem-cli send: --finish is for Kermit\n"},
+        {"receive --protocol zmodem --name x",
+         "zem-cli receive: --name is for XMODEM: other protocols name their files\n"},
+        {"receive --protocol kermit --overwrite",
+         "zem-cli receive: --overwrite is for XMODEM and ZMODEM: Kermit never overwrites\n"},
         {"send --protocol kermit", "zem-cli send: send wants at least one FILE\n"},
         {"send --protocol kermit missing.bin", "zem-cli send: cannot read 'missing.bin': No such file or directory\n"},
         {"send --protocol kermit 'a dir'", "zem-cli send: cannot send 'a dir': not a regular file\n"},

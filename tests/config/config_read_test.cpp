@@ -169,6 +169,8 @@ TEST_F(ConfigReadTest, KeyRules)
         {"statusline=off", FIELD(settings.statusline), "0"},
         {"statusline=off\nstatusline=ON", FIELD(settings.statusline), "1"},
         {"statusline=off\nstatusline=no", FIELD(settings.statusline), "0"},
+        {"zmodem_autostart=off", FIELD(settings.zmodem_autostart), "0"},
+        {"zmodem_autostart=off\nzmodem_autostart=on", FIELD(settings.zmodem_autostart), "1"},
     };
     check(cases);
 }

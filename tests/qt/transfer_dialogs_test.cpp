@@ -1,22 +1,25 @@
-// The Transfer menu in the window: the file selector and the Kermit dialogs
-// as the user meets them, operated with the mouse, with C-Kermit at the far
-// end of the line.
+// The Transfer menu in the window: the file selector and the Kermit, XMODEM
+// and ZMODEM dialogs as the user meets them, operated with the mouse, with
+// C-Kermit or lrzsz at the far end of the line.
 #include <stdlib.h>
 
 #include <QMessageBox>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "dialog_user.h"
 #include "support/scratch_dir.h"
+#include "transfer/peer_line.h"
 #include "transfer/transfer_dialogs.h"
 
 namespace zem::qt_test {
 namespace {
 
 constexpr int kKermitSend = 5010, kKermitReceive = 5020, kKermitGet = 5030;
+constexpr int kXmodemSend = 5050, kXmodemReceive = 5060, kZmodemSend = 5090, kZmodemReceive = 5100;
 
 class TransferDialogsTest : public MenuDialogTest {
 protected:
@@ -59,17 +62,27 @@ protected:
     test::ScratchDir scratch_;
     std::vector<std::string> boxes_;  // "title: text" of each box, answered OK
     const WhenShown<QMessageBox> answer_boxes_{[this](QMessageBox& box) {
-        boxes_.push_back(box.windowTitle().toStdString() + ": " + box.text().toStdString());
-        box.button(QMessageBox::Ok)->click();
+        if (QAbstractButton* ok = box.button(QMessageBox::Ok)) {
+            boxes_.push_back(box.windowTitle().toStdString() + ": " + box.text().toStdString());
+            ok->click();
+        }
     }};
 };
 
+// A transfer dialog with the caption: the labels and buttons given, the
+// field labels, the empty progress fields, Start and Cancel.
+DialogLook protocol_look(const char* caption, std::vector<std::string> labels, std::vector<IdText> buttons)
+{
+    labels.insert(labels.end(), {"File Name:", "Bytes:", "Message:", "", "", ""});
+    buttons.insert(buttons.end(), {{1, "Start"}, {2, "Cancel"}});
+    return {caption, labels, buttons};
+}
+
 DialogLook transfer_look(std::vector<std::string> labels, std::vector<IdText> buttons)
 {
-    // Besides the labels: the group's heading and the empty progress fields.
-    labels.insert(labels.end(), {"Transfer Mode:", "File Name:", "Bytes:", "Message:", "", "", ""});
-    buttons.insert(buttons.end(), {{2111, "Text"}, {2112, "Binary"}, {1, "Start"}, {2, "Cancel"}});
-    return {"Kermit", labels, buttons};
+    labels.push_back("Transfer Mode:");
+    buttons.insert(buttons.end(), {{2111, "Text"}, {2112, "Binary"}});
+    return protocol_look("Kermit", labels, buttons);
 }
 
 TEST_F(TransferDialogsTest, SendChoosesFilesInTheSelectorAndSendsThem)
@@ -170,6 +183,115 @@ TEST_F(TransferDialogsTest, AClickInTheDialogStopsTheTransferWithoutABox)
     });
     EXPECT_TRUE(boxes_.empty());
     EXPECT_EQ(transfer_dialogs.transfer_result, -1);
+}
+
+TEST_F(TransferDialogsTest, XmodemAndZmodemDialogsMoveAFileEachWay)
+{
+    const std::string here = scratch_.dir();
+    const std::string data = std::string("\0\x11\x13\xff\r\n", 6) + std::string(1018, 'z');  // one 1K block
+    std::filesystem::create_directory("downloads");
+    const std::string send_title = "File Transfer from PC to Host", receive_title = "File Transfer from Host to PC";
+    const struct {
+        int item;
+        const char* host;
+        DialogLook look;
+        std::vector<int> checked;
+        int mode_click;  // 0: none
+        std::string typed;  // into the field, when not empty
+        std::string got;
+    } cases[] = {
+        {kXmodemSend, "rx -q -c got.bin",
+         protocol_look("Xmodem", {send_title, "% Comp:", "", "Block Size:"}, {{2111, "Small"}, {2112, "Large"}}),
+         {2111}, 2112, here + "/data.bin", "host/got.bin"},
+        {kXmodemReceive, "sx -q data.bin",
+         protocol_look("Xmodem", {receive_title, "Error-checking:"}, {{2111, "Checksum"}, {2112, "CRC"}, {2103, here}}),
+         {2111}, 2112, here + "/downloads/got.bin", "downloads/got.bin"},
+        {kZmodemSend, "rz -q", protocol_look("Zmodem", {send_title, "% Comp:", ""}, {{2103, ""}}), {}, 0, "",
+         "host/data.bin"},
+        {kZmodemReceive, "sz -q data.bin",
+         protocol_look("Zmodem", {receive_title, "Transfer Mode:"},
+                       {{2111, "Text"}, {2112, "Binary"}, {2103, here + "/downloads"}}),
+         {2112}, 0, "", "downloads/data.bin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        boxes_.clear();
+        std::filesystem::remove_all("host");
+        std::filesystem::create_directory("host");
+        const bool sending = c.item == kXmodemSend || c.item == kZmodemSend;
+        test::make_file(sending ? "data.bin" : "host/data.bin", data);
+        if (c.item == kZmodemReceive)
+            setenv("DOWNLOAD_DIR", (here + "/downloads").c_str(), 1);
+        test::PeerLine peer;
+        ASSERT_TRUE(peer.start(here + "/host", c.host));
+        ASSERT_EQ(com_open(terminal_window.client), 1);
+        choose(c.item, [&](const ShownDialog& d) {
+            if (c.item == kZmodemSend && ws_query_window_text(d.handle) == "Select Files") {
+                click_item(d, 2005, "data.bin");
+                d.click(2006);
+                d.settle();
+                d.click(DID_OK);
+                return;
+            }
+            expect_look(d, c.look);
+            expect_tidy(d);
+            EXPECT_EQ(d.checked_buttons(), c.checked);
+            if (c.mode_click)
+                d.click(c.mode_click);
+            if (!c.typed.empty())
+                d.type(2103, c.typed);
+            d.click(DID_OK);
+        });
+        EXPECT_EQ(boxes_, (std::vector<std::string>{"ZEM: File Transfer Complete"}));
+        EXPECT_TRUE(test::file_text(c.got) == data) << test::file_text(c.got).size();
+        EXPECT_EQ(peer.finish(), 0) << peer.log();
+        std::filesystem::remove("data.bin");
+        unsetenv("DOWNLOAD_DIR");
+    }
+}
+
+TEST_F(TransferDialogsTest, XmodemReceiveAsksBeforeItReplacesAFile)
+{
+    test::make_file("kept.bin", "precious");
+    std::vector<std::string> asked;
+    const WhenShown<QMessageBox> answer_no{[&asked](QMessageBox& box) {
+        if (!box.button(QMessageBox::No))
+            return;
+        asked.push_back(box.windowTitle().toStdString() + ": " + box.text().toStdString());
+        box.button(QMessageBox::No)->click();
+    }};
+    choose(kXmodemReceive, [](const ShownDialog& d) {
+        d.type(2103, "kept.bin");
+        d.click(DID_OK);
+    });
+    EXPECT_EQ(asked, (std::vector<std::string>{"Xmodem: OK to Overwrite Existing File?"}));
+    EXPECT_EQ(test::file_text("kept.bin"), "precious");
+}
+
+TEST_F(TransferDialogsTest, AZmodemSenderAtTheHostStartsTheReceiveByItself)
+{
+    const std::string here = scratch_.dir();
+    std::filesystem::create_directory("downloads");
+    setenv("DOWNLOAD_DIR", (here + "/downloads").c_str(), 1);
+    test::make_file("host/data.bin", std::string("\0\x11\x13\xff", 4));
+    test::PeerLine peer;
+    ASSERT_TRUE(peer.start(here + "/host", "sz -q data.bin; read wait"));
+    ASSERT_EQ(com_open(terminal_window.client), 1);
+    std::vector<std::string> dialogs;
+    const WhenShown<TemplateDialog> look{[&dialogs](TemplateDialog& window) {
+        dialogs.push_back(window.windowTitle().toStdString() + ": " +
+                          ws_backend::item_text(window.dialog(), 2101));
+    }};
+    // The main loop, as the window runs it, until the box says how it went.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (boxes_.empty() && std::chrono::steady_clock::now() < give_up) {
+        QueuedMessage m;
+        ASSERT_TRUE(ws_get_msg(m));
+        ws_dispatch_msg(m);
+    }
+    EXPECT_EQ(dialogs, (std::vector<std::string>{"Zmodem: File Transfer from Host to PC"}));
+    EXPECT_EQ(boxes_, (std::vector<std::string>{"ZEM: File Transfer Complete"}));
+    EXPECT_EQ(test::file_text("downloads/data.bin"), std::string("\0\x11\x13\xff", 4));
 }
 
 }  // namespace

@@ -169,12 +169,14 @@ TEST_F(ReentryTest, DelayedAnswerSeesTheLoopRunWhileTheBoxIsUp)
     EXPECT_EQ(mem_line.to_terminal.size(), 5u);
 }
 
-TEST_F(ReentryTest, MenuGreysCommandsThatAreNotBuilt)
+TEST_F(ReentryTest, EveryMenuItemHasItsCommand)
 {
     enable_menu_commands(terminal_window.frame);
-    EXPECT_TRUE(ws_query_menu_enabled(terminal_window.frame, IDM_ABOUT));
-    EXPECT_TRUE(ws_query_menu_enabled(terminal_window.frame, IDM_HANGUP));
-    EXPECT_FALSE(ws_query_menu_enabled(terminal_window.frame, 5050));  // Xmodem Send
+    for (const MenuEntry& entry : menu_entries(kMainResource)) {
+        if (entry.kind == MenuKind::item) {
+            EXPECT_TRUE(ws_query_menu_enabled(terminal_window.frame, entry.id)) << entry.text;
+        }
+    }
 }
 
 }  // namespace

@@ -30,12 +30,17 @@
 #include "transfer/kermit_transfer.h"
 #include "transfer/transfer_dialogs.h"
 #include "transfer/transfer_flags.h"
+#include "transfer/xmodem.h"
+#include "transfer/zmodem.h"
 
 namespace zem::test {
 
 void reset_records()
 {
     printer_close();
+    for (std::FILE* file : {zm_sender.file, zm_receiver.file})
+        if (file)
+            std::fclose(file);
     kermit_close_file();
     if (kermit_op.list)
         std::fclose(kermit_op.list);
@@ -74,6 +79,10 @@ void reset_records()
     comm_setup = {};
     dialer_setup = {};
     transfer = {};
+    xmodem = {};
+    zm_sender = {};
+    zm_receiver = {};
+    zm_request_watch = {};
     file_selector = {};
     kermit = {};
     kermit_op = {};

@@ -1,0 +1,102 @@
+// What both XMODEM directions do on the line and in the dialog.
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "comm/com_port.h"
+#include "transfer/transfer_flags.h"
+#include "transfer/xmodem.h"
+
+namespace zem {
+
+XmodemState xmodem;
+
+namespace {
+
+constexpr int kYieldMessages = 10;
+constexpr int kPurgeSilence = 2;  // seconds
+constexpr int kBlocksBeforeClearing = 5;
+
+void yield()
+{
+    for (int i = 0; i < kYieldMessages && pump_messages(); ++i) {
+    }
+}
+
+}  // namespace
+
+int xmodem_read_byte(int seconds)
+{
+    XmodemState& x = xmodem;
+    if (x.input_at < x.input_end)
+        return x.input[x.input_at++];
+    const std::uint32_t deadline = clock_ms() + std::uint32_t(seconds) * 1000u;
+    for (;;) {
+        yield();
+        // An abort ends the wait as if nothing had come.
+        if (transfer.transfer_abort)
+            return kXmTimeout;
+        if (com.open_port == 0)
+            return kXmLineLost;
+        // The answer to what was just sent is rarely there yet: the wait
+        // comes first, and ends at once when it is.
+        com_wait_input(deadline);
+        const int got = com_read_block(x.input, int(sizeof x.input));
+        if (got > 0) {
+            x.input_at = 1;
+            x.input_end = got;
+            return x.input[0];
+        }
+        if (com.open_port == 0)
+            return kXmLineLost;
+        if (deadline_passed(clock_ms(), deadline))
+            return kXmTimeout;
+    }
+}
+
+void xmodem_purge_send(std::uint8_t b)
+{
+    xmodem.input_at = xmodem.input_end = 0;
+    int c;
+    while ((c = xmodem_read_byte(kPurgeSilence)) >= 0) {
+        xmodem.input_at = xmodem.input_end;
+    }
+    if (c != kXmLineLost)
+        com_put_char(b);
+}
+
+void xmodem_send_bytes(const std::uint8_t* bytes, int count)
+{
+    com_write(bytes, count);
+}
+
+void xmodem_drain_input()
+{
+    xmodem.input_at = xmodem.input_end = 0;
+    com_drain_input();
+}
+
+void xmodem_report(const char* format, ...)
+{
+    XmodemState& x = xmodem;
+    char text[128];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    ws_set_dlg_item_text(x.dialog, kFieldMessage, text);
+    x.xmodem_error_shown = true;
+    x.xmodem_error_block = x.xmodem_good_blocks;
+}
+
+void xmodem_show_progress(std::int64_t total)
+{
+    XmodemState& x = xmodem;
+    ws_set_dlg_item_text(x.dialog, kFieldBytes, std::to_string(total).c_str());
+    if (x.xmodem_error_shown && x.xmodem_error_block + kBlocksBeforeClearing < x.xmodem_good_blocks) {
+        ws_set_dlg_item_text(x.dialog, kFieldMessage, "");
+        x.xmodem_error_shown = false;
+    }
+}
+
+}  // namespace zem

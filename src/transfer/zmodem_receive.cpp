@@ -1,0 +1,516 @@
+// The ZMODEM receiver: one session of files from the host's sender into the
+// target directory.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "comm/com_port.h"
+#include "transfer/received_name.h"
+#include "transfer/transfer_flags.h"
+#include "transfer/zmodem.h"
+
+namespace zem {
+
+ZmReceiver zm_receiver;
+
+namespace {
+
+constexpr int kReceiveTimeout = 100;  // tenths
+constexpr int kStartTries = 5;
+constexpr int kStartTriesAfterHeader = 15;
+constexpr int kFileRetries = 20;
+constexpr int kCommandAnswers = 20;
+constexpr int kClosingTries = 3;
+// Headers of one start try that do not move the session on (ZSINIT, ZNAK
+// answers, ZCOMPL) before the next ZRINIT goes out.
+constexpr int kStayLimit = 10;
+constexpr std::uint8_t kReceiverFlags = CANFC32 | CANBRK | CANOVIO | CANFDX;
+constexpr std::uint8_t kBreakByte = 0xDD;
+constexpr std::uint8_t kPauseByte = 0xDE;
+constexpr std::uint8_t kSub = 0x1A;
+// The status a remote command gets: nothing is run here.
+constexpr std::uint32_t kCommandNotRun = 127;
+constexpr int kMessageSubpackets = 5;
+
+enum class OpenHow { create, replace, append };
+
+bool check_abort()
+{
+    zm_receiver.aborted = transfer.transfer_abort;
+    return zm_receiver.aborted;
+}
+
+void show(int id, const std::string& text)
+{
+    ws_set_dlg_item_text(zm_receiver.zs.dialog, id, text.c_str());
+}
+
+// Never through a link, never anything but a regular file, and a new file
+// unless replacing or appending was agreed.
+std::FILE* open_received(const std::string& path, OpenHow how)
+{
+    int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    if (how == OpenHow::create)
+        flags |= O_EXCL;
+    else if (how == OpenHow::append)
+        flags |= O_APPEND;
+    const int fd = open(path.c_str(), flags, 0666);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!regular || (how == OpenHow::replace && ftruncate(fd, 0) != 0)) {
+        close(fd);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, how == OpenHow::append ? "ab" : "wb");
+    if (!file) {
+        close(fd);
+        return nullptr;
+    }
+    std::setvbuf(file, zm_receiver.file_buffer, _IOFBF, sizeof zm_receiver.file_buffer);
+    return file;
+}
+
+// The name and the file information of the ZFILE subpacket, within the
+// bytes that came.
+void read_file_header(std::string_view& name, std::string& info)
+{
+    const ZmReceiver& r = zm_receiver;
+    const char* bytes = reinterpret_cast<const char*>(r.buffer);
+    const std::string_view packet(bytes, std::size_t(r.zs.rx_count));
+    const std::size_t nul = packet.find('\0');
+    name = packet.substr(0, nul);
+    info.clear();
+    if (nul != std::string_view::npos) {
+        const std::string_view rest = packet.substr(nul + 1);
+        info = std::string(rest.substr(0, rest.find('\0')));
+    }
+}
+
+void refuse(const std::string& what)
+{
+    zm_receiver.skipped.push_back(what);
+}
+
+// Opens the file the ZFILE subpacket names; false when it is refused.
+bool zrecv_open()
+{
+    ZmReceiver& r = zm_receiver;
+    ZmSession& zs = r.zs;
+    r.text_mode = r.text_flag;
+    bool resume = false;
+    if (r.conv_option == ZCNL)
+        r.text_mode = true;
+    else if (r.conv_option == ZCBIN)
+        r.text_mode = false;
+    else if (r.conv_option == ZCRESUM) {
+        // Positions count the sender's bytes: a resumed file is binary.
+        r.text_mode = false;
+        resume = true;
+    }
+    const bool append = (r.manage_option & ZMMASK) == ZMAPND;
+
+    std::string_view sent;
+    std::string info;
+    read_file_header(sent, info);
+    const std::string name = received_name(sent, "]");
+    if (name.empty()) {
+        zmessage(zs, "Bad file name");
+        refuse(std::string(sent));
+        return false;
+    }
+    r.target_path = received_path(r.target_dir, name);
+    r.file_length = r.file_mtime = 0;
+    r.file_mode = 0;
+    if (!info.empty()) {
+        std::int64_t length = 0, mtime = 0;
+        unsigned mode = 0;
+        const int got = std::sscanf(info.c_str(), "%" SCNd64 "%" SCNo64 "%o", &length, &mtime, &mode);
+        r.file_length = got >= 1 && length > 0 ? length : 0;
+        r.file_mtime = got >= 2 && mtime > 0 ? mtime : 0;
+        r.file_mode = got >= 3 ? mode : 0;
+    }
+
+    r.file_pos = 0;
+    OpenHow how = append ? OpenHow::append : OpenHow::create;
+    struct stat st;
+    if (lstat(r.target_path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            zmessage(zs, "fopen failed: %s", r.target_path.c_str());
+            refuse(r.target_path);
+            return false;
+        }
+        if (resume && st.st_size <= r.file_length) {
+            how = OpenHow::append;
+            r.file_pos = std::uint32_t(st.st_size);
+        } else {
+            if ((r.manage_option & ZMMASK) != ZMCLOB &&
+                ws_message_box(zs.dialog, "OK to Overwrite Existing File?", "Zmodem", MB_YESNO | MB_ICONQUESTION) !=
+                    MBID_YES) {
+                refuse(r.target_path);
+                return false;
+            }
+            if (!append)
+                how = OpenHow::replace;
+        }
+    }
+    r.file = open_received(r.target_path, how);
+    if (!r.file) {
+        zmessage(zs, "fopen failed: %s", r.target_path.c_str());
+        refuse(r.target_path);
+        return false;
+    }
+    show(kFieldFileName, r.target_path);
+    r.bytes_written = r.bytes_taken = r.file_pos;
+    show(kFieldBytes, std::to_string(r.bytes_written));
+    show(kFieldPercent, "");
+    show(kFieldMessage, "");
+    r.blocks_written = 0;
+    zs.progress = 0;
+    zs.error_shown = false;
+    r.last_percent = 0;
+    return true;
+}
+
+bool write_failed()
+{
+    zmessage(zm_receiver.zs, "Error on fwrite()");
+    return false;
+}
+
+// Writes a subpacket to the file (as text when the file is text) and shows
+// the progress; false when the disk refused it.
+bool putsec(const std::uint8_t* data, int count)
+{
+    ZmReceiver& r = zm_receiver;
+    if (count == 0)
+        return true;
+    if (!r.text_mode) {
+        if (std::fwrite(data, 1, std::size_t(count), r.file) != std::size_t(count))
+            return write_failed();
+        r.bytes_written += count;
+        r.bytes_taken = r.bytes_written;
+    } else {
+        if (r.text_ended)
+            return true;
+        r.bytes_taken += count;
+        // Lines end in LF here: CR goes, SUB ends the text.
+        for (int i = 0; i < count; ++i) {
+            const std::uint8_t b = data[i];
+            if (b == '\r')
+                continue;
+            if (b == kSub) {
+                r.text_ended = true;
+                return true;
+            }
+            if (std::putc(b, r.file) == EOF)
+                return write_failed();
+            ++r.bytes_written;
+        }
+    }
+    ++r.blocks_written;
+    r.zs.progress = r.blocks_written;
+    show(kFieldBytes, std::to_string(r.bytes_written));
+    const int percent = transfer_percent(r.bytes_taken, r.file_length);
+    if (percent > 0 && percent != r.last_percent) {
+        ws_set_dlg_item_short(r.zs.dialog, kFieldPercent, percent, false);
+        r.last_percent = percent;
+    }
+    zm_clear_message(r.zs, kMessageSubpackets);
+    return true;
+}
+
+// What has been acknowledged or ended is on disk.
+bool flush_file()
+{
+    return std::fflush(zm_receiver.file) == 0 || write_failed();
+}
+
+bool zrecv_close()
+{
+    ZmReceiver& r = zm_receiver;
+    bool ok = std::fflush(r.file) == 0;
+    if (ok && r.file_mtime != 0) {
+        const timespec times[2] = {{0, UTIME_NOW}, {time_t(r.file_mtime), 0}};
+        futimens(fileno(r.file), times);
+    }
+    ok = std::fclose(r.file) == 0 && ok;
+    r.file = nullptr;
+    if (!ok)
+        zmessage(r.zs, "file close ERROR");
+    return ok;
+}
+
+void zrecv_attention()
+{
+    ZmReceiver& r = zm_receiver;
+    ZmSession& zs = r.zs;
+    for (int i = 0; i < r.attention_length && r.attention[i] != 0; ++i) {
+        if (r.attention[i] == kBreakByte) {
+            zm_flush(zs);
+            com_send_break();
+        } else if (r.attention[i] == kPauseByte) {
+            zm_flush(zs);
+            sleep_quarters(4);
+        }
+        else
+            zsendline(zs, r.attention[i]);
+    }
+}
+
+void ackbibi()
+{
+    ZmSession& zs = zm_receiver.zs;
+    // Byte by byte from here: what the host sends after "OO" is the
+    // terminal's.
+    zs.read_fill = 1;
+    zsetpos(zs, 0);
+    for (int i = 0; i < kClosingTries; ++i) {
+        zm_drain_input(zs);
+        zshhdr(zs, ZFIN, zs.tx_header);
+        const int c = zreadbyte(zs, 100);
+        if (c == 'O') {
+            zreadbyte(zs, 1);
+            return;
+        }
+        if (c == ZM_CARRIER_LOST)
+            return;
+    }
+}
+
+int answer_command()
+{
+    ZmReceiver& r = zm_receiver;
+    ZmSession& zs = r.zs;
+    zsetpos(zs, (zs.rx_header[ZF0] & ZCACK1) ? 0 : kCommandNotRun);
+    zm_drain_input(zs);
+    for (;;) {
+        zshhdr(zs, ZCOMPL, zs.tx_header);
+        if (++r.zcompl_count >= kCommandAnswers)
+            break;
+        const int c = zgethdr(zs, zs.rx_header);
+        if (c == ZFIN || c == ZM_CARRIER_LOST)
+            break;
+    }
+    ackbibi();
+    return ZCOMPL;
+}
+
+// Offers ZRINIT until the sender's ZFILE (ZFILE), its ZFIN or command
+// (ZCOMPL), a failure (ZM_ERROR), or no answer (0).
+int zrecv_start()
+{
+    ZmReceiver& r = zm_receiver;
+    ZmSession& zs = r.zs;
+    const int tries = zs.zmodem_seen ? kStartTriesAfterHeader : kStartTries;
+    for (int t = 0; t < tries; ++t) {
+        zsetpos(zs, 0);
+        zs.tx_header[ZF0] = kReceiverFlags | (zs.escape_all ? TESCCTL : 0);
+        zshhdr(zs, r.header_type, zs.tx_header);
+        if (r.header_type == ZSKIP)
+            r.header_type = ZRINIT;
+        for (int stay = 0; stay < kStayLimit; ++stay) {
+            if (check_abort())
+                return ZM_ERROR;
+            const int type = zgethdr(zs, zs.rx_header);
+            bool next_try = false;
+            switch (type) {
+            case ZFILE: {
+                r.conv_option = zs.rx_header[ZF0];
+                r.manage_option = zs.rx_header[ZF1];
+                r.header_type = ZRINIT;
+                const int c = zrdata(zs, r.buffer, kZmSubpacketMax);
+                zlinemode(zs, 3);
+                if (c == GOTCRCW)
+                    return ZFILE;
+                zshhdr(zs, ZNAK, zs.tx_header);
+                break;
+            }
+            case ZSINIT:
+                zs.escape_all = (zs.rx_header[ZF0] & TESCCTL) != 0;
+                if (zrdata(zs, r.attention, int(sizeof r.attention)) == GOTCRCW) {
+                    r.attention_length = zs.rx_count;
+                    zsetpos(zs, 1);
+                    zshhdr(zs, ZACK, zs.tx_header);
+                } else {
+                    zshhdr(zs, ZNAK, zs.tx_header);
+                }
+                break;
+            case ZFREECNT:
+                zsetpos(zs, 0xFFFFFFFFu);
+                zshhdr(zs, ZACK, zs.tx_header);
+                break;
+            case ZCOMMAND:
+                if (zrdata(zs, r.buffer, kZmSubpacketMax) == GOTCRCW)
+                    return answer_command();
+                zshhdr(zs, ZNAK, zs.tx_header);
+                break;
+            case ZCOMPL: break;
+            case ZFIN: ackbibi(); return ZCOMPL;
+            case ZCAN:
+            case ZM_CARRIER_LOST: return ZM_ERROR;
+            default: next_try = true; break;
+            }
+            if (next_try)
+                break;
+        }
+    }
+    return 0;
+}
+
+enum class Step { ask, header, data };
+
+// Receives the data of the file the ZFILE subpacket in the buffer names:
+// ZEOF, ZSKIP or ZM_ERROR.
+int rzfile()
+{
+    ZmReceiver& r = zm_receiver;
+    ZmSession& zs = r.zs;
+    r.text_ended = false;
+    if (!zrecv_open()) {
+        r.header_type = ZSKIP;
+        return ZSKIP;
+    }
+    int n = kFileRetries;
+    Step step = Step::ask;
+    for (;;) {
+        if (step == Step::ask) {
+            zsetpos(zs, r.file_pos);
+            zshhdr(zs, ZRPOS, zs.tx_header);
+            step = Step::header;
+        }
+        if (check_abort())
+            return ZM_ERROR;
+        if (step == Step::header) {
+            switch (zgethdr(zs, zs.rx_header)) {
+            case ZNAK:
+            case ZM_TIMEOUT:
+                // No subpacket follows either: ask again at once.
+                if (--n < 0)
+                    return ZM_ERROR;
+                step = Step::ask;
+                break;
+            case ZFILE:
+                zrdata(zs, r.buffer, kZmSubpacketMax);
+                step = Step::ask;
+                break;
+            case ZEOF:
+                // One sent before our last ZRPOS reached the sender.
+                if (zs.rx_pos != r.file_pos) {
+                    if (--n < 0)
+                        return ZM_ERROR;
+                    break;
+                }
+                return zrecv_close() ? ZEOF : ZM_ERROR;
+            case ZM_ERROR:
+                if (--n < 0)
+                    return ZM_ERROR;
+                zrecv_attention();
+                step = Step::ask;
+                break;
+            case ZSKIP:
+                zrecv_close();
+                return ZSKIP;
+            case ZDATA:
+                if (zs.rx_pos != r.file_pos) {
+                    if (--n < 0)
+                        return ZM_ERROR;
+                    zrecv_attention();
+                    step = Step::ask;
+                } else {
+                    step = Step::data;
+                }
+                break;
+            default: return ZM_ERROR;
+            }
+            continue;
+        }
+        const int c = zrdata(zs, r.buffer, kZmSubpacketMax);
+        switch (c) {
+        case ZM_ERROR:
+            if (--n < 0)
+                return ZM_ERROR;
+            zrecv_attention();
+            step = Step::ask;
+            break;
+        case ZM_TIMEOUT:
+            if (--n < 0)
+                return ZM_ERROR;
+            step = Step::ask;
+            break;
+        case GOTCRCW:
+        case GOTCRCQ:
+        case GOTCRCG:
+        case GOTCRCE:
+            n = kFileRetries;
+            if (!putsec(r.buffer, zs.rx_count) || (c != GOTCRCG && !flush_file()))
+                return ZM_ERROR;
+            r.file_pos += std::uint32_t(zs.rx_count);
+            if (c == GOTCRCW || c == GOTCRCQ) {
+                zsetpos(zs, r.file_pos);
+                zshhdr(zs, ZACK, zs.tx_header);
+                if (c == GOTCRCW)
+                    zsendline(zs, kXon);
+            }
+            if (c == GOTCRCW || c == GOTCRCE)
+                step = Step::header;
+            break;
+        case ZCAN:
+        case ZM_CARRIER_LOST: return ZM_ERROR;
+        default: step = Step::header; break;
+        }
+    }
+}
+
+// The files after the first ZFILE: 0 when the sender closed the session.
+int zrecv_files()
+{
+    for (;;) {
+        const int c = rzfile();
+        if (c != ZEOF && c != ZSKIP)
+            return ZM_ERROR;
+        const int next = zrecv_start();
+        if (next == ZCOMPL)
+            return 0;
+        if (next != ZFILE)
+            return ZM_ERROR;
+    }
+}
+
+}  // namespace
+
+int zmodem_receive(Hwnd dialog, const char* target_dir, int text)
+{
+    zm_receiver = {};
+    ZmReceiver& r = zm_receiver;
+    ZmSession& zs = r.zs;
+    zs.dialog = dialog;
+    zs.rx_timeout = kReceiveTimeout;
+    r.target_dir = target_dir ? target_dir : "";
+    r.text_flag = text != 0;
+    zlinemode(zs, 1);
+    const int start = zrecv_start();
+    const bool ok = start == ZCOMPL || (start == ZFILE && zrecv_files() == 0);
+    if (!ok) {
+        // A file received in part stays on disk.
+        if (r.file) {
+            std::fclose(r.file);
+            r.file = nullptr;
+        }
+        zcancel(zs);
+        zm_settle(zs);
+        zlinemode(zs, 0);
+        return transfer.transfer_abort ? -1 : 0;
+    }
+    zlinemode(zs, 0);
+    return 1;
+}
+
+}  // namespace zem

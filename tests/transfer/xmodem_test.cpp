@@ -1,0 +1,284 @@
+// XMODEM on the "mem:" line with a far end played by the test: blocks as
+// they go, padding, retries, the error budget, the messages and aborts.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "comm/com_port.h"
+#include "comm/device_mem.h"
+#include "support/after_write.h"
+#include "support/temp_dir.h"
+#include "transfer/crc.h"
+#include "transfer/transfer_dialog.h"
+#include "transfer/xmodem.h"
+
+namespace zem::test {
+namespace {
+
+// A block as a sender puts it on the line.
+std::string block(int number, const std::string& data, bool crc)
+{
+    std::string b;
+    b += char(data.size() == 1024 ? kXmStx : kXmSoh);
+    b += char(number);
+    b += char(255 - number);
+    b += data;
+    if (crc) {
+        std::uint16_t c = 0;
+        for (char d : data)
+            c = crc16_update(c, std::uint8_t(d));
+        b += char(c >> 8);
+        b += char(c & 0xFF);
+    } else {
+        std::uint8_t sum = 0;
+        for (char d : data)
+            sum = std::uint8_t(sum + std::uint8_t(d));
+        b += char(sum);
+    }
+    return b;
+}
+
+class XmodemTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        clock_state.simulated = true;
+        com.device_specs[0] = "mem:";
+        ASSERT_EQ(com_open(kNoWindow), 1);
+        mem_line.dcb.flow_replace = 0;
+    }
+    void TearDown() override
+    {
+        after_write = nullptr;
+        TempDirTest::TearDown();
+    }
+    void arrive(const std::string& bytes)
+    {
+        mem_line.to_terminal.insert(mem_line.to_terminal.end(), bytes.begin(), bytes.end());
+    }
+    // The last byte ZEM wrote.
+    static char last_sent() { return mem_line.from_terminal.empty() ? 0 : mem_line.from_terminal.back(); }
+
+    int send_file(const std::string& data, int block_size)
+    {
+        make_file(path("out.bin"), data);
+        std::FILE* file = std::fopen(path("out.bin").c_str(), "rb");
+        int result = -99;
+        dialog_ = run_in_dialog([&](Hwnd d) { result = xmodem_send(d, file, block_size); });
+        std::fclose(file);
+        return result;
+    }
+    int receive_file(int mode)
+    {
+        std::FILE* file = std::fopen(path("in.bin").c_str(), "wb");
+        int result = -99;
+        dialog_ = run_in_dialog([&](Hwnd d) { result = xmodem_receive(d, file, mode); });
+        std::fclose(file);
+        return result;
+    }
+    HeadlessDialog dialog_;
+};
+
+// The far end as a receiver that takes every block and the EOT.
+void accept_everything()
+{
+    after_write = [] {
+        const char c = mem_line.from_terminal.back();
+        if (c == char(kXmEot) || mem_line.from_terminal.size() > 3)
+            mem_line.to_terminal.push_back(kXmAck);
+    };
+}
+
+TEST_F(XmodemTest, LastBlockIsPaddedWithNuls)
+{
+    mem_line.to_terminal.push_back(kCrcRequest);
+    accept_everything();
+    const std::string data(300, 'd');
+    EXPECT_EQ(send_file(data, kXmodemShortBlock), 1);
+    const std::string& sent = mem_line.from_terminal;
+    ASSERT_EQ(sent.size(), 3 * (3 + 128 + 2) + 1u);
+    EXPECT_EQ(sent.substr(0, 3 * 133 + 1),
+              block(1, data.substr(0, 128), true) + block(2, data.substr(128, 128), true) +
+                  block(3, data.substr(256) + std::string(84, '\0'), true) + char(kXmEot));
+    EXPECT_EQ(field(dialog_, kFieldBytes), "384");
+    EXPECT_EQ(field(dialog_, kFieldPercent), "100");
+}
+
+TEST_F(XmodemTest, EmptyFileIsALoneEot)
+{
+    mem_line.to_terminal.push_back(kXmNak);
+    accept_everything();
+    EXPECT_EQ(send_file("", kXmodemLongBlock), 1);
+    EXPECT_EQ(mem_line.from_terminal, std::string(1, char(kXmEot)));
+    EXPECT_EQ(field(dialog_, kFieldBytes), "");
+}
+
+TEST_F(XmodemTest, LongBlocksWithTheChecksumTheReceiverAsksFor)
+{
+    mem_line.to_terminal.push_back(kXmNak);
+    accept_everything();
+    const std::string data(1024, '\x11');
+    EXPECT_EQ(send_file(data, kXmodemLongBlock), 1);
+    EXPECT_EQ(mem_line.from_terminal, block(1, data, false) + char(kXmEot));
+    EXPECT_FALSE(xmodem.xmodem_crc_mode);
+}
+
+TEST_F(XmodemTest, ReceiverTakesEitherBlockLengthInEitherMode)
+{
+    for (int mode : {0, kXmodemCrc}) {
+        SCOPED_TRACE(mode);
+        mem_line.from_terminal.clear();
+        const std::string small(128, 's'), large(1024, '\0');
+        arrive(block(1, large, mode != 0) + block(2, small, mode != 0) + char(kXmEot));
+        EXPECT_EQ(receive_file(mode), 1);
+        EXPECT_EQ(file_text(path("in.bin")), large + small);
+        EXPECT_EQ(mem_line.from_terminal, std::string(1, mode ? 'C' : char(kXmNak)) + "\x06\x06\x06");
+        EXPECT_EQ(field(dialog_, kFieldBytes), "1152");
+    }
+}
+
+// A lost ACK makes the sender send its block again: it is acknowledged
+// and not written twice.
+TEST_F(XmodemTest, BlockSentAgainAfterALostAckIsTakenOnce)
+{
+    const std::string one(128, '1'), two(128, '2');
+    arrive(block(1, one, true) + block(1, one, true) + block(2, two, true) + char(kXmEot));
+    EXPECT_EQ(receive_file(kXmodemCrc), 1);
+    EXPECT_EQ(file_text(path("in.bin")), one + two);
+    EXPECT_EQ(mem_line.from_terminal, "C\x06\x06\x06\x06");
+    EXPECT_EQ(field(dialog_, kFieldMessage), "");
+}
+
+TEST_F(XmodemTest, SilentSenderIsAskedAgainUntilTheErrorsRunOut)
+{
+    EXPECT_EQ(receive_file(kXmodemCrc), 0);
+    EXPECT_EQ(mem_line.from_terminal, std::string(21, 'C') + char(kXmCan));
+    EXPECT_EQ(field(dialog_, kFieldMessage), "Timeout during SOH");
+}
+
+TEST_F(XmodemTest, ErrorsCountOverTheWholeTransfer)
+{
+    // Each block comes bad first and good after: the errors do not start
+    // again from nothing after a good block.
+    const std::string data(128, 'x');
+    int answers = 0;
+    after_write = [&] {
+        const char c = mem_line.from_terminal.back();
+        if (c != char(kXmNak) && c != char(kXmAck))
+            return;
+        std::string next = block(answers / 2 + 1, data, false);
+        if (answers % 2 == 0)
+            next.back() = char(next.back() ^ 1);
+        ++answers;
+        arrive(next);
+    };
+    EXPECT_EQ(receive_file(0), 0);
+    EXPECT_EQ(mem_line.from_terminal.back(), char(kXmCan));
+    EXPECT_EQ(std::count(mem_line.from_terminal.begin(), mem_line.from_terminal.end(), char(kXmCan)), 1);
+    EXPECT_EQ(std::count(mem_line.from_terminal.begin(), mem_line.from_terminal.end(), char(kXmNak)), 21);
+}
+
+TEST_F(XmodemTest, ErrorTextStaysForFiveGoodBlocksAndGoesWithTheSixth)
+{
+    std::string frames = block(2, std::string(128, 'a'), true);  // out of order
+    frames += "later";
+    int good = 0;
+    std::string after_five;
+    after_write = [&] {
+        const char c = mem_line.from_terminal.back();
+        if (c == char(kXmNak) || c == char(kXmAck)) {
+            if (c == char(kXmAck))
+                ++good;
+            if (good == 5)
+                after_five = field(*headless_dialog(xmodem.dialog), kFieldMessage);
+            arrive(good < 6 ? block(good + 1, std::string(128, 'b'), true) : std::string(1, char(kXmEot)));
+        }
+    };
+    arrive(frames);
+    EXPECT_EQ(receive_file(kXmodemCrc), 1);
+    EXPECT_EQ(after_five, "Expected blocknum 1, got 2");
+    EXPECT_EQ(field(dialog_, kFieldMessage), "");
+}
+
+TEST_F(XmodemTest, SenderWithoutAStartByteNamesTheOneOfTheLastMode)
+{
+    EXPECT_EQ(send_file("abc", kXmodemShortBlock), 0);
+    EXPECT_EQ(field(dialog_, kFieldMessage), "No startup NAK");
+    EXPECT_EQ(mem_line.from_terminal, std::string(1, char(kXmCan)));
+    xmodem.xmodem_crc_mode = true;
+    EXPECT_EQ(send_file("abc", kXmodemShortBlock), 0);
+    EXPECT_EQ(field(dialog_, kFieldMessage), "No startup 'C'");
+    arrive("x");
+    EXPECT_EQ(send_file("abc", kXmodemShortBlock), 0);
+    EXPECT_EQ(field(dialog_, kFieldMessage), "Invalid startup character!");
+}
+
+TEST_F(XmodemTest, EndOfFileIsRetriedWithinTheErrorBudget)
+{
+    arrive("C");
+    EXPECT_EQ(send_file("", kXmodemShortBlock), 0);
+    EXPECT_EQ(mem_line.from_terminal, std::string(21, char(kXmEot)) + char(kXmCan));
+    EXPECT_EQ(field(dialog_, kFieldMessage), "Timeout during EOT");
+}
+
+TEST_F(XmodemTest, AbortWhileWaitingForTheEndIsTwoCans)
+{
+    arrive("C");
+    after_write = [] {
+        if (mem_line.from_terminal.back() == char(kXmEot))
+            transfer.transfer_abort = true;
+    };
+    EXPECT_EQ(send_file("", kXmodemShortBlock), -1);
+    EXPECT_EQ(mem_line.from_terminal, std::string(1, char(kXmEot)) + "\x18\x18");
+}
+
+TEST_F(XmodemTest, FileThatCannotBeReadOrWrittenFailsTheTransfer)
+{
+    std::filesystem::create_directory(path("dir"));
+    std::FILE* dir = std::fopen(path("dir").c_str(), "rb");
+    ASSERT_NE(dir, nullptr);
+    arrive("C");
+    int result = -99;
+    HeadlessDialog d = run_in_dialog([&](Hwnd dialog) { result = xmodem_send(dialog, dir, kXmodemShortBlock); });
+    std::fclose(dir);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(field(d, kFieldMessage), "Error on fread()");
+    EXPECT_EQ(mem_line.from_terminal.find(char(kXmEot)), std::string::npos);
+
+    make_file(path("ro"), "");
+    std::FILE* ro = std::fopen(path("ro").c_str(), "rb");
+    mem_line.from_terminal.clear();
+    arrive(block(1, std::string(128, 'r'), false));
+    d = run_in_dialog([&](Hwnd dialog) { result = xmodem_receive(dialog, ro, 0); });
+    std::fclose(ro);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(field(d, kFieldMessage), "Error on fwrite()");
+    EXPECT_EQ(mem_line.from_terminal, std::string(1, char(kXmNak)) + "\x18\x18");
+}
+
+TEST_F(XmodemTest, CanFromThePeerEndsEitherDirection)
+{
+    arrive("\x18\x18\x18\x18\x18");
+    EXPECT_EQ(receive_file(0), 0);
+    EXPECT_EQ(field(dialog_, kFieldMessage), "CAN block 1");
+
+    mem_line.to_terminal.clear();
+    arrive("C");
+    after_write = [] { mem_line.to_terminal.assign(5, kXmCan); };
+    EXPECT_EQ(send_file("abc", kXmodemShortBlock), 0);
+    EXPECT_EQ(field(dialog_, kFieldMessage), "CAN after block 1");
+}
+
+TEST_F(XmodemTest, LineThatGoesAwayEndsTheTransferAtOnce)
+{
+    after_write = [] { mem_line.faults.rx_queue = EIO; };
+    const std::uint32_t start = clock_ms();
+    EXPECT_EQ(receive_file(kXmodemCrc), 0);
+    EXPECT_EQ(clock_ms(), start);
+}
+
+}  // namespace
+}  // namespace zem::test
