@@ -12,6 +12,7 @@
 #include "comm/clock.h"
 #include "comm/com_port.h"
 #include "shell/terminal_window.h"
+#include "transfer/transfer_dialogs.h"
 
 namespace zem {
 
@@ -129,6 +130,12 @@ int connect_main(int argc, char** argv)
     error = prepare_session(options.config);
     if (!error.empty())
         return fail(kTool, error);
+    // A ZMODEM receive that the host's sender starts runs to its end, as
+    // in the window; any other dialog is closed as it opens.
+    headless_ws.dialog_responder = [](HeadlessDialog& d) {
+        if (d.template_id != kZmodemReceiveDialog)
+            ws_post_msg(d.window, WM_COMMAND, DID_CANCEL, CMDSRC_PUSHBUTTON);
+    };
     const Hwnd window = open_terminal_window();
     if (!com_open(window))
         return 1;

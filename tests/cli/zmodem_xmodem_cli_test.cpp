@@ -132,6 +132,22 @@ TEST_F(ZmodemXmodemCliTest, FilesLeftOutAreNamedWithExitFour)
     EXPECT_EQ(file_text("got/mine.bin"), "theirs");
 }
 
+// The user types sz at the host's shell: the receive starts by itself into
+// the download directory.
+TEST_F(ZmodemXmodemCliTest, ASenderStartedFromTheShellIsReceivedBySelf)
+{
+    const std::string data = random_bytes(200000, 3);
+    make_file(host("data.bin"), data);
+    mkdir("got", 0755);
+    setenv("DOWNLOAD_DIR", (here_ + "/got").c_str(), 1);
+    const CliResult r =
+        run("connect --com1 \"exec:cd '" + here_ + "/host' && exec /bin/sh\" --send 'sz -q data.bin^M' --wait 3");
+    unsetenv("DOWNLOAD_DIR");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "box ZEM: File Transfer Complete\n");
+    EXPECT_EQ(file_text("got/data.bin"), data);
+}
+
 TEST_F(ZmodemXmodemCliTest, SlowWaitForASilentPeerUsesLittleProcessorTime)
 {
     make_file("data.bin", "data");
