@@ -58,14 +58,19 @@ void put(const ByteCode& code, std::uint8_t* buffer, int& length)
         buffer[length++] = code.bytes[i];
 }
 
-// Keeps at least a longest run read ahead, unless the file has ended.
+// Keeps at least a longest run read ahead, unless the file has ended or the
+// buffer is full of the packet being filled. What that packet took is kept,
+// so that it can be encoded again.
 void refill()
 {
     if (kermit.file_end - kermit.file_at > kMaxRun || kermit.file_eof || kermit.file_error)
         return;
-    const int kept = kermit.file_end - kermit.file_at;
-    std::memmove(kermit.file_buffer, kermit.file_buffer + kermit.file_at, std::size_t(kept));
-    kermit.file_at = 0;
+    if (kermit.file_mark == 0 && kermit.file_end == kFileBufferSize)
+        return;
+    const int kept = kermit.file_end - kermit.file_mark;
+    std::memmove(kermit.file_buffer, kermit.file_buffer + kermit.file_mark, std::size_t(kept));
+    kermit.file_at -= kermit.file_mark;
+    kermit.file_mark = 0;
     kermit.file_end = kept;
     const std::size_t want = std::size_t(kFileBufferSize - kept);
     const std::size_t got = std::fread(kermit.file_buffer + kept, 1, want, kermit.data_file);
@@ -159,7 +164,7 @@ bool kermit_open_send_file(const char* path)
         return false;
     // The encoder reads in large blocks of its own.
     std::setvbuf(kermit.data_file, nullptr, _IONBF, 0);
-    kermit.file_at = kermit.file_end = 0;
+    kermit.file_at = kermit.file_end = kermit.file_mark = 0;
     kermit.file_eof = kermit.file_error = false;
     return true;
 }
@@ -177,7 +182,11 @@ int kermit_fill_data(std::uint8_t* buffer)
 {
     if (!kermit.data_file)
         return kFillEnd;
-    const int capacity = kermit_data_capacity();
+    kermit.file_mark = kermit.file_at;
+    kermit.mark_bytes = kermit.file_bytes;
+    int capacity = kermit_data_capacity();
+    if (kermit.data_limit > 0)
+        capacity = std::min(capacity, kermit.data_limit);
     const CodeTable codes = code_table();
     const bool text = !kermit.binary_mode;
     const int max_run = kermit.rpt_on ? kMaxRun : 1;
@@ -200,7 +209,7 @@ int kermit_fill_data(std::uint8_t* buffer)
         const std::uint8_t b = *from;
         const ByteCode& code = codes[b];
         // Most bytes stand alone and fit: their code goes in whole.
-        if (!(text && (b == kCr || b == kLf)) && !(max_run > 1 && from[1] == b) &&
+        if (!(text && (b == kCr || b == kLf)) && !(max_run > 1 && at + 1 < end && from[1] == b) &&
             length + kGroupMax <= capacity) {
             std::memcpy(buffer + length, &code, sizeof code);
             length += code.length;
@@ -249,6 +258,12 @@ int kermit_fill_data(std::uint8_t* buffer)
     if (length > 0)
         return length;
     return kermit.file_error ? kFillError : kFillEnd;
+}
+
+void kermit_rewind_data()
+{
+    kermit.file_at = kermit.file_mark;
+    kermit.file_bytes = kermit.mark_bytes;
 }
 
 int kermit_store_data(const std::uint8_t* data, int length)

@@ -1,5 +1,6 @@
 #include "transfer/kermit_transfer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -16,6 +17,8 @@ namespace {
 
 constexpr std::uint32_t kFinishPauseMs = 2000;
 constexpr int kAnswerBeforeErrorSecs = 2;
+// How long a sender waits for an answer before it sends its packet again.
+constexpr std::uint32_t kResendAfterMs = 1000;
 
 KermitPacket& incoming = kermit_op.incoming;
 
@@ -26,6 +29,8 @@ void advance()
 {
     kermit.seq = next_seq(kermit.seq);
     kermit.tries = 0;
+    kermit.damaged = 0;
+    kermit.silence_ms = 0;
 }
 
 // Counts an attempt at the current packet; false once they are used up.
@@ -43,12 +48,53 @@ bool attempt_again()
         return false;
     ++kermit.old_tries;
     kermit.tries = 0;
+    kermit.damaged = 0;
     return true;
 }
 
 void receive()
 {
     incoming.type = kermit_receive_packet(incoming.length, incoming.seq, incoming.data);
+}
+
+// The sender's wait for the answer to the packet just sent. It is short, so
+// that a packet the line cut short, whose rest the peer waits for, goes
+// again at once rather than after the peer's time-out; a silence counts as
+// an attempt only once it has lasted the whole time-out the peer asked for.
+// An answer to the packet before is a copy that crossed ours and is passed
+// over, so that one copy too many does not bring another.
+void receive_answer()
+{
+    const std::uint32_t full = std::uint32_t(kermit.timeout_secs) * 1000u;
+    const std::uint32_t start = clock_ms();
+    kermit.wait_ms = std::min(full, kResendAfterMs);
+    receive();
+    for (int i = 0; i < kMaxRetries && incoming.type == 'Y' && incoming.seq == previous_seq(kermit.seq); ++i)
+        receive();
+    kermit.wait_ms = 0;
+    if (incoming.type != kNoPacket)
+        return;
+    kermit.silence_ms += clock_ms() - start;
+    if (kermit.silence_ms < full)
+        --kermit.tries;
+    else
+        kermit.silence_ms = 0;
+}
+
+// A receiver's wait for the packet it expects, as one attempt at it; false
+// once they are used up. Damaged copies are counted apart: they show the
+// sender is there and trying under a limit of its own, which may be higher
+// than ours, and a receiver that gave up first would waste them.
+bool receive_attempt()
+{
+    if (kermit.tries > kMaxRetries || kermit.damaged > kMaxDamaged)
+        return false;
+    receive();
+    if (incoming.type == kDamagedPacket)
+        ++kermit.damaged;
+    else
+        ++kermit.tries;
+    return true;
 }
 
 void send_empty(char type, int seq)
@@ -166,7 +212,8 @@ bool acknowledged()
 
 bool worth_resending()
 {
-    return incoming.type == 'Y' || incoming.type == 'N' || incoming.type == kNoPacket;
+    return incoming.type == 'Y' || incoming.type == 'N' || incoming.type == kNoPacket ||
+           incoming.type == kDamagedPacket;
 }
 
 char send_init()
@@ -179,7 +226,7 @@ char send_init()
     std::uint8_t params[16];
     const int length = kermit_init_params(params);
     kermit_send_packet('S', kermit.seq, length, params);
-    receive();
+    receive_answer();
     if (incoming.type == 'Y' && incoming.seq == kermit.seq) {
         kermit_accept_params(incoming.data, incoming.length);
         kermit.check_used = kermit.check_requested;
@@ -200,6 +247,7 @@ char next_data()
     if (length == kFillEnd)
         return 'Z';
     kermit_op.send_length = length;
+    kermit_op.may_shorten = true;
     return 'D';
 }
 
@@ -224,7 +272,7 @@ char send_state(char type, int length, const std::uint8_t* data, Next acknowledg
     if (!attempt())
         return 'A';
     kermit_send_packet(type, kermit.seq, length, data);
-    receive();
+    receive_answer();
     if (acknowledged()) {
         advance();
         return acknowledged_to();
@@ -262,12 +310,69 @@ char send_file_header()
     return send_state('F', length, data, next_data);
 }
 
+// After a clean run the packets grow back a quarter at a time.
+void lengthen_data()
+{
+    if (kermit.data_limit == 0)
+        return;
+    kermit.data_limit += kermit.data_limit / 4;
+    if (kermit.data_limit >= kermit_data_capacity())
+        kermit.data_limit = 0;
+}
+
+// A data packet that did not get through: the line is bad for packets of
+// its length, so the next ones are half as long.
+void shorten_data()
+{
+    kermit.data_limit = std::max(kShortestData, kermit_op.send_length / 2);
+}
+
+// Whether the last packet has left the line: a refusal that comes before
+// is the peer's time-out crossing it, not its answer.
+bool packet_has_left()
+{
+    QueueCount q;
+    return com.open_port != 0 && com.port_handle->tx_queue(q) == 0 && q.waiting == 0;
+}
+
+// A data packet that did not get through goes again. When the peer has said
+// it does not have it, in answer to the copy just sent, the same data goes
+// again from the same place in the file in a shorter packet, the rest
+// following in the next. The peer answers each packet that reaches it once
+// (a damaged answer is still that answer), and refuses on its own only after
+// a silence of its time-out: once we waited out ours, or heard an answer to
+// an older copy, a refusal may have crossed the copy sent, which the peer
+// may yet take; it would take a shorter copy for the one it has, so the data
+// goes again unchanged until the packet is acknowledged.
+char resend_data()
+{
+    const bool refused = incoming.type == 'N' && incoming.seq == kermit.seq;
+    const bool damaged = incoming.type == kDamagedPacket;
+    if (refused || damaged || incoming.type == kNoPacket)
+        shorten_data();
+    if (refused && !packet_has_left())
+        kermit_op.may_shorten = false;
+    if (!refused && !damaged)
+        kermit_op.may_shorten = false;
+    if (!refused || !kermit_op.may_shorten || kermit_op.send_length <= kermit.data_limit)
+        return 'D';
+    kermit_rewind_data();
+    return next_data();
+}
+
 char send_file_data()
 {
-    return send_state('D', kermit_op.send_length, kermit_op.send_data, [] {
+    if (!attempt())
+        return 'A';
+    kermit_send_packet('D', kermit.seq, kermit_op.send_length, kermit_op.send_data);
+    receive_answer();
+    if (acknowledged()) {
+        advance();
+        lengthen_data();
         show_send_progress();
         return next_data();
-    });
+    }
+    return worth_resending() ? resend_data() : unexpected();
 }
 
 char send_end_of_file()
@@ -281,9 +386,21 @@ char send_end_of_file()
     });
 }
 
+// Every file has been acknowledged at its end, so the peer has it whole and
+// closed: an answer to the end of the batch that never comes (the peer left
+// as it answered, or the answer was lost) leaves the transfer complete.
 char send_break()
 {
-    return send_state('B', 0, nullptr, [] { return 'C'; });
+    if (!attempt())
+        return 'C';
+    kermit_send_packet('B', kermit.seq, 0, nullptr);
+    receive_answer();
+    if (acknowledged() || incoming.type == kLineLost)
+        return 'C';
+    // A whole time-out of silence: the peer is gone.
+    if (incoming.type == kNoPacket && kermit.silence_ms == 0)
+        return 'C';
+    return worth_resending() ? 'B' : unexpected();
 }
 
 int send_files(const char* list_name)
@@ -335,9 +452,8 @@ void answer_init(int seq)
 
 char receive_init(const std::string* spec)
 {
-    if (!attempt())
+    if (!receive_attempt())
         return 'A';
-    receive();
     switch (incoming.type) {
     case 'S':
         kermit.seq = incoming.seq;
@@ -348,6 +464,7 @@ char receive_init(const std::string* spec)
         advance();
         return 'F';
     case kNoPacket:
+    case kDamagedPacket:
         // A server that missed the request hears it again.
         if (spec)
             send_request(*spec);
@@ -373,9 +490,8 @@ bool open_received_file()
 
 char receive_file_header()
 {
-    if (!attempt())
+    if (!receive_attempt())
         return 'A';
-    receive();
     const bool current = incoming.seq == kermit.seq;
     const bool previous = incoming.seq == previous_seq(kermit.seq);
     switch (incoming.type) {
@@ -411,6 +527,7 @@ char receive_file_header()
         send_empty('Y', kermit.seq);
         return 'C';
     case kNoPacket:
+    case kDamagedPacket:
         send_empty('N', kermit.seq);
         return 'F';
     default: return unexpected();
@@ -435,9 +552,8 @@ char end_received_file()
 
 char receive_file_data()
 {
-    if (!attempt())
+    if (!receive_attempt())
         return 'A';
-    receive();
     const bool current = incoming.seq == kermit.seq;
     const bool previous = incoming.seq == previous_seq(kermit.seq);
     switch (incoming.type) {
@@ -469,6 +585,7 @@ char receive_file_data()
     case 'Z':
         return current ? end_received_file() : 'A';
     case kNoPacket:
+    case kDamagedPacket:
         send_empty('N', kermit.seq);
         return 'D';
     default: return unexpected();

@@ -45,6 +45,9 @@ struct KermitOperation {
     // The next D packet, kept for its retries.
     std::uint8_t send_data[kPacketBufferSize] = {};
     int send_length = 0;
+    // Every copy of it so far went out in answer to a clean packet of the
+    // peer's, so a refusal is an answer to the last copy.
+    bool may_shorten = true;
 };
 
 extern KermitOperation kermit_op;
