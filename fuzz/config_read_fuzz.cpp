@@ -33,7 +33,8 @@ bool ended(const char (&field)[N])
 void check_settings()
 {
     const SessionSettings& s = settings;
-    const std::uint16_t bauds[] = {300, 1200, 2400, 4800, 9600, 19200};
+    // Up to 19200 only the old steps; above it any speed.
+    const std::uint32_t bauds[] = {300, 1200, 2400, 4800, 9600, 19200};
     const std::int16_t bits[] = {7, 8};
     const std::int16_t parities[] = {0, 1, 2, 4};
     const std::int16_t stops[] = {0, 2};
@@ -49,7 +50,7 @@ void check_settings()
     bool printer_known = false;
     for (const char* p : printers)
         printer_known |= same_text(s.printer, p);
-    bool ok = s.port >= 1 && s.port <= 3 && one_of(s.baud, bauds) && one_of(s.bits, bits) &&
+    bool ok = s.port >= 1 && s.port <= 3 && (one_of(s.baud, bauds) || s.baud > 19200) && one_of(s.bits, bits) &&
               one_of(s.parity, parities) && one_of(s.stop, stops) && one_of(s.flow, flows) &&
               one_of(s.dialmethod, off_on) && s.dialmax >= 1 && s.dialwait >= 15 &&
               one_of(s.hangup, off_on) && one_of(s.terminal, terminals) &&

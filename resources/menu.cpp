@@ -27,6 +27,7 @@ const MenuEntry kMenu100[] = {
     {item, 4010, "~Dial..."},
     {item, 4020, "~Login"},
     {item, 4030, "~Hangup"},
+    {item, 4040, "Send ~Break"},
     {submenu, 5000, "~Transfer"},
     {item, 5010, "Kermit Send..."},
     {item, 5020, "Kermit Receive..."},

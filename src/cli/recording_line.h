@@ -19,7 +19,7 @@ public:
     }
 
     bool is_character_device() const override { return line_->is_character_device(); }
-    int set_baud(std::uint16_t bps) override { return line_->set_baud(bps); }
+    int set_baud(std::uint32_t bps) override { return line_->set_baud(bps); }
     int set_line_control(std::uint8_t bits, std::uint8_t parity, std::uint8_t stop) override
     {
         return line_->set_line_control(bits, parity, stop);
@@ -42,6 +42,7 @@ public:
         return rc;
     }
     int set_break(bool on) override { return line_->set_break(on); }
+    int set_dtr(bool on) override { return line_->set_dtr(on); }
     int modem_input(std::uint8_t& signals) override { return line_->modem_input(signals); }
     int com_event(std::uint16_t& word) override { return line_->com_event(word); }
     int com_error(std::uint16_t& word) override { return line_->com_error(word); }

@@ -63,9 +63,10 @@ void print_report(std::FILE* out, bool with_cells, std::string_view sent)
     std::fprintf(out, "pending_wrap %d\n", term.pending_wrap ? 1 : 0);
     std::fprintf(out, "margins %d %d\n", term.top_margin, term.bottom_margin);
     std::fprintf(out, "terminal %d\n", settings.terminal);
+    // Which half of a double-height row it is, only the window needs.
     std::fputs("line_attr", out);
     for (std::uint8_t attr : term.line_attr)
-        std::fprintf(out, " %d", attr);
+        std::fprintf(out, " %d", attr & (kDoubleWidth | kDoubleHeight));
     std::fputc('\n', out);
     print_bytes(out, "sent", sent);
     print_bytes(out, "printed", printer.printer_capture);

@@ -1,8 +1,11 @@
 #include "clip/clipboard.h"
 
 #include <string>
+#include <string_view>
 
 #include "comm/com_port.h"
+#include "emulator/cp437.h"
+#include "emulator/key_translation.h"
 #include "emulator/terminal_state.h"
 #include "emulator/vio.h"
 
@@ -29,7 +32,8 @@ void clipboard_copy(Hwnd window)
         return;
     }
     // Every row keeps the screen's width; in 132 columns the cells beyond
-    // the 80 shown have nothing in them and copy as spaces.
+    // the 80 shown have nothing in them and copy as spaces. Each cell goes
+    // as the glyph it shows, the PC symbols of the control bytes included.
     const int width = term.line_length;
     std::string text;
     text.reserve(std::size_t(kRows * (width + 2)));
@@ -38,7 +42,7 @@ void clipboard_copy(Hwnd window)
             std::uint8_t ch = ' ';
             if (c < kCols)
                 vio_read_char_str(&ch, 1, r, c);
-            text += char(ch);
+            append_utf8(text, cp437_unicode[ch]);
         }
         text += "\r\n";
     }
@@ -59,13 +63,16 @@ void clipboard_paste(Hwnd window)
         return;
     }
     // Without a line (or once it goes) the rest has nowhere to go; writing
-    // on would only report the missing port once per byte.
-    for (char c : text) {
-        if (c == '\0' || com.open_port == 0)
-            break;
-        com_put_char(std::uint8_t(c));
+    // on would only report the missing port once per byte. Characters the
+    // host has no byte for are left out, with one beep for the lot.
+    bool left_out = false;
+    for (std::string_view rest = text; !rest.empty() && rest[0] != '\0' && com.open_port != 0;) {
+        if (!send_typed_char(take_utf8(rest)))
+            left_out = true;
     }
     ws_close_clipbrd();
+    if (left_out)
+        ws_alarm(Alarm::error);
 }
 
 }  // namespace zem

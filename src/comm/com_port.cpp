@@ -207,7 +207,7 @@ void com_close()
     }
 }
 
-void com_set_baud(std::uint16_t bits_per_second)
+void com_set_baud(std::uint32_t bits_per_second)
 {
     LineDevice* device = line();
     if (!device)
@@ -265,11 +265,19 @@ void com_put_string(const char* text)
 
 void com_send_break()
 {
-    if (LineDevice* device = line())
-        device->set_break(true);
+    LineDevice* device = line();
+    if (!device)
+        return;
+    // A line that cannot hold a break says so (the status line shows it)
+    // rather than seem to send one.
+    if (device->set_break(true) == ENOTSUP) {
+        com.break_refused = true;
+        com.break_refused_at = clock_ms();
+        return;
+    }
     sleep_quarters(1);
-    if (LineDevice* device = line())
-        device->set_break(false);
+    if (LineDevice* after = line())
+        after->set_break(false);
 }
 
 void com_drain_input()
@@ -290,6 +298,26 @@ int com_carrier()
     if (line_gone(rc))
         line_error("Error %d on 'Get Modem Input Signals'", rc);
     return rc == 0 && (signals & kCarrierDetect) ? 1 : 0;
+}
+
+bool com_modem_signals(std::uint8_t& signals)
+{
+    signals = 0;
+    LineDevice* device = line();
+    return device && device->modem_input(signals) == 0;
+}
+
+int com_set_dtr(bool on)
+{
+    LineDevice* device = line();
+    if (!device)
+        return 0;
+    const int rc = device->set_dtr(on);
+    if (rc == ENOTSUP)
+        return 0;
+    if (rc != 0)
+        line_error("Error %d on 'Set Modem Control'", rc);
+    return 1;
 }
 
 void com_wait_input(std::uint32_t deadline)

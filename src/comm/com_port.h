@@ -16,11 +16,19 @@ constexpr int kComPorts = 3;
 constexpr int kMaxRead = 1024;
 constexpr std::uint32_t kTransmitWaitMs = 5000;
 
+// The speeds offered by name: the Comm setup's buttons, and the connect
+// speeds of a modem that the line follows.
+constexpr std::uint32_t kCommonSpeeds[] = {300,   1200,   2400,   4800,   9600,   19200,
+                                           38400, 57600, 115200, 230400, 460800, 921600};
+
 struct ComPortState {
     std::int16_t open_port = 0;  // COM number actually open, 0 when none
     std::unique_ptr<LineDevice> port_handle;
     // What COM1, COM2 and COM3 lead to.
     std::string device_specs[kComPorts] = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2"};
+    // When a break was last asked of a line that cannot send one.
+    bool break_refused = false;
+    std::uint32_t break_refused_at = 0;
 };
 
 extern ComPortState com;
@@ -33,7 +41,7 @@ void com_close();
 // The control block's flow byte (and XON/XOFF characters) for a `flow`
 // setting, as opening the port sets them; other values count as software.
 void set_flow_control(DeviceControlBlock& dcb, int flow);
-void com_set_baud(std::uint16_t bits_per_second);
+void com_set_baud(std::uint32_t bits_per_second);
 std::uint16_t com_rx_count();
 int com_read(std::uint8_t* buffer, int max);
 void com_put_char(std::uint8_t b);
@@ -41,6 +49,12 @@ void com_put_string(const char* text);
 void com_send_break();
 void com_drain_input();
 int com_carrier();
+// The modem input signals (kCarrierDetect and the rest); false, quietly,
+// when no line is open or the line has no modem lines to read.
+bool com_modem_signals(std::uint8_t& signals);
+// Raises or drops DTR: 1 when done (or when the failure has been reported),
+// 0 when no line is open or the line has no DTR.
+int com_set_dtr(bool on);
 // Blocks until line data arrives, a window message is pending or the
 // deadline comes; with no line open it only waits for the other two.
 void com_wait_input(std::uint32_t deadline);

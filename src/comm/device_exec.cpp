@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "comm/child_process.h"
+#include "comm/kernel_termios.h"
 #include "comm/line_termios.h"
 
 namespace zem {
@@ -87,9 +88,10 @@ public:
 
     bool is_character_device() const override { return true; }
 
-    int set_baud(std::uint16_t bits_per_second) override
+    // The command sees the speed on its terminal; a pty takes any.
+    int set_baud(std::uint32_t bits_per_second) override
     {
-        return apply_speed(master_, bits_per_second);
+        return set_line_speed(master_, bits_per_second);
     }
 
     int set_line_control(std::uint8_t bits, std::uint8_t parity, std::uint8_t stop) override
@@ -173,13 +175,18 @@ public:
         return 0;
     }
 
-    // A pseudo-terminal has no line to hold in break.
-    int set_break(bool) override { return 0; }
+    // A pseudo-terminal has no line to hold in break (the kernel takes a
+    // break on its master and does nothing with it), and no DTR: it is hung
+    // up by closing it.
+    int set_break(bool) override { return ENOTSUP; }
+    int set_dtr(bool) override { return ENOTSUP; }
 
+    // The command is the modem and the host at once: ready and connected
+    // while it runs.
     int modem_input(std::uint8_t& signals) override
     {
         release();
-        signals = child_exited() ? 0 : kCarrierDetect;
+        signals = child_exited() ? 0 : kCarrierDetect | kDataSetReady | kClearToSend;
         return 0;
     }
 

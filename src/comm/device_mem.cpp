@@ -1,6 +1,7 @@
 #include "comm/device_mem.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zem {
 
@@ -16,17 +17,23 @@ void peer_catch_up()
 
 class MemDevice final : public LineDevice {
 public:
-    MemDevice() { mem_line.open = true; ++mem_line.opens; }
+    MemDevice()
+    {
+        mem_line.open = true;
+        mem_line.dtr = true;
+        ++mem_line.opens;
+    }
     ~MemDevice() override
     {
         mem_line.open = false;
+        mem_line.dtr = false;
         if (mem_line.peer)
             mem_line.peer->closed();
     }
 
     bool is_character_device() const override { return mem_line.character_device; }
 
-    int set_baud(std::uint16_t bps) override
+    int set_baud(std::uint32_t bps) override
     {
         if (mem_line.faults.set_baud == 0)
             mem_line.baud = bps;
@@ -112,11 +119,34 @@ public:
         return 0;
     }
 
+    int set_dtr(bool on) override
+    {
+        peer_catch_up();
+        if (mem_line.faults.set_dtr != 0)
+            return mem_line.faults.set_dtr;
+        const bool changed = on != mem_line.dtr;
+        if (changed && !on)
+            ++mem_line.dtr_drops;
+        mem_line.dtr = on;
+        if (mem_line.peer && changed)
+            mem_line.peer->dtr_changed(on);
+        return 0;
+    }
+
     int modem_input(std::uint8_t& signals) override
     {
         peer_catch_up();
-        signals = mem_line.carrier ? kCarrierDetect : 0;
-        return mem_line.faults.modem_input;
+        signals = 0;
+        if (mem_line.faults.modem_input != 0)
+            return mem_line.faults.modem_input;
+        const std::pair<bool, std::uint8_t> lines[] = {{mem_line.carrier, kCarrierDetect},
+                                                       {mem_line.data_set_ready, kDataSetReady},
+                                                       {mem_line.clear_to_send, kClearToSend},
+                                                       {mem_line.ring, kRingIndicator}};
+        for (const auto& [on, signal] : lines)
+            if (on)
+                signals |= signal;
+        return 0;
     }
 
     int com_error(std::uint16_t& word) override

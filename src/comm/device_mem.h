@@ -21,6 +21,7 @@ public:
     virtual void catch_up() = 0;
     virtual void heard(const std::uint8_t* bytes, int count) = 0;
     virtual void break_changed(bool on) = 0;
+    virtual void dtr_changed(bool on) = 0;
     // The line was closed, which drops DTR.
     virtual void closed() = 0;
 };
@@ -37,6 +38,7 @@ struct MemFaults {
     int read = 0;
     int write = 0;
     int modem_input = 0;
+    int set_dtr = 0;
 };
 
 struct MemLine {
@@ -45,13 +47,18 @@ struct MemLine {
     MemFaults faults;
     bool character_device = true;
     bool carrier = true;
+    bool data_set_ready = true;
+    bool clear_to_send = true;
+    bool ring = false;
+    bool dtr = false;  // raised while the line is open, unless dropped
+    int dtr_drops = 0;
     bool open = false;
     int opens = 0;                    // how often the line was opened
     std::uint16_t pending_error = 0;  // the next COM error word
     std::uint16_t error_on_read = 0;  // an error word that comes with each read
     std::uint16_t tx_size = 4096;
     std::uint16_t tx_waiting = 0;
-    std::uint16_t baud = 0;
+    std::uint32_t baud = 0;
     std::uint8_t bits = 8, parity = 0, stop = 0;
     DeviceControlBlock dcb{1000, 1000, 0x01, 0x40, 0x02, 0x3F, 0x00, 0x11, 0x13};
     int breaks = 0;  // break conditions started

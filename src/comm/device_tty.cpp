@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "comm/kernel_termios.h"
 #include "comm/line_termios.h"
 
 namespace zem {
@@ -56,12 +57,37 @@ std::uint16_t reported(int count)
     return std::uint16_t(std::clamp(count, 0, kMaxReported));
 }
 
+// Raises or drops modem lines; ENOTSUP on a line that has none to drive
+// (a pty, some adapters).
+int modem_lines(int fd, unsigned long request, int lines)
+{
+    if (ioctl(fd, request, &lines) == 0)
+        return 0;
+    return errno == ENOTTY || errno == EINVAL ? ENOTSUP : errno;
+}
+
+struct ModemSignal {
+    int line;
+    std::uint8_t signal;
+};
+
+constexpr ModemSignal kModemSignals[] = {
+    {TIOCM_CTS, kClearToSend},
+    {TIOCM_DSR, kDataSetReady},
+    {TIOCM_RNG, kRingIndicator},
+    {TIOCM_CAR, kCarrierDetect},
+};
+
 class TtyDevice final : public LineDevice {
 public:
     explicit TtyDevice(int fd) : fd_(fd), tty_(isatty(fd) == 1) {}
 
     ~TtyDevice() override
     {
+        // The port goes back to what it was, speed and all; its HUPCL, as
+        // the user left it, says whether closing drops DTR.
+        if (saved_)
+            restore_line(fd_, saved_line_);
         // A pty's exclusive flag outlives our descriptor.
         if (exclusive_)
             ioctl(fd_, TIOCNXCL);
@@ -77,6 +103,9 @@ public:
         if (ioctl(fd_, TIOCEXCL) != 0)
             return errno;
         exclusive_ = true;
+        if (int rc = save_line(fd_, saved_line_))
+            return rc;
+        saved_ = true;
         termios t;
         if (tcgetattr(fd_, &t) != 0)
             return errno;
@@ -84,6 +113,8 @@ public:
         if (tcsetattr(fd_, TCSANOW, &t) != 0)
             return errno;
         read_flow(t, dcb_);
+        // A program before us may have left them down.
+        modem_lines(fd_, TIOCMBIS, TIOCM_DTR | TIOCM_RTS);
         // The driver counts errors for the port's whole life.
         ioctl(fd_, TIOCGICOUNT, &counts_);
         return 0;
@@ -91,9 +122,9 @@ public:
 
     bool is_character_device() const override { return tty_; }
 
-    int set_baud(std::uint16_t bits_per_second) override
+    int set_baud(std::uint32_t bits_per_second) override
     {
-        return apply_speed(fd_, bits_per_second);
+        return set_line_speed(fd_, bits_per_second);
     }
 
     int set_line_control(std::uint8_t bits, std::uint8_t parity, std::uint8_t stop) override
@@ -118,9 +149,14 @@ public:
     int set_dcb(const DeviceControlBlock& dcb) override
     {
         int rc = apply_flow(fd_, dcb);
-        if (rc == 0)
-            dcb_ = dcb;
-        return rc;
+        if (rc != 0)
+            return rc;
+        dcb_ = dcb;
+        // With RTS/CTS flow the driver moves RTS as its input fills; without,
+        // RTS stays up, whatever that flow left it at.
+        if ((dcb.flow_replace & kRtsMask) != kRtsHeldOn)
+            modem_lines(fd_, TIOCMBIS, TIOCM_RTS);
+        return 0;
     }
 
     int rx_queue(QueueCount& count) override
@@ -174,14 +210,17 @@ public:
 
     int set_break(bool on) override { return result(ioctl(fd_, on ? TIOCSBRK : TIOCCBRK)); }
 
+    int set_dtr(bool on) override { return modem_lines(fd_, on ? TIOCMBIS : TIOCMBIC, TIOCM_DTR); }
+
     int modem_input(std::uint8_t& signals) override
     {
         signals = 0;
         int lines = 0;
         if (ioctl(fd_, TIOCMGET, &lines) != 0)
             return errno;
-        if (lines & TIOCM_CAR)
-            signals |= kCarrierDetect;
+        for (const ModemSignal& s : kModemSignals)
+            if (lines & s.line)
+                signals |= s.signal;
         return 0;
     }
 
@@ -212,6 +251,8 @@ private:
     int fd_;
     bool tty_;
     bool exclusive_ = false;
+    bool saved_ = false;
+    SavedLine saved_line_;
     DeviceControlBlock dcb_;
     serial_icounter_struct counts_{};
 };

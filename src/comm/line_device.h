@@ -30,7 +30,10 @@ constexpr std::uint8_t kNullStripping = 0x08;
 constexpr std::uint8_t kRtsMask = 0xC0;
 constexpr std::uint8_t kRtsHeldOn = 0x40;         // with CTS: hardware flow
 
-// Modem input signal bit.
+// Modem input signal bits.
+constexpr std::uint8_t kClearToSend = 0x10;
+constexpr std::uint8_t kDataSetReady = 0x20;
+constexpr std::uint8_t kRingIndicator = 0x40;
 constexpr std::uint8_t kCarrierDetect = 0x80;
 
 struct QueueCount {
@@ -43,7 +46,7 @@ public:
     virtual ~LineDevice() = default;
 
     virtual bool is_character_device() const = 0;
-    virtual int set_baud(std::uint16_t bits_per_second) = 0;
+    virtual int set_baud(std::uint32_t bits_per_second) = 0;
     virtual int set_line_control(std::uint8_t bits, std::uint8_t parity, std::uint8_t stop) = 0;
     virtual int get_dcb(DeviceControlBlock& dcb) = 0;
     virtual int set_dcb(const DeviceControlBlock& dcb) = 0;
@@ -51,7 +54,10 @@ public:
     virtual int tx_queue(QueueCount& count) = 0;
     virtual int read(std::uint8_t* buffer, int max, int& got) = 0;
     virtual int write(const std::uint8_t* bytes, int count, int& written) = 0;
+    // ENOTSUP on a line that cannot hold a break.
     virtual int set_break(bool on) = 0;
+    // ENOTSUP on a line without DTR.
+    virtual int set_dtr(bool on) = 0;
     virtual int modem_input(std::uint8_t& signals) = 0;
     // Reading either word clears it; a non-zero error word means an overrun,
     // parity or framing error since the last read. No part of the program

@@ -6,48 +6,11 @@ namespace zem {
 
 namespace {
 
-struct Speed {
-    std::uint16_t bits_per_second;
-    speed_t code;
-};
-
-constexpr Speed kSpeeds[] = {
-    {50, B50},       {75, B75},       {110, B110},     {134, B134},   {150, B150},   {200, B200},
-    {300, B300},     {600, B600},     {1200, B1200},   {1800, B1800}, {2400, B2400}, {4800, B4800},
-    {9600, B9600},   {19200, B19200}, {38400, B38400}, {57600, B57600},
-};
-
-const Speed* find_speed(std::uint16_t bits_per_second)
-{
-    for (const Speed& s : kSpeeds)
-        if (s.bits_per_second == bits_per_second)
-            return &s;
-    return nullptr;
-}
-
 // By parity code: none, odd, even, mark, space.
 constexpr tcflag_t kParityFlags[] = {0, PARENB | PARODD, PARENB, PARENB | CMSPAR | PARODD,
                                      PARENB | CMSPAR};
 
 }  // namespace
-
-int apply_speed(int fd, std::uint16_t bits_per_second)
-{
-    const Speed* speed = find_speed(bits_per_second);
-    if (!speed)
-        return EINVAL;
-    if (int rc = change_termios(fd, [&](termios& t) {
-            cfsetospeed(&t, speed->code);
-            cfsetispeed(&t, speed->code);
-        });
-        rc != 0)
-        return rc;
-    // tcsetattr succeeds when any part took; the driver may round the speed.
-    termios t;
-    if (tcgetattr(fd, &t) != 0)
-        return errno;
-    return cfgetospeed(&t) == speed->code && cfgetispeed(&t) == speed->code ? 0 : EINVAL;
-}
 
 bool line_control_known(std::uint8_t bits, std::uint8_t parity, std::uint8_t stop)
 {

@@ -1,5 +1,5 @@
 // The termios side of line settings that the tty and exec devices share:
-// speed, character format and flow control.
+// character format and flow control (speeds are in kernel_termios.h).
 #pragma once
 
 #include <termios.h>
@@ -27,9 +27,6 @@ int change_termios(int fd, Change change)
     change(t);
     return tcsetattr(fd, TCSANOW, &t) == 0 ? 0 : errno;
 }
-
-// EINVAL for a speed the line cannot run at or did not take.
-int apply_speed(int fd, std::uint16_t bits_per_second);
 
 // 7 or 8 data bits, parity codes 0 to 4, stop codes 0 to 2.
 bool line_control_known(std::uint8_t bits, std::uint8_t parity, std::uint8_t stop);

@@ -1,5 +1,9 @@
 // Setup Comm: each click changes the line setting at once; Ok opens the port
 // with them, and a failed open or Cancel puts the line settings back.
+#include <array>
+#include <cstddef>
+#include <iterator>
+
 #include "comm/com_port.h"
 #include "config/dialog_choices.h"
 #include "config/settings.h"
@@ -19,11 +23,20 @@ constexpr RadioChoice kBits[] = {{3205, 7}, {3206, 8}};
 constexpr RadioChoice kStop[] = {{3208, 0}, {3209, 2}};
 constexpr RadioChoice kFlow[] = {{3216, 0}, {3217, 1}, {3218, 2}};
 constexpr RadioChoice kParity[] = {{3211, 1}, {3212, 2}, {3213, 4}, {3214, 0}};
-constexpr RadioChoice kBaud[] = {{3220, 300}, {3221, 1200}, {3222, 2400}, {3223, 4800}, {3224, 9600}, {3225, 19200}};
+
+// One button a speed from 3220 on, then "Other" for a configured speed that
+// has no button of its own.
+constexpr int kFirstBaudButton = 3220;
+constexpr int kOtherBaudButton = kFirstBaudButton + int(std::size(kCommonSpeeds));
+
+constexpr auto kBaud = [] {
+    std::array<RadioChoice, std::size(kCommonSpeeds)> choices{};
+    for (std::size_t i = 0; i < choices.size(); ++i)
+        choices[i] = {kFirstBaudButton + int(i), int(kCommonSpeeds[i])};
+    return choices;
+}();
 
 const std::span<const RadioChoice> kGroupChoices[kGroups] = {kPort, kBits, kStop, kFlow, kParity, kBaud};
-
-constexpr std::uint16_t kFallbackBaud = 2400;
 
 void set(Group g, int value)
 {
@@ -33,7 +46,7 @@ void set(Group g, int value)
     case stop_bits: settings.stop = std::int16_t(value); break;
     case flow_control: settings.flow = std::int16_t(value); break;
     case parity: settings.parity = std::int16_t(value); break;
-    case baud_rate: settings.baud = std::uint16_t(value); break;
+    case baud_rate: settings.baud = std::uint32_t(value); break;
     default: break;
     }
 }
@@ -50,17 +63,25 @@ void init_dialog(Hwnd dialog)
         check_choice(dialog, kParity, 0);
     if (!check_choice(dialog, kFlow, settings.flow))
         check_choice(dialog, kFlow, 2);
-    if (!check_choice(dialog, kBaud, settings.baud)) {
-        settings.baud = kFallbackBaud;
-        check_choice(dialog, kBaud, settings.baud);
+    // A speed without a button of its own stays selectable as "Other".
+    comm_setup.other_baud = 0;
+    if (!check_choice(dialog, kBaud, int(settings.baud))) {
+        comm_setup.other_baud = settings.baud;
+        ws_check_button(dialog, kOtherBaudButton, true);
     }
+    ws_enable_item(dialog, kOtherBaudButton, comm_setup.other_baud != 0);
 }
 
 void save_line_settings()
 {
     if (comm_setup.saved)
         return;
-    comm_setup = {true, settings.baud, settings.bits, settings.parity, settings.stop, settings.flow};
+    comm_setup.saved = true;
+    comm_setup.baud = settings.baud;
+    comm_setup.bits = settings.bits;
+    comm_setup.parity = settings.parity;
+    comm_setup.stop = settings.stop;
+    comm_setup.flow = settings.flow;
 }
 
 void restore_line_settings()
@@ -97,6 +118,8 @@ void control(Hwnd, int id, std::uint16_t notification)
     for (int g = 0; g < kGroups; ++g)
         if (int value = 0; choice_of(kGroupChoices[g], id, value))
             set(Group(g), value);
+    if (id == kOtherBaudButton && comm_setup.other_baud != 0)
+        settings.baud = comm_setup.other_baud;
 }
 
 constexpr DialogHandlers kHandlers = {.init = init_dialog, .command = command, .control = control};

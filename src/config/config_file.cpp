@@ -31,7 +31,7 @@ constexpr const char* kKeys[] = {
     "phone", "login", "init", "dialmethod", "dialprefix", "dialsuffix", "dialmax",
     "answerback", "backsp", "enter", "bell", "wrap", "echo", "terminal",
     "scroll", "winpos", "charset", "hangup", "dialwait", "screen", "hello",
-    "forecolor", "backcolor", "boldcolor", "printer",
+    "forecolor", "backcolor", "boldcolor", "printer", "statusline",
 };
 
 enum class Key {
@@ -39,9 +39,9 @@ enum class Key {
     phone, login, init, dialmethod, dialprefix, dialsuffix, dialmax,
     answerback, backsp, enter, bell, wrap, echo, terminal,
     scroll, winpos, charset, hangup, dialwait, screen, hello,
-    forecolor, backcolor, boldcolor, printer,
+    forecolor, backcolor, boldcolor, printer, statusline,
 };
-static_assert(std::size(kKeys) == std::size_t(Key::printer) + 1);
+static_assert(std::size(kKeys) == std::size_t(Key::statusline) + 1);
 
 constexpr const char* colour_names[] = {"black", "blue", "green", "cyan", "red", "magenta", "brown", "white"};
 
@@ -53,8 +53,8 @@ constexpr const char* kScreens[] = {"normal", "inverse"};
 constexpr const char* kCharsets[] = {"DEC", "IBM"};
 
 constexpr const char* kPrinterNames[] = {"LPT1", "LPT2", "LPT3"};
-constexpr std::uint16_t kBaudSteps[] = {300, 1200, 2400, 4800, 9600};
-constexpr std::uint16_t kTopBaud = 19200;
+constexpr std::uint32_t kBaudSteps[] = {300, 1200, 2400, 4800, 9600};
+constexpr std::uint32_t kTopStep = 19200;
 constexpr std::int16_t kDialmaxDefault = 5;
 constexpr std::int16_t kDialwaitMin = 15;
 
@@ -93,12 +93,19 @@ void store_number(Field& field, long long n)
         field = Field(n);
 }
 
-// Negative numbers and those too large for the field are above every step.
+// Up to 19200 a number goes to the next of the old steps up, as it always
+// has; above it the number is the speed itself. One the field cannot hold
+// (a negative one among them) is refused.
 void set_baud(const char* value)
 {
     long long n = leading_number(value);
+    if (!fits(settings.baud, n))
+        return;
     const auto* step = std::find_if(std::begin(kBaudSteps), std::end(kBaudSteps), [n](auto s) { return n <= s; });
-    settings.baud = fits(settings.baud, n) && step != std::end(kBaudSteps) ? *step : kTopBaud;
+    if (step != std::end(kBaudSteps))
+        settings.baud = *step;
+    else
+        settings.baud = n <= kTopStep ? kTopStep : std::uint32_t(n);
 }
 
 // A number below the least allowed stores the fallback, one the field
@@ -228,6 +235,7 @@ void apply_rule(Key key, const char* value, bool& bold_given)
         }
         break;
     case Key::printer: set_printer(value); break;
+    case Key::statusline: set_choice(s.statusline, value, kOffOn); break;
     }
 }
 
@@ -345,7 +353,7 @@ bool config_write(const char* file_name)
     std::fprintf(f, "answerback=%s\r\n", s.answerback);
     std::fprintf(f, "login=%s\r\n", s.login);
     std::fprintf(f, "port=%d\r\n", com.open_port);
-    std::fprintf(f, "baud=%d\r\n", s.baud);
+    std::fprintf(f, "baud=%lu\r\n", static_cast<unsigned long>(s.baud));
     std::fprintf(f, "bits=%d\r\n", s.bits);
     std::fprintf(f, "parity=%s\r\n", parity_name(s.parity));
     std::fprintf(f, "stop=%c\r\n", s.stop == 2 ? '2' : '1');
@@ -362,6 +370,7 @@ bool config_write(const char* file_name)
     std::fprintf(f, "backcolor=%s\r\n", colour_name(back));
     std::fprintf(f, "boldcolor=%s\r\n", colour_name(term.bold_colour));
     std::fprintf(f, "printer=%s\r\n", s.printer);
+    std::fprintf(f, "statusline=%s\r\n", kOffOn[s.statusline]);
 
     // A full disk must not pass for a saved file.
     bool written = !std::ferror(f);

@@ -20,7 +20,7 @@ constexpr std::int16_t kCharsetIbm = 1;
 // their capacity (the array size less the NUL); longer input is cut.
 struct SessionSettings {
     std::int16_t port = 1;          // COM port wanted, 1-3
-    std::uint16_t baud = 2400;
+    std::uint32_t baud = 2400;      // any speed the line's driver takes
     std::int16_t bits = 8;
     std::int16_t parity = 0;        // 0 none, 1 odd, 2 even, 4 space
     std::int16_t stop = 0;          // 0 one stop bit, 2 two
@@ -34,7 +34,7 @@ struct SessionSettings {
     bool screen = false;            // inverse screen; also DECSCNM
     bool wrap = false;              // also DECAWM
     bool bell = true;
-    bool echo = false;              // stored only
+    bool echo = false;              // local echo of what the keyboard sends; also SRM
     bool scroll = false;            // smooth scroll; stored only
     std::uint8_t enter = 0x0D;      // Enter key on the numeric keypad: CR or LF
     std::uint8_t backsp = 0x7F;     // Backspace key: DEL or BS
@@ -42,6 +42,7 @@ struct SessionSettings {
     std::int16_t forecolor = 7;
     std::int16_t backcolor = 0;     // brown and white stored with 8 added
     std::int16_t boldcolor = 15;
+    bool statusline = true;         // the status line under the terminal
 
     char name[33] = "";
     char phone[25] = "";

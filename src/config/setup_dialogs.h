@@ -21,8 +21,9 @@ struct TerminalSetupState {
 // they were, to put back on Cancel or a failed open.
 struct CommSetupState {
     bool saved = false;
-    std::uint16_t baud = 0;
+    std::uint32_t baud = 0;
     std::int16_t bits = 0, parity = 0, stop = 0, flow = 0;
+    std::uint32_t other_baud = 0;  // the speed "Other" stands for; 0: none
 };
 
 struct DialerSetupState {

@@ -78,7 +78,7 @@ bool wait_to_retry()
 int connected(Hwnd dialog, const ModemResult& result)
 {
     dialer.line_connected = true;
-    const std::uint16_t speed = result.speed != 0 ? result.speed : settings.baud;
+    const std::uint32_t speed = result.speed != 0 ? result.speed : settings.baud;
     char text[40];
     std::snprintf(text, sizeof text, "Connected at %u Baud", unsigned(speed));
     show_status(dialog, text);

@@ -35,6 +35,13 @@ void hangup_hardware(Hwnd window)
     if (com.open_port == 0)
         return;
     settings.port = com.open_port;
+    // DTR drops on the open port, which stays ours all the while; a line
+    // without DTR (a command's pseudo-terminal) is closed and opened again.
+    if (com_set_dtr(false)) {
+        sleep_quarters(4);
+        com_set_dtr(true);
+        return;
+    }
     com_close();
     sleep_quarters(4);
     com_open(window);

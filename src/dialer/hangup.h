@@ -7,7 +7,8 @@ namespace zem {
 
 // "+++" after a guard time, then ATH.
 void hangup_software();
-// Closes and reopens the port; closing drops DTR.
+// Drops DTR for a second on the open port; a line without DTR is closed
+// and reopened instead.
 void hangup_hardware(Hwnd window);
 
 }  // namespace zem

@@ -20,7 +20,7 @@ constexpr std::uint32_t kResultQuietMs = 250;
 struct NumericResult {
     int code;
     ResultKind kind;
-    std::uint16_t speed;
+    std::uint32_t speed;
 };
 
 // Codes not listed count as connected at the current speed, 1 (CONNECT)
@@ -50,8 +50,6 @@ const VerbalResult kVerbalResults[] = {
     {"NO DIAL TONE", ResultKind::no_dial_tone},
 };
 
-constexpr std::uint16_t kLineSpeeds[] = {300, 1200, 2400, 4800, 9600, 19200};
-
 constexpr std::string_view kConnect = "CONNECT";
 
 bool all_digits(std::string_view text)
@@ -62,9 +60,10 @@ bool all_digits(std::string_view text)
     return !text.empty();
 }
 
-// "CONNECT", "CONNECT 2400", "CONNECT 9600/ARQ": the speed when the line
-// can run at it, else 0.
-std::uint16_t connect_speed(std::string_view rest)
+// "CONNECT", "CONNECT 2400", "CONNECT 115200/ARQ": the speed when it is one
+// a serial port runs at, else 0 (a modem's own speed such as 14400 or 33600,
+// which the line does not follow).
+std::uint32_t connect_speed(std::string_view rest)
 {
     std::size_t i = 0;
     while (i < rest.size() && rest[i] == ' ')
@@ -72,7 +71,7 @@ std::uint16_t connect_speed(std::string_view rest)
     long speed = 0;
     for (; i < rest.size() && std::isdigit(static_cast<unsigned char>(rest[i])) && speed < 1000000; ++i)
         speed = speed * 10 + (rest[i] - '0');
-    for (std::uint16_t s : kLineSpeeds)
+    for (std::uint32_t s : kCommonSpeeds)
         if (s == speed)
             return s;
     return 0;

@@ -13,7 +13,7 @@ enum class ResultKind { connected, retry, no_dial_tone, timed_out };
 
 struct ModemResult {
     ResultKind kind = ResultKind::timed_out;
-    std::uint16_t speed = 0;  // the line speed the result calls for; 0 keeps the speed
+    std::uint32_t speed = 0;  // the line speed the result calls for; 0 keeps the speed
     std::string text;         // the result line as read
 };
 

@@ -37,15 +37,19 @@ const char32_t cp437_unicode[256] = {
     U'≡', U'±', U'≥', U'≤', U'⌠', U'⌡', U'÷', U'≈', U'°', U'∙', U'·', U'√', U'ⁿ', U'²', U'■', U'\u00A0',
 };
 
-std::uint8_t unicode_to_cp437(char32_t code_point)
+bool unicode_to_cp437(char32_t code_point, std::uint8_t& byte)
 {
-    if (code_point < 0x80)
-        return static_cast<std::uint8_t>(code_point);
-    for (int b = 1; b < 256; ++b) {
-        if (cp437_unicode[b] == code_point)
-            return static_cast<std::uint8_t>(b);
+    if (code_point < 0x80) {
+        byte = static_cast<std::uint8_t>(code_point);
+        return true;
     }
-    return '?';
+    for (int b = 1; b < 256; ++b) {
+        if (cp437_unicode[b] == code_point) {
+            byte = static_cast<std::uint8_t>(b);
+            return true;
+        }
+    }
+    return false;
 }
 
 void append_utf8(std::string& out, char32_t code_point)
@@ -66,6 +70,41 @@ void append_utf8(std::string& out, char32_t code_point)
         byte(0x80 | ((code_point >> 6) & 0x3F));
         byte(0x80 | (code_point & 0x3F));
     }
+}
+
+char32_t take_utf8(std::string_view& text)
+{
+    constexpr char32_t kReplacement = 0xFFFD;
+    const auto lead = static_cast<unsigned char>(text[0]);
+    text.remove_prefix(1);
+    if (lead < 0x80)
+        return lead;
+    // The smallest code each length may carry: a longer form than needed is
+    // malformed, as are surrogates and codes beyond U+10FFFF.
+    std::size_t more = 0;
+    char32_t code = 0;
+    char32_t least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        more = 1, code = lead & 0x1F, least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        more = 2, code = lead & 0x0F, least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        more = 3, code = lead & 0x07, least = 0x10000;
+    } else {
+        return kReplacement;
+    }
+    if (text.size() < more)
+        return kReplacement;
+    for (std::size_t i = 0; i < more; ++i) {
+        const auto next = static_cast<unsigned char>(text[i]);
+        if ((next & 0xC0) != 0x80)
+            return kReplacement;
+        code = (code << 6) | (next & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return kReplacement;
+    text.remove_prefix(more);
+    return code;
 }
 
 }  // namespace zem

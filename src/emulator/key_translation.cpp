@@ -4,8 +4,10 @@
 
 #include "comm/com_port.h"
 #include "config/settings.h"
+#include "emulator/local_echo.h"
 #include "emulator/reports.h"
 #include "emulator/terminal_state.h"
+#include "emulator/typed_text.h"
 #include "emulator/user_keys.h"
 
 namespace zem {
@@ -135,13 +137,28 @@ const Action& for_mode(const ByMode& by_mode)
     }
 }
 
+// Everything a key sends goes out through these two, which keep it for the
+// local echo.
+void key_put_char(std::uint8_t byte)
+{
+    com_put_char(byte);
+    const char echoed = char(byte);
+    echo_sent({&echoed, 1});
+}
+
+void key_put_string(const char* bytes)
+{
+    com_put_string(bytes);
+    echo_sent(bytes);
+}
+
 // One string with one write, one byte with one byte write.
 void send_bytes(const char* bytes)
 {
     if (bytes[0] != '\0' && bytes[1] == '\0')
-        com_put_char(std::uint8_t(bytes[0]));
+        key_put_char(std::uint8_t(bytes[0]));
     else if (bytes[0] != '\0')
-        com_put_string(bytes);
+        key_put_string(bytes);
 }
 
 void send_prefixed(const char* prefix, const char* rest)
@@ -149,13 +166,13 @@ void send_prefixed(const char* prefix, const char* rest)
     char sequence[16];
     std::strcpy(sequence, prefix);
     std::strcat(sequence, rest);
-    com_put_string(sequence);
+    key_put_string(sequence);
 }
 
 void send_keypad(std::uint8_t plain, const char* app)
 {
     if (!term.keypad_app)
-        com_put_char(plain);
+        key_put_char(plain);
     else if (settings.terminal == kVt52)
         send_prefixed("\x1b?", app);
     else
@@ -166,7 +183,7 @@ void send_user_key(int k)
 {
     const auto* definition = reinterpret_cast<const char*>(user_keys.udk_slots[k].definition);
     if (definition[0] != '\0')
-        com_put_string(definition);
+        key_put_string(definition);
 }
 
 void perform(const Action& action, bool ctrl)
@@ -183,15 +200,15 @@ void perform(const Action& action, bool ctrl)
     case Send::keypad_enter: send_keypad(settings.enter, action.text); break;
     case Send::backspace:
         if (ctrl)
-            com_put_char(settings.backsp == kBs ? kDel : kBs);
+            key_put_char(settings.backsp == kBs ? kDel : kBs);
         else
-            com_put_char(settings.backsp);
+            key_put_char(settings.backsp);
         break;
     case Send::newline:
         if (term.newline_mode)
-            com_put_string("\r\n");
+            key_put_string("\r\n");
         else
-            com_put_char(kCr);
+            key_put_char(kCr);
         break;
     case Send::user_key: send_user_key(action.value); break;
     case Send::line_break: com_send_break(); break;
@@ -250,7 +267,16 @@ void hold_screen(Hwnd window)
 void send_key_char(std::uint8_t byte)
 {
     if (com.open_port != 0)
-        com_put_char(byte);
+        key_put_char(byte);
+}
+
+bool send_typed_char(char32_t ch)
+{
+    std::uint8_t byte = 0;
+    if (!typed_byte(ch, byte))
+        return false;
+    send_key_char(byte);
+    return true;
 }
 
 void translate_key(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2)
@@ -272,8 +298,9 @@ void translate_key(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2)
         break;
     }
     if (!(k.flags & KC_VIRTUALKEY)) {
-        if (k.flags & KC_CHAR)
-            send_key_char(std::uint8_t(k.ch));
+        // A character the host has no byte for goes nowhere, audibly.
+        if ((k.flags & KC_CHAR) && !send_typed_char(k.ch))
+            ws_alarm(Alarm::error);
         return;
     }
     if (const Action* action = key_action(k))

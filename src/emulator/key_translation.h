@@ -1,5 +1,6 @@
-// Keys to host bytes: characters as they are, the cursor, editing, keypad and
-// function keys as VT220, VT100 or VT52 sequences; Scroll Lock holds the screen.
+// Keys to host bytes: characters in the host's character set, the cursor,
+// editing, keypad and function keys as VT220, VT100 or VT52 sequences;
+// Scroll Lock holds the screen.
 #pragma once
 
 #include <cstdint>
@@ -19,5 +20,8 @@ extern KeyboardState keyboard;
 void translate_key(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2);
 // One byte to the host, when a COM port is open.
 void send_key_char(std::uint8_t byte);
+// A typed or pasted character (Unicode) in the byte the host takes for it,
+// when a COM port is open; false, and nothing sent, when it has none.
+bool send_typed_char(char32_t ch);
 
 }  // namespace zem

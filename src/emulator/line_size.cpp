@@ -56,7 +56,9 @@ void execute_line_size(std::uint8_t kind)
     case '3':
     case '4':
     case '6':
-        term.line_attr[row] = kind == '6' ? kDoubleWidth : kDoubleWidth | kDoubleHeight;
+        term.line_attr[row] = kind == '6'   ? kDoubleWidth
+                              : kind == '3' ? kDoubleWidth | kDoubleHeight
+                                            : kDoubleWidth | kDoubleHeight | kDoubleHeightBottom;
         if (old == 0) {
             widen_row(row);
             move_cursor(row, std::min(term.cursor_col * 2, term.line_length - 1));

@@ -83,6 +83,7 @@ void make_attribute(std::uint16_t renditions, ScreenCell& cell)
         cell.ext |= kUnderline;
     else
         cell.ext &= std::uint8_t(~kUnderline);
+    cell.look = std::uint8_t(((renditions & kBold) ? kLookBold : 0) | ((renditions & kBlink) ? kLookBlink : 0));
 }
 
 void update_attributes()

@@ -14,12 +14,13 @@ constexpr int kMaxColumns = 132;
 // Bits of `renditions`.
 constexpr std::uint16_t kReverse = 0x100;
 constexpr std::uint16_t kBold = 0x200;
-constexpr std::uint16_t kBlink = 0x400;  // stored, saved and restored, never shown
+constexpr std::uint16_t kBlink = 0x400;
 constexpr std::uint16_t kUnderlined = 0x800;
 
 // Bits of `line_attr`.
 constexpr std::uint8_t kDoubleWidth = 0x01;
 constexpr std::uint8_t kDoubleHeight = 0x02;
+constexpr std::uint8_t kDoubleHeightBottom = 0x04;  // with kDoubleHeight: the lower half
 
 struct SavedCursor {
     std::int16_t row = 0;

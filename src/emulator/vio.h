@@ -10,13 +10,16 @@ struct ScreenCell {
     std::uint8_t ch = ' ';     // code page 437 glyph
     std::uint8_t attr = 0x07;  // low nibble foreground, high nibble background
     std::uint8_t ext = 0;      // bit 7 underline
-    std::uint8_t reserved = 0;
+    std::uint8_t look = 0;     // renditions only the window shows: kLookBold, kLookBlink
 };
 static_assert(sizeof(ScreenCell) == 4);
 
 constexpr int kRows = 24;
 constexpr int kCols = 80;
 constexpr std::uint8_t kUnderline = 0x80;
+// Bits of `look`. Bold is also in the colour; the window adds the weight.
+constexpr std::uint8_t kLookBold = 0x01;
+constexpr std::uint8_t kLookBlink = 0x02;
 constexpr unsigned kVioClear = 0xFFFF;  // scroll count that clears the rectangle
 
 struct CursorType {

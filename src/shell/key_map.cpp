@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "config/settings.h"
+#include "emulator/cp437.h"
 
 namespace zem {
 
@@ -87,7 +88,7 @@ bool take_prefix(std::string_view& name, std::string_view prefix)
     return true;
 }
 
-void set_character(KeyEvent& event, std::uint8_t ch)
+void set_character(KeyEvent& event, char16_t ch)
 {
     event.flags |= KC_CHAR;
     event.ch = ch;
@@ -152,13 +153,12 @@ bool parse_key_name(std::string_view name, PhysicalKey& key)
             took = parsed.ctrl = true;
     } while (took);
 
-    if (name.size() == 1) {
-        const auto c = static_cast<unsigned char>(name[0]);
-        if (c <= ' ' || c > '~')
-            return false;
+    std::string_view rest = name;
+    const char32_t c = rest.empty() ? 0 : take_utf8(rest);
+    if (rest.empty() && ((c > ' ' && c <= '~') || (c >= 0xA0 && c < 0xFFFD))) {
         parsed.name = KeyName::character;
-        parsed.ch = c;
-        if (std::isupper(c))
+        parsed.ch = char16_t(c);
+        if (c < 0x80 && std::isupper(int(c)))
             parsed.shift = true;
         key = parsed;
         return true;

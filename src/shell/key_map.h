@@ -23,7 +23,7 @@ enum class KeyName : std::uint8_t {
 
 struct PhysicalKey {
     KeyName name = KeyName::none;
-    std::uint8_t ch = 0;  // code page 437, for KeyName::character
+    char16_t ch = 0;  // Unicode, for KeyName::character
     bool shift = false;
     bool ctrl = false;
     bool num_lock = false;  // the keypad keys type digits
@@ -38,8 +38,8 @@ struct KeyMessage {
 
 KeyMessage key_message(const PhysicalKey& key);
 
-// Reads "[shift+][ctrl+]KEY" as zem-cli's --key takes it; false when it is
-// not a key name.
+// Reads "[shift+][ctrl+]KEY" as zem-cli's --key takes it, KEY a key name or
+// one printable character in UTF-8; false when it is neither.
 bool parse_key_name(std::string_view name, PhysicalKey& key);
 
 }  // namespace zem

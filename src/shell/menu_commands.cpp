@@ -165,6 +165,12 @@ void kermit_finish_command(Hwnd window)
     show_transfer_result(kermit_transfer(kNoWindow, kKermitFinish, nullptr, nullptr), window);
 }
 
+// The break of the F5 key, for keyboards and desktops that take F5 themselves.
+void send_break(Hwnd)
+{
+    com_send_break();
+}
+
 struct MenuCommand {
     int id;
     void (*run)(Hwnd window);
@@ -186,6 +192,7 @@ const MenuCommand kCommands[] = {
     {IDM_DIAL, dial},
     {IDM_LOGIN, login},
     {IDM_HANGUP, hangup},
+    {IDM_SEND_BREAK, send_break},
     {IDM_KERMIT_SEND, kermit_send_command},
     {IDM_KERMIT_RECEIVE, kermit_receive_command},
     {IDM_KERMIT_GET, kermit_get_command},

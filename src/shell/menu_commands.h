@@ -22,6 +22,7 @@ constexpr int IDM_DIALER = 3030;
 constexpr int IDM_DIAL = 4010;
 constexpr int IDM_LOGIN = 4020;
 constexpr int IDM_HANGUP = 4030;
+constexpr int IDM_SEND_BREAK = 4040;
 constexpr int IDM_KERMIT_SEND = 5010;
 constexpr int IDM_KERMIT_RECEIVE = 5020;
 constexpr int IDM_KERMIT_GET = 5030;

@@ -32,8 +32,8 @@ void shut_down()
         log_stop();
     if (term.auto_print || term.printer_controller)
         printer_close();
-    // The port stays as the close handling left it; the system releases it
-    // when the process ends.
+    // Closing the port gives it back as it was before we opened it.
+    com_close();
     ws_destroy_window(terminal_window.frame);
     terminal_window = {};
     ws_terminate();

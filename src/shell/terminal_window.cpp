@@ -6,11 +6,13 @@
 #include "dialer/hangup.h"
 #include "emulator/host_input.h"
 #include "emulator/key_translation.h"
+#include "emulator/local_echo.h"
 #include "emulator/printer_modes.h"
 #include "emulator/screen.h"
 #include "emulator/terminal_state.h"
 #include "emulator/vio.h"
 #include "shell/menu_commands.h"
+#include "shell/status_line.h"
 
 namespace zem {
 
@@ -18,10 +20,27 @@ TerminalWindowState terminal_window;
 
 namespace {
 
+// The poll reads the line only here: a tick that arrives inside another
+// loop (a box, a dialog, a transmit wait inside host input) is not ours to
+// read, or host input would run inside itself and walk a buffer read over
+// its head.
+bool poll_may_read()
+{
+    return com.open_port != 0 && !keyboard.screen_hold && !ws_nested_loop();
+}
+
+// What the main loop watches so that the poll comes as soon as line data
+// does, not at the next tick.
+int poll_input()
+{
+    return poll_may_read() ? com.port_handle->wait_descriptor() : -1;
+}
+
 void create_window(Hwnd window)
 {
     init_screen();
     ws_start_timer(window, kPollTimer, kPollMs);
+    ws_set_timer_input(window, kPollTimer, poll_input);
 }
 
 // The whole cell screen is shown again, and the cursor where the engine has it.
@@ -40,20 +59,26 @@ void repaint(Hwnd window)
     show_cursor();
 }
 
-// The only way host data reaches the screen outside a login script. The
-// line has one reader at a time: a tick that arrives inside another loop (a
-// box, a dialog, a transmit wait inside host input) is not ours to read, or
-// host input would run inside itself and walk a buffer read over its head.
+// The only way host data reaches the screen outside a login script. Reads
+// block after block while data waits, for as long as the window can spare
+// before keys, menus and painting must have their turn; the line then wakes
+// the next poll at once. Every poll takes at least one block.
 void poll_line(Hwnd window)
 {
-    if (com.open_port == 0 || keyboard.screen_hold || ws_nested_loop())
+    if (!poll_may_read())
         return;
-    int waiting = com_rx_count();
-    if (waiting == 0)
-        return;
-    int got = com_read(terminal_window.rx_buffer, waiting);
-    if (got != 0)
+    const std::uint32_t end = clock_ms() + kPollBudgetMs;
+    do {
+        const int waiting = com_rx_count();
+        if (waiting == 0)
+            return;
+        // Nothing from a line that has data is a failure (shown already)
+        // or a block of NULs: either way the next poll goes on.
+        const int got = com_read(terminal_window.rx_buffer, waiting);
+        if (got == 0)
+            return;
         host_input(window, terminal_window.rx_buffer, got);
+    } while (poll_may_read() && !deadline_passed(clock_ms(), end));
 }
 
 void help_request(Hwnd window)
@@ -125,17 +150,21 @@ MResult VTWNDPROC(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2)
             ws_alarm(Alarm::note);
         else
             menu_command(window, msg, mp1, mp2);
+        show_local_echo(window);  // a paste
         return 0;
     case WM_HELP:
         if (keyboard.screen_hold)
             ws_alarm(Alarm::note);
         else
             help_request(window);
+        show_local_echo(window);
         return 0;
     case WM_TIMER:
         printer_service();
         reap_children();
+        show_local_echo(window);  // keys typed inside another loop
         poll_line(window);
+        refresh_status_line(window);
         return 0;
     case WM_CLOSE:
         if (!close_window(window))
@@ -149,6 +178,7 @@ MResult VTWNDPROC(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2)
             ws_alarm(Alarm::note);
         else
             route_key(window, mp1, mp2);
+        show_local_echo(window);
         return 0;
     default:
         break;

@@ -12,6 +12,9 @@ constexpr const char* kTerminalClass = "ROVIZ";
 constexpr int kPollTimer = 1;
 constexpr std::uint32_t kPollMs = 50;
 constexpr int kRxBufferSize = 1024;
+// How long one poll may feed the screen before the window's own messages
+// and painting have their turn.
+constexpr std::uint32_t kPollBudgetMs = 20;
 
 struct TerminalWindowState {
     Hwnd frame = kNoWindow;

@@ -39,10 +39,17 @@ struct Timer {
     std::uint32_t due = 0;
 };
 
+struct TimerInput {
+    Hwnd window = kNoWindow;
+    int id = 0;
+    int (*descriptor)() = nullptr;
+};
+
 struct WsState {
     std::deque<QueuedMessage> queue;
     std::vector<WindowRecord> windows;
     std::vector<Timer> timers;
+    TimerInput timer_input;
     std::vector<std::pair<std::string, WindowProc>> classes;
     std::vector<Hwnd> open_dialogs;  // innermost last
     Hwnd last_window = kNoWindow;
@@ -112,15 +119,46 @@ bool message_pending()
     return !ws_state.queue.empty() || timer_due(kNoWindow);
 }
 
+Timer* find_timer(Hwnd window, int id)
+{
+    for (Timer& t : ws_state.timers)
+        if (t.window == window && t.id == id)
+            return &t;
+    return nullptr;
+}
+
+// The descriptor the outermost loop watches for a timer, or -1.
+int timer_input_descriptor()
+{
+    const TimerInput& input = ws_state.timer_input;
+    if (!input.descriptor || ws_state.handling_depth > 0 || ws_state.modal_loops > 0 ||
+        !find_timer(input.window, input.id))
+        return -1;
+    return input.descriptor();
+}
+
+// Waits in the backend. A wait that watches no descriptor of its own
+// watches the timer input, and input there makes its timer due now.
+bool backend_wait(int fd, WaitFor what, const std::uint32_t* deadline)
+{
+    const int input = fd < 0 ? timer_input_descriptor() : -1;
+    if (input < 0)
+        return ws_backend::wait(fd, what, deadline);
+    if (ws_backend::wait(input, WaitFor::input, deadline))
+        if (Timer* t = find_timer(ws_state.timer_input.window, ws_state.timer_input.id))
+            t->due = clock_ms();
+    return false;
+}
+
 // Blocks for a platform event or the next timer; the caller looks again.
 void wait_for_message()
 {
     const Timer* t = next_timer();
     if (t) {
         std::uint32_t due = t->due;
-        ws_backend::wait(-1, WaitFor::input, &due);
+        backend_wait(-1, WaitFor::input, &due);
     } else {
-        ws_backend::wait(-1, WaitFor::input, nullptr);
+        backend_wait(-1, WaitFor::input, nullptr);
     }
 }
 
@@ -260,6 +298,13 @@ std::string ws_query_window_text(Hwnd window)
     return w ? w->text : std::string();
 }
 
+void ws_set_status_text(Hwnd frame, const char* text)
+{
+    WindowRecord* w = find_window(frame);
+    if (w && w->kind == WindowKind::frame)
+        ws_backend::set_status_text(frame, text);
+}
+
 void ws_set_menu_check(Hwnd frame, int item, bool checked)
 {
     WindowRecord* w = find_window(frame);
@@ -385,11 +430,11 @@ bool ws_wait(int fd, WaitFor what, std::uint32_t deadline)
 {
     // Handles the events already waiting and looks at the descriptor once.
     const std::uint32_t now = clock_ms();
-    if (const bool ready = ws_backend::wait(fd, what, &now); ready || message_pending())
+    if (const bool ready = backend_wait(fd, what, &now); ready || message_pending())
         return ready;
     if (const Timer* t = next_timer(); t && std::int32_t(t->due - deadline) < 0)
         deadline = t->due;
-    return ws_backend::wait(fd, what, &deadline);
+    return backend_wait(fd, what, &deadline);
 }
 
 MResult ws_def_window_proc(Hwnd, std::uint32_t msg, MParam, MParam)
@@ -410,6 +455,11 @@ void ws_start_timer(Hwnd window, int id, std::uint32_t period_ms)
 void ws_stop_timer(Hwnd window, int id)
 {
     std::erase_if(ws_state.timers, [=](const Timer& t) { return t.window == window && t.id == id; });
+}
+
+void ws_set_timer_input(Hwnd window, int id, int (*descriptor)())
+{
+    ws_state.timer_input = {window, id, descriptor};
 }
 
 void ws_fill_client(Hwnd window, int colour_index)

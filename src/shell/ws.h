@@ -124,6 +124,8 @@ void ws_destroy_window(Hwnd window);
 Hwnd ws_frame_of(Hwnd window);
 void ws_set_window_text(Hwnd window, const char* text);
 std::string ws_query_window_text(Hwnd window);
+// The frame's status line under the client (UTF-8); an empty text hides it.
+void ws_set_status_text(Hwnd frame, const char* text);
 void ws_set_menu_check(Hwnd frame, int item, bool checked);
 bool ws_query_menu_check(Hwnd frame, int item);
 // A disabled (greyed) menu item cannot be chosen.
@@ -158,6 +160,13 @@ MResult ws_def_window_proc(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp
 // Timers: WM_TIMER with mp1 the id, at most one pending per window and id.
 void ws_start_timer(Hwnd window, int id, std::uint32_t period_ms);
 void ws_stop_timer(Hwnd window, int id);
+// The input that brings a timer forward: while the timer runs and the
+// outermost loop waits, it also watches the descriptor that descriptor()
+// gives (-1: none), and input there makes the timer's message due at once.
+// Inner loops never watch it: the message would be handled nested, where
+// its reader does not read, and the wait would find the input again and
+// again. One timer at a time has an input.
+void ws_set_timer_input(Hwnd window, int id, int (*descriptor)());
 
 // Painting. Colour indexes: -1 black, -2 white, 6 yellow, 9 dark blue,
 // 10 dark red, 11 dark pink, 12 dark green, 13 dark cyan.
@@ -227,7 +236,7 @@ constexpr int MBID_NO = 7;
 // Shows a modal message box and returns the button pressed.
 int ws_message_box(Hwnd owner, const char* text, const char* title, unsigned style);
 
-// The clipboard holds text; on this side it is code page 437 bytes.
+// The clipboard holds text, in UTF-8 on this side.
 bool ws_open_clipbrd();
 bool ws_empty_clipbrd();
 void ws_set_clipbrd_text(const std::string& text);

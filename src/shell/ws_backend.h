@@ -26,6 +26,7 @@ bool wait(int fd, WaitFor what, const std::uint32_t* deadline);
 void create_frame(Hwnd frame, Hwnd client, int resource_id);
 void destroy_frame(Hwnd frame);
 void set_title(Hwnd frame, const std::string& text);
+void set_status_text(Hwnd frame, const std::string& text);
 void set_menu_check(Hwnd frame, int item, bool checked);
 void set_menu_enabled(Hwnd frame, int item, bool enabled);
 void fill_client(Hwnd client, int colour_index);
@@ -61,7 +62,7 @@ int open_message_box(Hwnd owner, const std::string& text, const std::string& tit
 bool message_box_answer(int box, int& result);
 void close_message_box(int box);
 
-// The clipboard, in code page 437 bytes on this side.
+// The clipboard, in UTF-8 on this side.
 bool open_clipboard();
 bool empty_clipboard();
 void set_clipboard_text(const std::string& text);

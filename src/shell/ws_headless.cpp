@@ -201,6 +201,12 @@ void set_title(Hwnd frame, const std::string& text)
         f->title = text;
 }
 
+void set_status_text(Hwnd frame, const std::string& text)
+{
+    if (HeadlessFrame* f = find_frame(frame))
+        f->status_text = text;
+}
+
 void set_menu_check(Hwnd, int, bool) {}
 
 void set_menu_enabled(Hwnd, int, bool) {}

@@ -47,6 +47,7 @@ struct HeadlessFrame {
     Hwnd client = kNoWindow;
     int resource_id = 0;
     std::string title;
+    std::string status_text;  // empty: no status line shown
     int fill_colour = CLR_BLACK;
     int invalidations = 0;
 };

@@ -92,6 +92,16 @@ TEST_F(ConnectTest, KeysFollowTheTexts)
     EXPECT_EQ(r.out.end()[-2], "sent " + hex("one\rtwo\r"));
 }
 
+// A megabyte and more in a few seconds at most, where 20 KB a second
+// would take a minute.
+TEST_F(ConnectTest, FastOutputIsShownToItsEnd)
+{
+    CliResult r = connect("--com1 'exec:seq 1 200000' --wait 30");
+    ASSERT_EQ(r.out.size(), std::size_t(kReportLines));
+    EXPECT_EQ(r.out[kRows - 2], padded("200000")) << screen_text(r);
+    EXPECT_EQ(r.err, kLineGone);
+}
+
 // Takes ten seconds: the whole wait on a line where nothing happens.
 TEST_F(ConnectTest, SlowTenSecondIdleRunUsesLittleProcessorTime)
 {

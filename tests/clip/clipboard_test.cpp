@@ -6,6 +6,7 @@
 #include "clip/screen_capture.h"
 #include "comm/com_port.h"
 #include "comm/device_mem.h"
+#include "emulator/cp437.h"
 #include "shell/menu_commands.h"
 #include "shell/terminal_window.h"
 #include "shell/ws_headless.h"
@@ -48,6 +49,24 @@ protected:
             text += row_text(r) + std::string(std::size_t(width - kCols), ' ') + "\r\n";
         return text;
     }
+    // The same rows as the clipboard holds them: each cell's glyph in UTF-8.
+    static std::string clipboard_text(int width)
+    {
+        std::string text;
+        for (int r = 0; r < kRows; ++r) {
+            for (char c : row_text(r))
+                append_utf8(text, cp437_unicode[std::uint8_t(c)]);
+            text += std::string(std::size_t(width - kCols), ' ') + "\r\n";
+        }
+        return text;
+    }
+    static std::size_t characters(std::string_view text)
+    {
+        std::size_t n = 0;
+        for (; !text.empty(); ++n)
+            take_utf8(text);
+        return n;
+    }
 
     Hwnd client_ = kNoWindow;
 };
@@ -56,12 +75,14 @@ TEST_F(ClipTest, CopyPutsEveryRowAtTheScreenWidth)
 {
     for (int width : {80, 132}) {
         feed(width == 132 ? "\x1b[?3h" : "\x1b[?3l");
-        feed("\x1b[HTop\x1b[24;1H\xc4\xc4last");
+        feed("\x1b[HTop\x1b[24;1H\xc4\xc4last\x1b[2;1H\x1b(0lqk\x1b(B");
         command(IDM_COPY);
         ASSERT_TRUE(headless_ws.clipboard.has_value());
-        EXPECT_EQ(headless_ws.clipboard->size(), std::size_t(kRows * (width + 2)));
-        EXPECT_EQ(*headless_ws.clipboard, screen_text(width));
+        EXPECT_EQ(characters(*headless_ws.clipboard), std::size_t(kRows * (width + 2)));
+        EXPECT_EQ(*headless_ws.clipboard, clipboard_text(width));
         EXPECT_EQ(headless_ws.clipboard->substr(0, 3), "Top");
+        EXPECT_NE(headless_ws.clipboard->find("\r\n┌─┐ "), std::string::npos);
+        EXPECT_NE(headless_ws.clipboard->find("\r\nÄÄlast "), std::string::npos);
     }
     EXPECT_TRUE(headless_ws.boxes.empty());
 }

@@ -18,6 +18,7 @@
 
 #include "comm/device_mem.h"
 #include "comm/device_tty.h"
+#include "comm/kernel_termios.h"
 #include "config/settings.h"
 #include "shell/ws_headless.h"
 #include "support/pty_pair.h"
@@ -79,7 +80,7 @@ TEST_F(ComPortTtyTest, SettingsReachTheLineAndChangeOnTheOpenDevice)
     ASSERT_EQ(tcsetattr(slave_, TCSANOW, &before), 0);
 
     const struct {
-        std::uint16_t baud;
+        std::uint32_t baud;
         std::int16_t bits, parity, stop, flow;
         speed_t speed;
         tcflag_t cflag, iflag;
@@ -87,9 +88,9 @@ TEST_F(ComPortTtyTest, SettingsReachTheLineAndChangeOnTheOpenDevice)
         cc_t vstart, vstop;
     } cases[] = {
         {300, 8, 0, 0, 2, B300, 0, 0, false, 0x01, 0x02},
-        {9600, 7, 1, 0, 0, B9600, PARODD, IXON | IXOFF, false, 0x11, 0x13},
-        {19200, 8, 4, 2, 1, B19200, CMSPAR | CSTOPB, 0, true, 0x11, 0x13},
-        {2400, 7, 2, 2, 2, B2400, CSTOPB, 0, false, 0x11, 0x13},
+        {115200, 7, 1, 0, 0, B115200, PARODD, IXON | IXOFF, false, 0x11, 0x13},
+        {230400, 8, 4, 2, 1, B230400, CMSPAR | CSTOPB, 0, true, 0x11, 0x13},
+        {1000000, 7, 2, 2, 2, B1000000, CSTOPB, 0, false, 0x11, 0x13},
     };
     int descriptor = -1;
     for (const auto& c : cases) {
@@ -112,6 +113,10 @@ TEST_F(ComPortTtyTest, SettingsReachTheLineAndChangeOnTheOpenDevice)
         termios t = line();
         EXPECT_EQ(cfgetospeed(&t), c.speed);
         EXPECT_EQ(cfgetispeed(&t), c.speed);
+        std::uint32_t output = 0, input = 0;
+        ASSERT_EQ(get_line_speed(slave_, output, input), 0);
+        EXPECT_EQ(output, c.baud);
+        EXPECT_EQ(input, c.baud);
         EXPECT_EQ(t.c_cflag & (PARODD | CMSPAR | CSTOPB), c.cflag);
         EXPECT_EQ(t.c_iflag & (IXON | IXOFF), c.iflag);
         EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, c.hardware);
@@ -122,6 +127,22 @@ TEST_F(ComPortTtyTest, SettingsReachTheLineAndChangeOnTheOpenDevice)
     int error = 0;
     EXPECT_EQ(open_tty_device(path_, error), nullptr);
     EXPECT_EQ(error, EBUSY);
+}
+
+// A pty takes any speed but none at all, which would hang the line up.
+TEST_F(ComPortTtyTest, RefusedSpeedIsReportedAndTheOpenGoesOn)
+{
+    settings.baud = 250000;
+    ASSERT_EQ(com_open(kOwner), 1);
+    settings.baud = 0;
+    settings.bits = 7;
+    settings.stop = 2;
+    EXPECT_EQ(com_open(kOwner), 1);
+    expect_one_box("Error 22 on 'Set Baud Rate'", MB_WARNING, active_);
+    std::uint32_t output = 0, input = 0;
+    ASSERT_EQ(get_line_speed(slave_, output, input), 0);
+    EXPECT_EQ(output, 250000u);
+    EXPECT_NE(line().c_cflag & CSTOPB, 0u);
 }
 
 TEST_F(ComPortTtyTest, PortHeldByAnotherOpenIsReportedAsInUse)
@@ -441,6 +462,41 @@ TEST_F(ComPortMemTest, CarrierFollowsTheLineAndIsZeroOnFailure)
     EXPECT_TRUE(headless_ws.boxes.empty());
 }
 
+TEST_F(ComPortMemTest, ModemLinesAreReadAndDtrIsDriven)
+{
+    std::uint8_t signals = 0xFF;
+    EXPECT_FALSE(com_modem_signals(signals));  // no port
+    EXPECT_EQ(signals, 0);
+    EXPECT_EQ(com_set_dtr(false), 0);
+    ASSERT_EQ(com_open(kOwner), 1);
+    EXPECT_TRUE(mem_line.dtr);
+    const struct {
+        bool carrier, ready, clear, ring;
+        std::uint8_t signals;
+    } cases[] = {
+        {true, true, true, false, kCarrierDetect | kDataSetReady | kClearToSend},
+        {false, true, false, true, kDataSetReady | kRingIndicator},
+        {false, false, false, false, 0},
+    };
+    for (const auto& c : cases) {
+        mem_line.carrier = c.carrier;
+        mem_line.data_set_ready = c.ready;
+        mem_line.clear_to_send = c.clear;
+        mem_line.ring = c.ring;
+        EXPECT_TRUE(com_modem_signals(signals));
+        EXPECT_EQ(signals, c.signals);
+    }
+    EXPECT_EQ(com_set_dtr(false), 1);
+    EXPECT_FALSE(mem_line.dtr);
+    EXPECT_EQ(com_set_dtr(true), 1);
+    EXPECT_TRUE(mem_line.dtr);
+    mem_line.faults.set_dtr = ENOTSUP;  // a line without DTR
+    EXPECT_EQ(com_set_dtr(false), 0);
+    mem_line.faults.modem_input = ENOTTY;  // or without modem lines to read
+    EXPECT_FALSE(com_modem_signals(signals));
+    EXPECT_TRUE(headless_ws.boxes.empty());
+}
+
 TEST_F(ComPortMemTest, FailedCallsShowOneBoxAndAGoneDeviceClosesThePort)
 {
     const struct {
@@ -460,6 +516,8 @@ TEST_F(ComPortMemTest, FailedCallsShowOneBoxAndAGoneDeviceClosesThePort)
         {&MemFaults::tx_queue, EIO, [] { com_put_string("xy"); }, "Error 5 on 'GetOutQueueCount'", true},
         {&MemFaults::modem_input, EIO, [] { com_carrier(); }, "Error 5 on 'Get Modem Input Signals'", true},
         {&MemFaults::set_baud, EIO, [] { com_set_baud(9600); }, "Error 5 on 'Set Baud Rate'", true},
+        {&MemFaults::set_dtr, EIO, [] { com_set_dtr(false); }, "Error 5 on 'Set Modem Control'", true},
+        {&MemFaults::set_dtr, EPERM, [] { com_set_dtr(true); }, "Error 1 on 'Set Modem Control'", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

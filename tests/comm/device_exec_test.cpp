@@ -62,7 +62,7 @@ std::unique_ptr<LineDevice> start(const std::string& command)
     return line;
 }
 
-std::uint8_t carrier(LineDevice& line)
+std::uint8_t modem_signals(LineDevice& line)
 {
     std::uint8_t signals = 0xFF;
     EXPECT_EQ(line.modem_input(signals), 0);
@@ -82,7 +82,7 @@ TEST_F(ExecDeviceTest, OutputThenLineGoneOnceTheCommandEnds)
 
     siginfo_t info;
     ASSERT_EQ(waitid(P_PID, pid, &info, WEXITED | WNOWAIT), 0);
-    EXPECT_EQ(carrier(*line), 0);
+    EXPECT_EQ(modem_signals(*line), 0);
     EXPECT_EQ(kill(pid, 0), -1) << "not reaped";
 
     // Writing to the ended command must not raise SIGPIPE; the byte goes nowhere.
@@ -105,7 +105,7 @@ TEST_F(ExecDeviceTest, CommandSeesVt220AndTheWindowSize)
 }
 
 struct LineCase {
-    std::uint16_t baud;
+    std::uint32_t baud;
     std::uint8_t bits, parity, stop, flow_replace;
     std::vector<std::string> stty_words;
 };
@@ -115,7 +115,7 @@ struct LineCase {
 const LineCase kLineCases[] = {
     {9600, 7, 2, 2, 0x0B, {"-parodd", "-cmspar", "cstopb", "ixon", "ixoff", "-crtscts"}},
     {19200, 8, 4, 0, 0x48, {"-parodd", "cmspar", "-cstopb", "-ixon", "-ixoff", "crtscts"}},
-    {1200, 8, 1, 0, 0x08, {"parodd", "-cmspar", "-ixon", "-ixoff", "-crtscts"}},
+    {115200, 8, 1, 0, 0x08, {"parodd", "-cmspar", "-ixon", "-ixoff", "-crtscts"}},
     {300, 7, 3, 2, 0x08, {"parodd", "cmspar", "cstopb"}},
 };
 
@@ -188,7 +188,7 @@ TEST_F(ExecDeviceTest, ClosingEndsARunningCommand)
     ASSERT_TRUE(line);
     const pid_t pid = first_line_pid(*line);
     ASSERT_GT(pid, 0);
-    EXPECT_EQ(carrier(*line), kCarrierDetect);
+    EXPECT_EQ(modem_signals(*line), kCarrierDetect | kDataSetReady | kClearToSend);
     line.reset();
     ASSERT_TRUE(test::wait_for_children());
     expect_gone(pid);
@@ -241,7 +241,11 @@ TEST_F(ExecDeviceTest, RefusesWhatItCannotDo)
 
     std::unique_ptr<LineDevice> line = start("true");
     ASSERT_TRUE(line);
-    EXPECT_EQ(line->set_baud(1234), EINVAL);
+    EXPECT_EQ(line->set_baud(0), EINVAL);
+    // A pty holds no break and has no DTR; the command's terminal has no
+    // way to be told of either.
+    EXPECT_EQ(line->set_break(true), ENOTSUP);
+    EXPECT_EQ(line->set_dtr(false), ENOTSUP);
     const std::uint8_t bad_line_controls[][3] = {{6, 0, 0}, {8, 5, 0}, {8, 0, 1}};
     for (const auto& lc : bad_line_controls)
         EXPECT_EQ(line->set_line_control(lc[0], lc[1], lc[2]), EINVAL) << int(lc[0]) << int(lc[1]) << int(lc[2]);

@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <tuple>
 
 #include "comm/device_tty.h"
+#include "comm/kernel_termios.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
 
@@ -113,24 +115,78 @@ TEST_F(TtyDeviceFileTest, NonTtysOpenAsNoCharacterDeviceAndMissingPathsFail)
     }
 }
 
-TEST_F(TtyDeviceTest, SpeedsReachTheLineAndOthersAreRefused)
+// Speeds with a B-constant go by it, so that programs that know only those
+// read them back; any other goes by number. 0 would hang the line up.
+TEST_F(TtyDeviceTest, SpeedsReachTheLineAndZeroIsRefused)
 {
     auto device = open_device();
     ASSERT_NE(device, nullptr);
+    constexpr speed_t kByNumber = CBAUDEX;  // the kernel's BOTHER
     const struct {
-        std::uint16_t bits_per_second;
+        std::uint32_t bits_per_second;
         int rc;
-        speed_t on_line;
+        std::uint32_t on_line;
+        speed_t code;
     } cases[] = {
-        {300, 0, B300},       {1200, 0, B1200},     {2400, 0, B2400},   {4800, 0, B4800},
-        {9600, 0, B9600},     {19200, 0, B19200},   {38400, 0, B38400}, {57600, 0, B57600},
-        {0, EINVAL, B57600},  {14400, EINVAL, B57600}, {1200, 0, B1200}, {65535, EINVAL, B1200},
+        {300, 0, 300, B300},
+        {19200, 0, 19200, B19200},
+        {115200, 0, 115200, B115200},
+        {230400, 0, 230400, B230400},
+        {1000000, 0, 1000000, B1000000},
+        {14400, 0, 14400, kByNumber},
+        {250000, 0, 250000, kByNumber},
+        {0, EINVAL, 250000, kByNumber},
+        {921600, 0, 921600, B921600},
+        {12000000, 0, 12000000, kByNumber},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(device->set_baud(c.bits_per_second), c.rc) << c.bits_per_second;
+        SCOPED_TRACE(c.bits_per_second);
+        EXPECT_EQ(device->set_baud(c.bits_per_second), c.rc);
+        std::uint32_t output = 0, input = 0;
+        ASSERT_EQ(get_line_speed(slave_, output, input), 0);
+        EXPECT_EQ(output, c.on_line);
+        EXPECT_EQ(input, c.on_line);
         termios t = line();
-        EXPECT_EQ(cfgetospeed(&t), c.on_line) << c.bits_per_second;
-        EXPECT_EQ(cfgetispeed(&t), c.on_line) << c.bits_per_second;
+        EXPECT_EQ(cfgetospeed(&t), c.code);
+        EXPECT_EQ(cfgetispeed(&t), c.code);
+    }
+}
+
+// The settings the port had before, speed by number included, come back
+// when it is closed, however it was set meanwhile.
+TEST_F(TtyDeviceTest, ClosingRestoresThePortAsItWas)
+{
+    termios before = line();
+    before.c_iflag |= ICRNL | IXON;
+    before.c_lflag |= ECHO | ICANON | ISIG;
+    before.c_oflag |= OPOST | ONLCR;
+    before.c_cflag &= ~(CLOCAL | HUPCL);
+    before.c_cc[VMIN] = 1;
+    before.c_cc[VSTART] = 0x01;
+    ASSERT_EQ(tcsetattr(slave_, TCSANOW, &before), 0);
+    for (std::uint32_t speed : {9600u, 31250u}) {
+        SCOPED_TRACE(speed);
+        ASSERT_EQ(set_line_speed(slave_, speed), 0);
+        SavedLine was, now;
+        ASSERT_EQ(save_line(slave_, was), 0);
+
+        auto device = open_device();
+        ASSERT_NE(device, nullptr);
+        ASSERT_EQ(device->set_baud(115200), 0);
+        ASSERT_EQ(device->set_line_control(7, 1, 2), 0);
+        ASSERT_EQ(device->set_dcb({.flow_replace = 0x48}), 0);
+        ASSERT_EQ(save_line(slave_, now), 0);
+        EXPECT_NE(std::memcmp(now.settings, was.settings, sizeof was.settings), 0);
+        device.reset();
+
+        ASSERT_EQ(save_line(slave_, now), 0);
+        EXPECT_EQ(std::memcmp(now.settings, was.settings, sizeof was.settings), 0);
+        termios after = line();
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        EXPECT_EQ(after.c_cc[VMIN], 1);
+        std::uint32_t output = 0, input = 0;
+        ASSERT_EQ(get_line_speed(slave_, output, input), 0);
+        EXPECT_EQ(output, speed);
     }
 }
 
@@ -280,6 +336,8 @@ TEST_F(TtyDeviceTest, PtyHasNoModemLinesAndNoLineErrors)
     EXPECT_EQ(word, 0);
     EXPECT_EQ(device->set_break(true), 0);
     EXPECT_EQ(device->set_break(false), 0);
+    // Nothing to drop: the hang-up closes such a line instead.
+    EXPECT_EQ(device->set_dtr(false), ENOTSUP);
 }
 
 }  // namespace

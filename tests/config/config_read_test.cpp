@@ -91,6 +91,10 @@ TEST_F(ConfigReadTest, KeyRules)
         {"BaUd=4800", FIELD(settings.baud), "4800"},
         {"baud=2000", FIELD(settings.baud), "2400"},
         {"baud=9601", FIELD(settings.baud), "19200"},
+        {"baud=19200", FIELD(settings.baud), "19200"},
+        {"baud=19201", FIELD(settings.baud), "19201"},  // above the old steps, the speed itself
+        {"baud=115200", FIELD(settings.baud), "115200"},
+        {"baud=250000", FIELD(settings.baud), "250000"},
         {"baud=100", FIELD(settings.baud), "300"},
         {"baud=fast", FIELD(settings.baud), "300"},
         {"baud =9600", FIELD(settings.baud), "1200"},
@@ -162,24 +166,29 @@ TEST_F(ConfigReadTest, KeyRules)
         {"printer=lpt2", FIELD(printer.printer_handle), "-1"},
         {"printer=PRN", FIELD(settings.printer), "LPT3"},
         {"printer=LPT4", FIELD(settings.printer), "LPT3"},
+        {"statusline=off", FIELD(settings.statusline), "0"},
+        {"statusline=off\nstatusline=ON", FIELD(settings.statusline), "1"},
+        {"statusline=off\nstatusline=no", FIELD(settings.statusline), "0"},
     };
     check(cases);
 }
 
 // Numbers are read whole and checked against the field before they are
 // narrowed: a value out of range takes the key's rule for values below or
-// above what it allows, else it is refused and the field keeps its value.
+// above what it allows, else it is refused and the field keeps its value
+// (a speed, which has no rule above, is refused whenever it does not fit).
 TEST_F(ConfigReadTest, NumbersOutOfRangeNeverWrap)
 {
     const std::string huge = "99999999999999999999";  // more than a long holds
     const ReadCase cases[] = {
-        {"baud=-1", FIELD(settings.baud), "19200"},
-        {"baud=-65236", FIELD(settings.baud), "19200"},  // 300 in 16 bits
-        {"baud=65535", FIELD(settings.baud), "19200"},
-        {"baud=65836", FIELD(settings.baud), "19200"},   // 300 in 16 bits
-        {"baud=4294967596", FIELD(settings.baud), "19200"},  // 300 in 32 bits
-        {"baud=" + huge, FIELD(settings.baud), "19200"},
-        {"baud=-" + huge, FIELD(settings.baud), "19200"},
+        {"baud=-1", FIELD(settings.baud), "1200"},
+        {"baud=-4294966996", FIELD(settings.baud), "1200"},  // 300 in 32 bits
+        {"baud=65836", FIELD(settings.baud), "65836"},      // 300 in 16 bits
+        {"baud=4294967295", FIELD(settings.baud), "4294967295"},
+        {"baud=4294967296", FIELD(settings.baud), "1200"},
+        {"baud=4294967596", FIELD(settings.baud), "1200"},  // 300 in 32 bits
+        {"baud=" + huge, FIELD(settings.baud), "1200"},
+        {"baud=-" + huge, FIELD(settings.baud), "1200"},
         {"baud=2000bps", FIELD(settings.baud), "2400"},
         {"baud= 9600", FIELD(settings.baud), "9600"},
 

@@ -29,7 +29,7 @@ auto fields(const SessionSettings& s)
                            s.dialwait, s.hangup, s.terminal, s.charset, s.screen, s.wrap, s.bell, s.echo,
                            s.scroll, s.enter, s.backsp, s.hello, s.forecolor, s.backcolor, s.boldcolor,
                            V(s.name), V(s.phone), V(s.login), V(s.init), V(s.dialprefix), V(s.dialsuffix),
-                           V(s.answerback), V(s.printer));
+                           V(s.answerback), V(s.printer), s.statusline);
 }
 
 TEST_F(ConfigWriteTest, DefaultsWithNoPortOpenAndThePortLineIgnoredOnRead)
@@ -41,7 +41,7 @@ TEST_F(ConfigWriteTest, DefaultsWithNoPortOpenAndThePortLineIgnoredOnRead)
               "login=\r\nport=0\r\nbaud=2400\r\nbits=8\r\nparity=none\r\nstop=1\r\nflow=xon\r\n"
               "enter=return\r\nbacksp=DEL\r\necho=off\r\nbell=on\r\nwrap=off\r\nterminal=200\r\n"
               "screen=normal\r\ncharset=DEC\r\nforecolor=white\r\nbackcolor=black\r\n"
-              "boldcolor=white\r\nprinter=PRN\r\n");
+              "boldcolor=white\r\nprinter=PRN\r\nstatusline=on\r\n");
 
     settings.port = 3;
     read_file("default.vt");
@@ -49,6 +49,7 @@ TEST_F(ConfigWriteTest, DefaultsWithNoPortOpenAndThePortLineIgnoredOnRead)
 }
 
 struct RoundTrip {
+    std::uint32_t baud;
     bool screen;
     std::int16_t text_colour, back_colour, bold_colour;  // as the engine holds them
     std::int16_t forecolor, backcolor, boldcolor;        // as read back
@@ -57,11 +58,11 @@ struct RoundTrip {
 };
 
 const RoundTrip kRoundTrips[] = {
-    {false, 2, 1, 6, 2, 1, 6, 0, 0, kVt220, false},
+    {9600, false, 2, 1, 6, 2, 1, 6, 0, 0, kVt220, false},
     // Inverse: the engine holds the colours exchanged, the file the normal ones.
-    {true, 15, 4, 14, 4, 15, 6, 1, 1, kVt100, true},
-    {false, 0, 14, 7, 0, 14, 7, 2, 2, kVt52, true},
-    {true, 14, 7, 3, 7, 14, 3, 4, 0, kVt220, false},
+    {921600, true, 15, 4, 14, 4, 15, 6, 1, 1, kVt100, true},
+    {250000, false, 0, 14, 7, 0, 14, 7, 2, 2, kVt52, true},
+    {4000000, true, 14, 7, 3, 7, 14, 3, 4, 0, kVt220, false},
 };
 
 TEST_F(ConfigWriteTest, WhatIsWrittenReadsBackTheSame)
@@ -78,7 +79,7 @@ TEST_F(ConfigWriteTest, WhatIsWrittenReadsBackTheSame)
         set_text(s.answerback, "ZEM user");
         set_text(s.printer, "LPT2");
         com.open_port = s.port = 2;
-        s.baud = 9600;
+        s.baud = c.baud;
         s.bits = 7;
         s.stop = 2;
         s.dialmax = 12;
@@ -90,7 +91,7 @@ TEST_F(ConfigWriteTest, WhatIsWrittenReadsBackTheSame)
         s.dialmethod = s.hangup = s.charset = std::int16_t(c.flags);
         s.hello = !c.flags;
         s.wrap = s.echo = c.flags;
-        s.bell = !c.flags;
+        s.bell = s.statusline = !c.flags;
         s.enter = c.flags ? 0x0A : 0x0D;
         s.backsp = c.flags ? 0x08 : 0x7F;
         term.text_colour = c.text_colour;
@@ -101,10 +102,11 @@ TEST_F(ConfigWriteTest, WhatIsWrittenReadsBackTheSame)
         s.boldcolor = c.boldcolor;
         const SessionSettings written = settings;
         ASSERT_TRUE(config_write("host.vt"));
+        EXPECT_NE(file_text("host.vt").find("\r\nbaud=" + std::to_string(c.baud) + "\r\n"), std::string::npos);
 
         reset_all();
         read_file("host.vt");
-        EXPECT_EQ(fields(settings), fields(written)) << "screen " << c.screen << " colours " << c.text_colour;
+        EXPECT_EQ(fields(settings), fields(written)) << "baud " << c.baud << " screen " << c.screen;
         EXPECT_EQ(term.text_colour, c.forecolor);
         EXPECT_EQ(term.back_colour, c.backcolor);
         EXPECT_EQ(term.bold_colour, c.boldcolor);

@@ -247,14 +247,17 @@ TEST_F(SetupDialogTest, CommShowsTheLineSettingsAndTheOpenPort)
 {
     const struct {
         std::int16_t bits, stop, parity, flow;
-        std::uint16_t baud;
+        std::uint32_t baud;
         std::vector<int> shown;
-        std::uint16_t baud_after;
+        bool other;  // "Other" can be chosen
     } cases[] = {
-        {7, 2, 4, 1, 9600, {3202, 3205, 3209, 3213, 3217, 3224}, 9600},
-        {8, 0, 1, 0, 300, {3202, 3206, 3208, 3211, 3216, 3220}, 300},
-        {8, 0, 2, 2, 1234, {3202, 3206, 3208, 3212, 3218, 3222}, 2400},
-        {8, 0, 3, 2, 19200, {3202, 3206, 3208, 3214, 3218, 3225}, 19200},
+        {7, 2, 4, 1, 9600, {3202, 3205, 3209, 3213, 3217, 3224}, false},
+        {8, 0, 1, 0, 300, {3202, 3206, 3208, 3211, 3216, 3220}, false},
+        {8, 0, 2, 2, 1234, {3202, 3206, 3208, 3212, 3218, 3232}, true},
+        {8, 0, 3, 2, 19200, {3202, 3206, 3208, 3214, 3218, 3225}, false},
+        {8, 0, 0, 2, 38400, {3202, 3206, 3208, 3214, 3218, 3226}, false},
+        {8, 0, 0, 2, 921600, {3202, 3206, 3208, 3214, 3218, 3231}, false},
+        {8, 0, 0, 2, 250000, {3202, 3206, 3208, 3214, 3218, 3232}, true},
     };
     for (const auto& c : cases) {
         settings.bits = c.bits;
@@ -264,13 +267,16 @@ TEST_F(SetupDialogTest, CommShowsTheLineSettingsAndTheOpenPort)
         settings.baud = c.baud;
         settings.port = 3;  // shown as the open port, or COM1 without one
         std::vector<int> shown;
+        bool other = false;
         use(IDM_COMM, [&](HeadlessDialog& d) {
             EXPECT_EQ(d.title, "--- ZEM Communications Configuration ---");
             shown = checked_ids(d);
+            other = headless_control(d.window, 3232)->enabled;
             headless_click(d.window, DID_CANCEL);
         });
         EXPECT_EQ(shown, c.shown) << c.baud;
-        EXPECT_EQ(settings.baud, c.baud_after);
+        EXPECT_EQ(other, c.other) << c.baud;
+        EXPECT_EQ(settings.baud, c.baud);
         EXPECT_EQ(settings.port, 1);
     }
 }
@@ -293,6 +299,27 @@ TEST_F(SetupDialogTest, CommClicksApplyAtOnceAndCancelPutsThemBack)
     EXPECT_EQ(settings.parity, 0);
     EXPECT_EQ(settings.flow, 0);
     EXPECT_EQ(mem_line.baud, 2400);
+}
+
+// A speed with no button of its own can be left and chosen again.
+TEST_F(SetupDialogTest, CommKeepsAnOtherSpeedSelectable)
+{
+    settings.baud = 250000;
+    ASSERT_EQ(com_open(client_), 1);
+    use(IDM_COMM, [](HeadlessDialog& d) {
+        headless_click(d.window, 3228);
+        while (pump_messages()) {
+        }
+        EXPECT_EQ(settings.baud, 115200);
+        headless_click(d.window, 3232);
+        while (pump_messages()) {
+        }
+        EXPECT_EQ(settings.baud, 250000);
+        headless_click(d.window, 3229);
+        headless_click(d.window, DID_OK);
+    });
+    EXPECT_EQ(settings.baud, 230400);
+    EXPECT_EQ(mem_line.baud, 230400);
 }
 
 TEST_F(SetupDialogTest, CommOkReconfiguresTheOpenLine)

@@ -46,10 +46,10 @@ TEST_F(DialerTest, EachResultHasItsAction)
     struct Case {
         const char* outcome;
         const char* init;
-        std::uint16_t baud_before;
+        std::uint32_t baud_before;
         int result;
         const char* box;
-        std::uint16_t baud_after;
+        std::uint32_t baud_after;
     };
     const Case cases[] = {
         {"0", "", 2400, 1, "", 2400},
@@ -69,6 +69,7 @@ TEST_F(DialerTest, EachResultHasItsAction)
         {"10", "ATZ^M", 1200, 1, "", 2400},
         {"12:CONNECT 9600/ARQ", "ATZ^M", 1200, 1, "", 9600},
         {"1:CONNECT 14400", "ATZ^M", 1200, 1, "", 1200},
+        {"1:CONNECT 115200", "ATZ^M", 57600, 1, "", 115200},
         {"3", "ATZ^M", 1200, 0, "Dialing Abandoned!", 1200},
         {"4", "ATZ^M", 1200, 0, "Dialing Abandoned!", 1200},
         {"7", "ATZ^M", 1200, 0, "Dialing Abandoned!", 1200},

@@ -1,4 +1,6 @@
 // Ending a call from the Modem menu and when the window closes.
+#include <cerrno>
+
 #include "dialer/hangup.h"
 #include "dialer_fixture.h"
 #include "shell/menu_commands.h"
@@ -46,20 +48,52 @@ TEST_F(HangupTest, SoftwareHangupEscapesWithTheGuardSilenceThenHangsUp)
     EXPECT_TRUE(headless_ws.boxes.empty());
 }
 
-TEST_F(HangupTest, HardwareHangupClosesTheLineAndOpensItASecondLater)
+TEST_F(HangupTest, HardwareHangupDropsDtrForASecondAndKeepsTheLine)
 {
     MemModem& modem = call();
     settings.hangup = 0;
+    menu(IDM_HANGUP);
+    const std::vector<ModemEvent> off = modem.events_starting("dtr off");
+    const std::vector<ModemEvent> on = modem.events_starting("dtr on");
+    ASSERT_EQ(off.size(), 1u);
+    ASSERT_EQ(on.size(), 1u);
+    EXPECT_EQ(on[0].at - off[0].at, 1000u);
+    EXPECT_EQ(modem.events_starting("hangup dtr").size(), 1u);
+    EXPECT_TRUE(modem.events_starting("line closed").empty());
+    EXPECT_EQ(mem_line.opens, 1);
+    EXPECT_TRUE(mem_line.dtr);
+    EXPECT_EQ(com.open_port, 1);
+    EXPECT_FALSE(mem_line.carrier);
+    EXPECT_FALSE(dialer.line_connected);
+    EXPECT_TRUE(headless_ws.boxes.empty());
+}
+
+// A command's pseudo-terminal has no DTR: closing it is its hang-up.
+TEST_F(HangupTest, HardwareHangupOfALineWithoutDtrClosesItAndOpensItASecondLater)
+{
+    MemModem& modem = call();
+    settings.hangup = 0;
+    mem_line.faults.set_dtr = ENOTSUP;
     const std::uint32_t before = elapsed_ms();
     menu(IDM_HANGUP);
     EXPECT_EQ(elapsed_ms() - before, 1000u);
-    EXPECT_EQ(modem.events_starting("hangup dtr").size(), 1u);
     EXPECT_EQ(modem.events_starting("line closed").size(), 1u);
     EXPECT_EQ(mem_line.opens, 2);
     EXPECT_TRUE(mem_line.open);
     EXPECT_EQ(com.open_port, 1);
     EXPECT_FALSE(mem_line.carrier);
-    EXPECT_FALSE(dialer.line_connected);
+    EXPECT_TRUE(headless_ws.boxes.empty());
+}
+
+TEST_F(HangupTest, LineThatGoesAwayAsDtrDropsIsReportedOnceAndNotReopened)
+{
+    call();
+    settings.hangup = 0;
+    mem_line.faults.set_dtr = EIO;
+    menu(IDM_HANGUP);
+    EXPECT_EQ(box_texts(), std::vector<std::string>{"Error 5 on 'Set Modem Control'"});
+    EXPECT_EQ(com.open_port, 0);
+    EXPECT_EQ(mem_line.opens, 1);
 }
 
 TEST_F(HangupTest, HardwareHangupWithNoPortOpenDoesNothing)

@@ -25,7 +25,7 @@ TEST_F(ModemResultTest, OneResultLineIsReadAndTheRestStays)
     struct Case {
         const char* waiting;
         ResultKind kind;
-        std::uint16_t speed;
+        std::uint32_t speed;
         const char* text;
         const char* left;
     };
@@ -39,7 +39,10 @@ TEST_F(ModemResultTest, OneResultLineIsReadAndTheRestStays)
         {"5\r", ResultKind::connected, 1200, "5", ""},
         {"12\r", ResultKind::connected, 0, "12", ""},
         {"connect 9600/ARQ\r\n", ResultKind::connected, 9600, "connect 9600/ARQ", "\n"},
-        {"CONNECT 57600\r\n", ResultKind::connected, 0, "CONNECT 57600", "\n"},
+        {"CONNECT 57600\r\n", ResultKind::connected, 57600, "CONNECT 57600", "\n"},
+        {"CONNECT 115200/V42\r\n", ResultKind::connected, 115200, "CONNECT 115200/V42", "\n"},
+        // The modem's own line speed: no serial port runs at it.
+        {"CONNECT 33600\r\n", ResultKind::connected, 0, "CONNECT 33600", "\n"},
         {"CONNECT\r\n", ResultKind::connected, 0, "CONNECT", "\n"},
         {"NO DIAL TONE\r\n", ResultKind::no_dial_tone, 0, "NO DIAL TONE", "\n"},
         {"6\r", ResultKind::no_dial_tone, 0, "6", ""},

@@ -2,13 +2,16 @@
 // the program sets, and the close button as a question to the program.
 #include <QAction>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 
 #include "qt_fixture.h"
 #include "resources/resources.h"
 #include "shell/qt/frame_window.h"
 #include "shell/qt/qt_backend.h"
+#include "shell/qt/terminal_view.h"
 
 namespace zem::qt_test {
 namespace {
@@ -97,6 +100,28 @@ TEST_F(FrameMenuTest, TitleAndIcon)
     ws_set_window_text(ws_frame_of(client_), "ZEM - host");
     EXPECT_EQ(frame_->windowTitle(), QStringLiteral("ZEM - host"));
     EXPECT_FALSE(frame_->windowIcon().isNull());
+}
+
+// The status line sits under the terminal, which keeps its size as the line
+// comes and goes; its text is shown as written, never as markup.
+TEST_F(FrameMenuTest, StatusLineShowsTheTextAndHidesWhenItIsEmpty)
+{
+    run_loop_for(50);
+    EXPECT_FALSE(frame_->statusBar()->isVisible());
+    const QSize view = frame_->view()->size();
+    const char* text = "COM1 exec:echo <b>x</b> \u2502 115200 8N1 \u2502 DCD \u25CF";
+    ws_set_status_text(ws_frame_of(client_), text);
+    run_loop_for(50);
+    EXPECT_TRUE(frame_->statusBar()->isVisible());
+    EXPECT_EQ(frame_->status_label()->text(), QString::fromUtf8(text));
+    EXPECT_EQ(frame_->status_label()->textFormat(), Qt::PlainText);
+    EXPECT_GT(frame_->statusBar()->geometry().top(), frame_->view()->geometry().bottom());
+    EXPECT_EQ(frame_->view()->size(), view);
+
+    ws_set_status_text(ws_frame_of(client_), "");
+    run_loop_for(50);
+    EXPECT_FALSE(frame_->statusBar()->isVisible());
+    EXPECT_EQ(frame_->view()->size(), view);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Real Qt key events sent to the terminal view come out as the key messages
 // of the PC keyboard.
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 
 #include "qt_fixture.h"
@@ -42,8 +43,9 @@ const KeyCase kCases[] = {
     {"ctrl+a is the letter", P, Qt::Key_A, CT, "\x01", false, WM_CHAR, CH | KC_CTRL, 'a', 0, 0},
     {"ctrl+[", P, Qt::Key_BracketLeft, CT, "\x1b", false, WM_CHAR, CH | KC_CTRL, '[', 0, 0},
     {"ctrl+@", P, Qt::Key_At, CT | SH, "", false, WM_CHAR, CH | KC_CTRL | KC_SHIFT, '@', 0, 0},
-    {"e acute in code page 437", P, Qt::Key_Eacute, NO, "é", false, WM_CHAR, CH, 0x82, 0, 0},
-    {"euro has no cp437 glyph", P, Qt::Key_unknown, NO, "€", false, WM_CHAR, CH, '?', 0, 0},
+    {"e acute as Unicode", P, Qt::Key_Eacute, NO, "é", false, WM_CHAR, CH, 0xE9, 0, 0},
+    {"euro as Unicode", P, Qt::Key_unknown, NO, "€", false, WM_CHAR, CH, 0x20AC, 0, 0},
+    {"beyond 16 bits", P, Qt::Key_unknown, NO, "\U0001F600", false, WM_CHAR, CH, 0xFFFD, 0, 0},
     {"up", P, Qt::Key_Up, NO, "", false, WM_CHAR, VK | SC, 0, VK_UP, 0x48},
     {"shift+up", P, Qt::Key_Up, SH, "", false, WM_CHAR, VK | SC | KC_SHIFT, 0, VK_UP, 0x48},
     {"keypad 8, Num Lock off", P, Qt::Key_Up, KP, "", false, WM_CHAR, VK | SC, 0, VK_UP, 0x48},
@@ -101,6 +103,35 @@ TEST_F(KeyEventsTest, ViewPostsTheKeyMessages)
         EXPECT_EQ(got.vk, k.vk);
         EXPECT_EQ(got.scan, k.scan);
         EXPECT_EQ(got.repeat, 1);
+    }
+}
+
+TEST_F(KeyEventsTest, InputMethodsTypeWhatTheyCommit)
+{
+    const Hwnd client = create_window(recording_proc);
+    TerminalView* view = terminal_view(client);
+    ASSERT_NE(view, nullptr);
+    take_queue();
+    // The view takes input methods, whose window goes to the cursor.
+    QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImCursorRectangle);
+    QApplication::sendEvent(view, &query);
+    EXPECT_TRUE(query.value(Qt::ImEnabled).toBool());
+    EXPECT_EQ(query.value(Qt::ImCursorRectangle).toRect(), view->cell_rect(vio.cursor_row, vio.cursor_col));
+    // A dead key or compose sequence under way sends nothing yet.
+    QInputMethodEvent composing(QString::fromUtf8("´"), {});
+    QApplication::sendEvent(view, &composing);
+    EXPECT_TRUE(take_queue().empty());
+    QInputMethodEvent done;
+    done.setCommitString(QString::fromUtf8("é€"));
+    QApplication::sendEvent(view, &done);
+    const std::vector<QueuedMessage> queue = take_queue();
+    ASSERT_EQ(queue.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(queue[i].window, client);
+        EXPECT_EQ(queue[i].msg, WM_CHAR);
+        const KeyEvent got = key_event(queue[i].mp1, queue[i].mp2);
+        EXPECT_EQ(got.flags, CH);
+        EXPECT_EQ(got.ch, i == 0 ? 0xE9 : 0x20AC);
     }
 }
 

@@ -64,16 +64,16 @@ TEST_F(ServicesTest, MessageBoxesAnswerAsClicked)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-TEST_F(ServicesTest, ClipboardKeepsCodePage437)
+TEST_F(ServicesTest, ClipboardTextIsUtf8BothWays)
 {
     ASSERT_TRUE(ws_open_clipbrd());
     ASSERT_TRUE(ws_empty_clipbrd());
-    ws_set_clipbrd_text("\xC9\xCD\xBB \x82t\xE9\r\n\x01");
+    ws_set_clipbrd_text("╔═╗ étΘ\r\n☺");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("╔═╗ étΘ\r\n☺"));
     QGuiApplication::clipboard()->setText(QString::fromUtf8("╚€x\r\n"));
     std::string text;
     ASSERT_TRUE(ws_query_clipbrd_text(text));
-    EXPECT_EQ(text, "\xC8?x\r\n");
+    EXPECT_EQ(text, "╚€x\r\n");
     ws_close_clipbrd();
 }
 

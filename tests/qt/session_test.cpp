@@ -36,6 +36,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "support/x_windows.h"
+
 namespace {
 
 constexpr int kScreenImageBytes = 24 * 82;
@@ -207,25 +209,10 @@ protected:
         return true;
     }
 
-    // A shown top-level window whose title passes (no window manager: they are the root's children).
+    // A shown top-level window whose title passes.
     Window find_window_if(const std::function<bool(const std::string&, const XWindowAttributes&)>& wanted)
     {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        Window found = 0;
-        XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
-        for (unsigned i = 0; i < count && !found; ++i) {
-            XWindowAttributes attributes;
-            char* name = nullptr;
-            if (XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable &&
-                XFetchName(display_, children[i], &name) && name && wanted(name, attributes))
-                found = children[i];
-            if (name)
-                XFree(name);
-        }
-        if (children)
-            XFree(children);
-        return found;
+        return zem::test::find_top_level(display_, wanted);
     }
 
     Window find_window(const std::string& title)
@@ -233,13 +220,7 @@ protected:
         return find_window_if([&](const std::string& name, const XWindowAttributes&) { return name == title; });
     }
 
-    // The terminal window: titled "ZEM" or "ZEM - ...", and wide enough for 80 columns.
-    Window find_frame()
-    {
-        return find_window_if([](const std::string& name, const XWindowAttributes& a) {
-            return name.rfind("ZEM", 0) == 0 && a.width >= 640;
-        });
-    }
+    Window find_frame() { return zem::test::find_zem_frame(display_); }
 
     QRect window_rect(Window window)
     {

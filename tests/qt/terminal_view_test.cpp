@@ -3,13 +3,18 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenuBar>
+#include <QPaintEvent>
 #include <QPixmap>
 #include <QScreen>
+#include <QWidget>
 
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "config/settings.h"
 #include "emulator/host_input.h"
+#include "emulator/screen.h"
 #include "emulator/terminal_state.h"
 #include "qt_fixture.h"
 #include "resources/resources.h"
@@ -94,8 +99,55 @@ protected:
         return false;
     }
 
+    // The pixels of a stretch of cells, rows first to last.
+    QImage cells(const QImage& image, int first_row, int last_row, int first_col, int last_col) const
+    {
+        return image.copy(view_->cell_rect(first_row, first_col).united(view_->cell_rect(last_row, last_col)));
+    }
+
     FrameWindow* frame_ = nullptr;
     TerminalView* view_ = nullptr;
+};
+
+// Where the text colour stands out from the background: the glyph's box,
+// and how many pixels it inks.
+struct Ink {
+    QRect box;
+    int pixels = 0;
+    int weight = 0;  // how far the inked pixels stand from the background, summed
+    // The leftmost inked column of a row of pixels, or -1.
+    int left_in_row(const QImage& image, int y, QRgb background) const
+    {
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) != background)
+                return x;
+        return -1;
+    }
+};
+
+Ink ink_of(const QImage& image, QRgb background)
+{
+    Ink ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) != background) {
+                ink.box = ink.box.united(QRect(x, y, 1, 1));
+                ++ink.pixels;
+                ink.weight += std::abs(qGray(image.pixel(x, y)) - qGray(background));
+            }
+    return ink;
+}
+
+// The regions Qt was asked to paint.
+class PaintRecorder : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+    QRegion painted;
 };
 
 TEST_F(TerminalViewTest, OpensShowingEveryCell)
@@ -162,6 +214,126 @@ TEST_F(TerminalViewTest, MarginTakesTheFillColour)
     image = shown();
     EXPECT_EQ(pixel(image, corner), 0x000080u);
     EXPECT_EQ(cell_corner(image, kRows - 1, kCols - 1), bg_of(kRows - 1, kCols - 1));  // the cells keep theirs
+}
+
+TEST_F(TerminalViewTest, OnlyTheChangedCellsArePainted)
+{
+    host_sends("\x1b[1;1H");
+    PaintRecorder recorder;
+    view_->installEventFilter(&recorder);
+    host_sends("A\x1b[24;80HB");
+    view_->removeEventFilter(&recorder);
+    EXPECT_TRUE(recorder.painted.contains(view_->cell_rect(0, 0)));
+    EXPECT_TRUE(recorder.painted.contains(view_->cell_rect(kRows - 1, kCols - 1)));
+    // Two corners, not the screen between them.
+    EXPECT_FALSE(recorder.painted.intersects(view_->cell_rect(kRows / 2, kCols / 2)));
+    const QRect cell = view_->cell_rect(0, 0);
+    int area = 0;
+    for (const QRect& r : recorder.painted)
+        area += r.width() * r.height();
+    EXPECT_LE(area, 4 * cell.width() * cell.height());
+}
+
+TEST_F(TerminalViewTest, DoubleWidthGlyphsAreTwiceAsWide)
+{
+    host_sends("\x1b[1;1H\x1b#6W\x1b[3;1HW\x1b[10;10H");
+    const QImage image = shown();
+    const Ink wide = ink_of(cells(image, 0, 0, 0, 1), 0);
+    const Ink normal = ink_of(cells(image, 2, 2, 0, 1), 0);
+    ASSERT_GT(normal.pixels, 0);
+    EXPECT_NEAR(wide.box.width(), 2 * normal.box.width(), 2);
+    EXPECT_NEAR(wide.box.left(), 2 * normal.box.left(), 2);
+    EXPECT_NEAR(wide.box.height(), normal.box.height(), 1);
+    EXPECT_EQ(cells_unlike_vio(image), 0);
+}
+
+TEST_F(TerminalViewTest, DoubleHeightHalvesMakeOneTallGlyph)
+{
+    host_sends("\x1b[5;1H\x1b#3E\x1b[6;1H\x1b#4E\x1b[8;1HE\x1b[20;20H");
+    const QImage image = shown();
+    const QImage tall = cells(image, 4, 5, 0, 1);
+    const Ink both = ink_of(tall, 0);
+    const Ink normal = ink_of(cells(image, 7, 7, 0, 1), 0);
+    ASSERT_GT(normal.pixels, 0);
+    EXPECT_NEAR(both.box.width(), 2 * normal.box.width(), 2);
+    EXPECT_NEAR(both.box.height(), 2 * normal.box.height(), 2);
+    EXPECT_NEAR(both.box.top(), 2 * normal.box.top(), 2);
+    // The stem runs on across the rows: the halves meet where they should.
+    const int seam = view_->cell_rect(5, 0).top() - view_->cell_rect(4, 0).top();
+    const int above = both.left_in_row(tall, seam - 1, 0);
+    EXPECT_GE(above, 0);
+    EXPECT_EQ(both.left_in_row(tall, seam, 0), above);
+}
+
+TEST_F(TerminalViewTest, BoldShowsOnTheLightScreen)
+{
+    settings.screen = 1;
+    invert_screen(terminal_window.client);
+    host_sends("A\x1b[1mA\x1b[0m\x1b[10;10H");
+    const QImage image = shown();
+    const QRgb background = cell_corner(image, 0, 0);
+    EXPECT_EQ(qGray(background), 255);
+    // The colour alone would not tell them apart here; the weight does.
+    EXPECT_EQ(cell_corner(image, 0, 1), background);
+    const Ink normal = ink_of(cells(image, 0, 0, 0, 0), background);
+    const Ink bold = ink_of(cells(image, 0, 0, 1, 1), background);
+    EXPECT_GT(normal.pixels, 0);
+    EXPECT_GT(bold.weight, normal.weight + normal.weight / 8) << normal.weight << " " << bold.weight;
+}
+
+TEST_F(TerminalViewTest, BlinkingTextBlinksWhileTheWindowIsActive)
+{
+    frame_->activateWindow();
+    run_loop_for(100);
+    ASSERT_TRUE(view_->isActiveWindow());
+    host_sends("\x1b[5mBLINK\x1b[0m still\x1b[10;10H");
+    const auto text = [&] { return cells(shown(), 0, 0, 0, 10); };
+    // Waits up to three seconds for the text to look other than it does.
+    const auto changes = [&](const QImage& from) {
+        for (int i = 0; i < 30; ++i) {
+            run_loop_for(100);
+            if (text() != from)
+                return true;
+        }
+        return false;
+    };
+    const QImage first = text();
+    ASSERT_TRUE(changes(first));
+    const QImage second = text();
+    EXPECT_EQ(cells(second, 0, 0, 6, 10), cells(first, 0, 0, 6, 10));  // the rest stays
+    EXPECT_TRUE(changes(second));
+
+    // Another window takes the focus: the text stays in view.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    run_loop_for(100);
+    ASSERT_FALSE(view_->isActiveWindow());
+    EXPECT_FALSE(view_->blink_hidden());
+    const QImage steady = text();
+    EXPECT_GT(ink_of(steady, 0).pixels, 0);
+    EXPECT_FALSE(changes(steady));
+}
+
+TEST_F(TerminalViewTest, FontFollowsTheWindowSize)
+{
+    host_sends("\x1b[44mW\x1b[0m\x1b[10;10H");
+    const int pixels = view_->font_pixels();
+    const Ink small = ink_of(cells(shown(), 0, 0, 0, 0), 0x0000AA);
+    frame_->resize(frame_->width() * 2, frame_->height() * 2);
+    run_loop_for(100);
+    EXPECT_GT(view_->font_pixels(), pixels);
+    QImage image = shown();
+    const Ink big = ink_of(cells(image, 0, 0, 0, 0), 0x0000AA);
+    EXPECT_GT(big.box.height(), small.box.height() * 3 / 2);
+    EXPECT_TRUE(view_->rect().contains(view_->cell_rect(kRows - 1, kCols - 1)));
+    const QRect grid = view_->cell_rect(0, 0).united(view_->cell_rect(kRows - 1, kCols - 1));
+    EXPECT_TRUE(grid.width() * 10 > view_->width() * 9 || grid.height() * 10 > view_->height() * 9);
+    EXPECT_EQ(cells_unlike_vio(image), 0);
+
+    frame_->resize(frame_->sizeHint());
+    run_loop_for(100);
+    EXPECT_EQ(view_->font_pixels(), pixels);
 }
 
 }  // namespace

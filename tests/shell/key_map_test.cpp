@@ -3,6 +3,7 @@
 #include <cctype>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/key_map.h"
@@ -184,11 +185,24 @@ TEST(KeyMapName, UpperCaseLetterImpliesShiftAndKeypadNamesNumLock)
     EXPECT_FALSE(key.ctrl);
 }
 
+TEST(KeyMapName, OneCharacterBeyondAsciiIsTypedAsItIs)
+{
+    for (const auto& [name, ch] : {std::pair{"\xc3\xa9", u'é'}, {"\xe2\x82\xac", u'€'}}) {
+        PhysicalKey key;
+        ASSERT_TRUE(parse_key_name(name, key)) << name;
+        EXPECT_EQ(key.name, KeyName::character);
+        EXPECT_EQ(key.ch, ch);
+        EXPECT_FALSE(key.shift);
+        EXPECT_EQ(key_message(key).event.ch, ch);
+    }
+}
+
 TEST(KeyMapName, RejectsWhatIsNotAKey)
 {
     const char* const bad[] = {"",       "shift+",   "ctrl+",   "shift+shift+a", "ctrl+ctrl+a", "alt+a", "ab",
                                "f0",     "f13",      "kp",      "kp10",          "kpdel",       " ",     "\t",
-                               "\x7f",   "\xc3\xa9", "up+shift", "shift-a",      "page up",     "upx"};
+                               "\x7f",   "\xc3",     "\xc2\x85", "\xef\xbf\xbd", "\xc3\xa9x",  "up+shift",
+                               "shift-a", "page up",  "upx"};
     for (const char* name : bad) {
         PhysicalKey key;
         key.name = KeyName::f5;

@@ -2,11 +2,13 @@
 // terminal window's poll stays out, host input never runs inside itself, a
 // lost line is closed before its one box, and menu commands are refused.
 #include <cerrno>
+#include <functional>
 #include <string>
 
 #include "comm/com_port.h"
 #include "comm/device_mem.h"
 #include "config/settings.h"
+#include "emulator/local_echo.h"
 #include "emulator/terminal_state.h"
 #include "resources/resources.h"
 #include "shell/menu_commands.h"
@@ -17,22 +19,22 @@
 namespace zem::test {
 namespace {
 
-// A host that goes on talking while the terminal waits for room to reply:
-// more text arrives on the second tick, room on the fourth.
-struct BusyHost {
+// What goes on while the terminal waits for room to reply: the host talks
+// on, or the user types, on the second tick; room comes on the fourth.
+struct Meanwhile {
     int ticks = 0;
+    std::function<void()> second_tick;
 };
-BusyHost busy_host;
+Meanwhile meanwhile;
 
-MResult busy_host_proc(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2)
+MResult meanwhile_proc(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2)
 {
     if (msg != WM_TIMER)
         return ws_def_window_proc(window, msg, mp1, mp2);
-    ++busy_host.ticks;
-    if (busy_host.ticks == 2)
-        for (char c : std::string("HELLO"))
-            mem_line.to_terminal.push_back(std::uint8_t(c));
-    if (busy_host.ticks == 4) {
+    ++meanwhile.ticks;
+    if (meanwhile.ticks == 2)
+        meanwhile.second_tick();
+    if (meanwhile.ticks == 4) {
         mem_line.tx_waiting = 0;
         ws_stop_timer(window, 7);
     }
@@ -44,7 +46,7 @@ protected:
     void SetUp() override
     {
         ZemTest::SetUp();
-        busy_host = {};
+        meanwhile = {};
         clock_state.simulated = true;
         com.device_specs[0] = "mem:";
         client_ = create_terminal_window();
@@ -66,6 +68,17 @@ protected:
                 return;
             ws_dispatch_msg(m);
         }
+    }
+
+    // The host asks for a report and sends ABC, with the transmit queue full
+    // until the fourth tick.
+    void reply_waits_for_room()
+    {
+        mem_line.tx_waiting = mem_line.tx_size;
+        const Hwnd meanwhile_window = create_test_window(meanwhile_proc);
+        ws_start_timer(meanwhile_window, 7, 50);
+        host_sends("\x1b[cABC");
+        run_main_loop(2000);
     }
 
     Hwnd client_ = kNoWindow;
@@ -93,14 +106,28 @@ TEST_F(ReentryTest, LineLostUnderItsBoxGivesOneBoxAndAClosedPort)
 TEST_F(ReentryTest, ReplyWaitingForRoomLetsNoSecondReadIntoTheBlock)
 {
     ASSERT_EQ(com_open(client_), 1);
-    mem_line.tx_waiting = mem_line.tx_size;
-    const Hwnd host_window = create_test_window(busy_host_proc);
-    ws_start_timer(host_window, 7, 50);
-    host_sends("\x1b[cABC");
-    run_main_loop(2000);
-    EXPECT_EQ(busy_host.ticks, 4);
+    meanwhile.second_tick = [this] { host_sends("HELLO"); };
+    reply_waits_for_room();
+    EXPECT_EQ(meanwhile.ticks, 4);
     EXPECT_EQ(row_trimmed(0), "ABCHELLO");
     EXPECT_EQ(mem_line.from_terminal.substr(0, 3), "\x1b[?");
+}
+
+TEST_F(ReentryTest, EchoOfAKeyTypedInsideHostInputWaitsUntilHostInputIsDone)
+{
+    ASSERT_EQ(com_open(client_), 1);
+    settings.echo = true;
+    meanwhile.second_tick = [this] {
+        const KeyEvent key{KC_CHAR, 1, 0, 'k', 0};
+        ws_post_msg(client_, WM_CHAR, key_mp1(key), key_mp2(key));
+    };
+    reply_waits_for_room();
+    EXPECT_EQ(meanwhile.ticks, 4);
+    // Sent inside the wait, but shown only after the host's text: run there,
+    // the echo would have come first, in the middle of host input.
+    EXPECT_EQ(mem_line.from_terminal.substr(0, 4), "k\x1b[?");
+    EXPECT_EQ(row_trimmed(0), "ABCk");
+    EXPECT_TRUE(local_echo.pending.empty());
 }
 
 TEST_F(ReentryTest, RefusedSpeedWhileTheLineGoesAwayIsNoCrash)

@@ -54,7 +54,8 @@ TEST_F(StartupTest, WithoutDefaultFileTheDefaultsOpenComOneAndAboutShows)
     EXPECT_EQ(frame_.resource_id, kMainResource);
     EXPECT_EQ(headless_ws.dialogs_opened, std::vector<int>{10});
     EXPECT_EQ(titles_at_dialog_, std::vector<std::string>{"ZEM - default.vt"});
-    EXPECT_TRUE(mem_line.open);
+    EXPECT_EQ(mem_line.opens, 1);
+    EXPECT_FALSE(mem_line.open);  // closed at the end, which gives it back as it was
     EXPECT_EQ(mem_line.baud, 2400);
     EXPECT_EQ(mem_line.bits, 8);
     EXPECT_TRUE(headless_ws.boxes.empty());

@@ -1,22 +1,40 @@
 // The terminal window as the user meets it: the poll, key routing, help,
-// closing, and the menu commands, on the headless backend and a "mem:" line.
+// closing, the menu commands and the status line, on the headless backend
+// and a "mem:" line.
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string>
 
 #include "comm/com_port.h"
 #include "comm/device_mem.h"
 #include "comm/session_log.h"
+#include "config/config_file.h"
 #include "config/settings.h"
 #include "dialer/dialer_flags.h"
 #include "emulator/key_translation.h"
 #include "emulator/terminal_state.h"
 #include "shell/menu_commands.h"
+#include "shell/status_line.h"
 #include "shell/terminal_window.h"
 #include "shell/ws_headless.h"
+#include "support/pty_pair.h"
 #include "support/temp_dir.h"
 
 namespace zem::test {
 namespace {
+
+// The status line, one part after another.
+std::string status_of(std::initializer_list<const char*> parts)
+{
+    std::string text;
+    for (const char* part : parts)
+        text += (text.empty() ? "" : " \u2502 ") + std::string(part);
+    return text;
+}
 
 class TerminalWindowTest : public TempDirTest {
 protected:
@@ -53,6 +71,13 @@ protected:
     {
         headless_ws.box_responder = [answer](const ShownBox&) { return answer; };
     }
+    // The status line after one poll, once the clock has moved on.
+    const std::string& status_after(std::uint32_t ms)
+    {
+        clock_state.simulated_now += ms;
+        tick();
+        return headless_ws.frames.at(0).status_text;
+    }
 
     Hwnd client_ = kNoWindow;
 };
@@ -82,6 +107,55 @@ TEST_F(TerminalWindowTest, PollReadsOnlyWithAPortAndNoHold)
     tick();
     EXPECT_EQ(row_trimmed(0), "abc");
     EXPECT_TRUE(mem_line.to_terminal.empty());
+}
+
+// A far end at the other end of a slow line: every call on it takes a
+// millisecond.
+class SlowLine final : public MemPeer {
+public:
+    void catch_up() override { clock_state.simulated_now += 1; }
+    void heard(const std::uint8_t*, int) override {}
+    void break_changed(bool) override {}
+    void dtr_changed(bool) override {}
+    void closed() override {}
+};
+
+TEST_F(TerminalWindowTest, PollTakesWhatWaitsUntilItsTimeIsUp)
+{
+    open_line();
+    std::string lines;
+    for (int i = 1; i <= 2000; ++i)
+        lines += "line " + std::to_string(i) + "\r\n";
+    host_sends(lines);
+    tick();
+    EXPECT_TRUE(mem_line.to_terminal.empty());
+    EXPECT_EQ(row_trimmed(kRows - 2), "line 2000");
+
+    SlowLine slow;
+    mem_line.peer = &slow;
+    host_sends(lines);
+    const std::uint32_t start = clock_ms();
+    tick();
+    const std::size_t left = mem_line.to_terminal.size();
+    EXPECT_LT(clock_ms() - start, 2 * kPollBudgetMs);
+    EXPECT_GT(left, 0u);
+    EXPECT_LE(left, lines.size() - kRxBufferSize);
+    while (!mem_line.to_terminal.empty() && clock_ms() - start < 10000)
+        tick();
+    mem_line.peer = nullptr;
+    EXPECT_EQ(row_trimmed(kRows - 2), "line 2000");
+}
+
+TEST_F(TerminalWindowTest, FailingReadEndsThePollAfterItsBox)
+{
+    open_line();
+    host_sends("abc");
+    mem_line.faults.read = EINVAL;
+    tick();
+    EXPECT_EQ(headless_ws.boxes.size(), 1u);
+    mem_line.faults.read = 0;
+    tick();
+    EXPECT_EQ(row_trimmed(0), "abc");
 }
 
 TEST_F(TerminalWindowTest, KeyRoutingControlRuleRepeatAndRelease)
@@ -115,6 +189,34 @@ TEST_F(TerminalWindowTest, RepeatedVirtualKeySendsItsSequenceEachTime)
     open_line();
     key(KC_VIRTUALKEY, 0, VK_UP, 3);
     EXPECT_EQ(mem_line.from_terminal, "\x1b[A\x1b[A\x1b[A");
+}
+
+TEST_F(TerminalWindowTest, LocalEchoShowsWhatTheKeyboardSendsOnlyWithEchoOn)
+{
+    open_line();
+    command(IDM_LOG_FILE);
+    const std::string sent = "hii\x1b[DX\rok\r\n\xc9";
+    for (bool echo : {false, true}) {
+        SCOPED_TRACE(echo ? "echo on" : "echo off");
+        settings.echo = echo;
+        mem_line.from_terminal.clear();
+        key(KC_CHAR, 'h');
+        key(KC_CHAR, 'i', 0, 2);
+        key(KC_VIRTUALKEY, 0, VK_LEFT);
+        key(KC_CHAR, 'X');
+        key(KC_CHAR | KC_VIRTUALKEY, '\r', VK_NEWLINE);
+        headless_ws.clipboard = "ok\r\n";
+        command(IDM_PASTE);
+        key(KC_CHAR, 0xC9);  // É, in DEC Multinational
+        EXPECT_EQ(mem_line.from_terminal, sent);
+        EXPECT_EQ(row_trimmed(0), echo ? "okX" : "");
+        EXPECT_EQ(row_trimmed(1), echo ? "\x90" : "");  // É on the screen
+        EXPECT_EQ(term.cursor_row, echo ? 1 : 0);
+    }
+    // The log takes the echo as it takes what the host sends.
+    command(IDM_LOG_FILE);
+    std::ifstream log("ZEM.LOG", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(log), {}), sent);
 }
 
 TEST_F(TerminalWindowTest, HoldOnlyBeepsForKeysCommandsAndHelp)
@@ -285,13 +387,155 @@ TEST_F(TerminalWindowTest, HangupFollowsTheNumberAndTheMethod)
     settings.hangup = 0;
     const int opens = mem_line.opens;
     command(IDM_HANGUP);
-    EXPECT_EQ(mem_line.opens, opens + 1);  // DTR dropped by closing, then open again
+    EXPECT_EQ(mem_line.dtr_drops, 1);  // on the open line, not by closing it
+    EXPECT_TRUE(mem_line.dtr);
+    EXPECT_EQ(mem_line.opens, opens);
     EXPECT_EQ(com.open_port, 1);
     EXPECT_EQ(mem_line.from_terminal, "");
 
     settings.hangup = 1;
     command(IDM_HANGUP);
     EXPECT_EQ(mem_line.from_terminal, "+++ATH\r");
+}
+
+TEST_F(TerminalWindowTest, SendBreakHoldsTheLineInBreakForAQuarterSecond)
+{
+    enable_menu_commands(terminal_window.frame);
+    EXPECT_TRUE(ws_query_menu_enabled(terminal_window.frame, IDM_SEND_BREAK));
+    command(IDM_SEND_BREAK);  // no port: nothing
+    EXPECT_EQ(clock_ms(), 0u);
+    open_line();
+    command(IDM_SEND_BREAK);
+    EXPECT_EQ(mem_line.breaks, 1);
+    EXPECT_FALSE(mem_line.break_on);
+    EXPECT_EQ(clock_ms(), 250u);
+    EXPECT_TRUE(headless_ws.boxes.empty());
+}
+
+// --- The status line ----------------------------------------------------------
+
+TEST_F(TerminalWindowTest, ShowsThePortTheLineTheLampsTheTimeOnlineAndTheLog)
+{
+    EXPECT_EQ(status_after(0), status_of({"No port open", "2400 8N1", "DCD \u25CB  DSR \u25CB  CTS \u25CB", "Offline", "Log off"}));
+
+    settings.baud = 115200;
+    settings.bits = 7;
+    settings.parity = 2;
+    settings.stop = 2;
+    mem_line.clear_to_send = false;
+    ASSERT_EQ(com_open(client_), 1);
+    EXPECT_EQ(status_after(0), status_of({"COM1 mem:", "115200 7E2", "DCD \u25CF  DSR \u25CF  CTS \u25CB", "Online 0:00:00",
+                                 "Log off"}));
+    // The lines are read about once a second, the clock shown as it goes.
+    mem_line.clear_to_send = true;
+    EXPECT_EQ(status_after(500), status_of({"COM1 mem:", "115200 7E2", "DCD \u25CF  DSR \u25CF  CTS \u25CB", "Online 0:00:00",
+                                   "Log off"}));
+    EXPECT_EQ(status_after(500), status_of({"COM1 mem:", "115200 7E2", "DCD \u25CF  DSR \u25CF  CTS \u25CF", "Online 0:00:01",
+                                   "Log off"}));
+    EXPECT_EQ(status_after(3723000), status_of({"COM1 mem:", "115200 7E2", "DCD \u25CF  DSR \u25CF  CTS \u25CF",
+                                       "Online 1:02:04", "Log off"}));
+
+    mem_line.carrier = false;
+    mem_line.data_set_ready = false;
+    command(IDM_LOG_FILE);
+    EXPECT_EQ(status_after(1000), status_of({"COM1 mem:", "115200 7E2", "DCD \u25CB  DSR \u25CB  CTS \u25CF", "Offline",
+                                    "Log on"}));
+    // A new call counts from its own start.
+    mem_line.carrier = true;
+    EXPECT_EQ(status_after(1000), status_of({"COM1 mem:", "115200 7E2", "DCD \u25CF  DSR \u25CB  CTS \u25CF", "Online 0:00:00",
+                                    "Log on"}));
+    com_close();
+    EXPECT_EQ(status_after(0), status_of({"No port open", "115200 7E2", "DCD \u25CB  DSR \u25CB  CTS \u25CB", "Offline",
+                                 "Log on"}));
+}
+
+TEST_F(TerminalWindowTest, LineWithoutModemLinesShowsNoLampsAndCountsAsOnline)
+{
+    ASSERT_EQ(com_open(client_), 1);
+    mem_line.faults.modem_input = ENOTTY;
+    EXPECT_EQ(status_after(0), status_of({"COM1 mem:", "2400 8N1", "DCD \u2013  DSR \u2013  CTS \u2013", "Online 0:00:00",
+                                 "Log off"}));
+    EXPECT_TRUE(headless_ws.boxes.empty());
+}
+
+TEST_F(TerminalWindowTest, StatuslineOffHidesItAndOnShowsItAgain)
+{
+    const std::string shown = status_after(0);
+    EXPECT_FALSE(shown.empty());
+    std::string off = "statusline=off\r\n";
+    config_read(fmemopen(off.data(), off.size(), "r"));
+    EXPECT_EQ(status_after(50), "");
+    std::string on = "statusline=on\r\n";
+    config_read(fmemopen(on.data(), on.size(), "r"));
+    EXPECT_EQ(status_after(50), shown);
+}
+
+// A command's pseudo-terminal holds no break: the user is told so for a
+// while instead of a break that never reaches the command. Its long spec is
+// cut to keep the line short.
+TEST_F(TerminalWindowTest, BreakOnACommandsLineIsNotSupportedAndSaysSo)
+{
+    com.device_specs[0] = "exec:sleep 100 # and a long comment after it";
+    ASSERT_EQ(com_open(client_), 1);
+    const std::string before = status_after(0);
+    EXPECT_EQ(before, status_of({"COM1 exec:sleep 100 # and a long com\u2026", "2400 8N1",
+                               "DCD \u25CF  DSR \u25CF  CTS \u25CF", "Online 0:00:00", "Log off"}));
+    const std::uint32_t sent_at = clock_ms();
+    command(IDM_SEND_BREAK);
+    EXPECT_EQ(clock_ms(), sent_at);
+    EXPECT_EQ(status_after(0), before + " \u2502 Break not supported on this line");
+    EXPECT_EQ(status_after(kNoticeMs), status_of({"COM1 exec:sleep 100 # and a long com\u2026", "2400 8N1",
+                                         "DCD \u25CF  DSR \u25CF  CTS \u25CF", "Online 0:00:05", "Log off"}));
+    EXPECT_TRUE(headless_ws.boxes.empty());
+}
+
+// The window on a real line, where the main loop can watch for its data.
+class TerminalWindowTtyTest : public PtyPairTest {
+protected:
+    void SetUp() override
+    {
+        PtyPairTest::SetUp();
+        clock_state.simulated = true;
+        com.device_specs[0] = path_;
+        client_ = create_terminal_window();
+        ASSERT_EQ(com_open(client_), 1);
+    }
+
+    void far_end_sends(const std::string& text)
+    {
+        ASSERT_EQ(write(master_, text.data(), text.size()), ssize_t(text.size()));
+        ASSERT_TRUE(descriptor_ready(slave_, WaitFor::input, 5000));
+    }
+
+    // One pass of the main loop; how long it slept.
+    std::uint32_t main_loop_pass()
+    {
+        const std::uint32_t start = clock_ms();
+        QueuedMessage m;
+        EXPECT_TRUE(ws_get_msg(m));
+        EXPECT_EQ(m.msg, WM_TIMER);
+        const std::uint32_t slept = clock_ms() - start;
+        ws_dispatch_msg(m);
+        return slept;
+    }
+
+    Hwnd client_ = kNoWindow;
+};
+
+TEST_F(TerminalWindowTtyTest, LineDataWakesThePollAtOnceUnlessTheScreenIsHeld)
+{
+    EXPECT_EQ(main_loop_pass(), kPollMs);  // a quiet line: the tick
+    far_end_sends("now");
+    EXPECT_EQ(main_loop_pass(), 0u);
+    EXPECT_EQ(row_trimmed(0), "now");
+
+    keyboard.screen_hold = true;
+    far_end_sends(" later");
+    EXPECT_EQ(main_loop_pass(), kPollMs);
+    EXPECT_EQ(row_trimmed(0), "now");
+    keyboard.screen_hold = false;
+    EXPECT_EQ(main_loop_pass(), 0u);
+    EXPECT_EQ(row_trimmed(0), "now later");
 }
 
 }  // namespace

@@ -39,6 +39,14 @@ void MemModem::break_changed(bool on)
     events.push_back({clock_ms(), on ? "break on" : "break off"});
 }
 
+void MemModem::dtr_changed(bool on)
+{
+    if (!on)
+        modem_dtr_dropped(modem, clock_ms());
+    events.push_back({clock_ms(), on ? "dtr on" : "dtr off"});
+    after_change();
+}
+
 void MemModem::closed()
 {
     modem_dtr_dropped(modem, clock_ms());

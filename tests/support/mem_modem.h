@@ -28,6 +28,7 @@ public:
     void catch_up() override;
     void heard(const std::uint8_t* bytes, int count) override;
     void break_changed(bool on) override;
+    void dtr_changed(bool on) override;
     void closed() override;
 
     // The events whose text starts with the prefix, in order.

@@ -18,11 +18,13 @@
 #include "dialer/script_waits.h"
 #include "emulator/host_input.h"
 #include "emulator/key_translation.h"
+#include "emulator/local_echo.h"
 #include "emulator/parameters.h"
 #include "emulator/reports.h"
 #include "emulator/terminal_state.h"
 #include "emulator/user_keys.h"
 #include "emulator/vio.h"
+#include "shell/status_line.h"
 #include "shell/terminal_window.h"
 #include "transfer/file_selector.h"
 #include "transfer/kermit_transfer.h"
@@ -64,7 +66,9 @@ void reset_records()
     replies = {};
     user_keys = {};
     keyboard = {};
+    local_echo = {};
     terminal_window = {};
+    status_line = {};
     current_config = {};
     terminal_setup = {};
     comm_setup = {};

@@ -54,6 +54,7 @@ public:
     void heard(const std::uint8_t*, int) override { take_output(); }
     void break_changed(bool) override {}
     void closed() override {}
+    void dtr_changed(bool) override {}
 
 private:
     void take_output();

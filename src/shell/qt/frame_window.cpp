@@ -3,9 +3,11 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QIcon>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QStatusBar>
 
 #include "resources/resources.h"
 #include "shell/qt/qt_backend.h"
@@ -22,11 +24,17 @@ QString mnemonic_text(const char* text)
 }
 
 FrameWindow::FrameWindow(Hwnd frame, Hwnd client, int resource_id)
-    : frame_(frame), client_(client), view_(new TerminalView(client, this))
+    : frame_(frame), client_(client), view_(new TerminalView(client, this)), status_label_(new QLabel(this))
 {
     setWindowIcon(QIcon(QPixmap(zem_icon_xpm)));
     build_menu(resource_id);
     setCentralWidget(view_);
+    // Device specs are shown as written, never as markup; a long line is
+    // cut at the window's edge rather than widen the window.
+    status_label_->setTextFormat(Qt::PlainText);
+    status_label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusBar()->addWidget(status_label_, 1);
+    statusBar()->hide();
     view_->setFocus();
     resize(sizeHint());
 }
@@ -69,6 +77,18 @@ void FrameWindow::set_menu_check(int item, bool checked)
         action->setCheckable(true);
         action->setChecked(checked);
     }
+}
+
+void FrameWindow::set_status_text(const QString& text)
+{
+    status_label_->setText(text);
+    const bool shown = !text.isEmpty();
+    if (shown == !statusBar()->isHidden())
+        return;
+    statusBar()->setVisible(shown);
+    // The terminal keeps its size: the window grows or shrinks by the bar.
+    const int bar = statusBar()->sizeHint().height();
+    resize(width(), height() + (shown ? bar : -bar));
 }
 
 void FrameWindow::closeEvent(QCloseEvent* event)

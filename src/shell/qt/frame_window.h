@@ -9,6 +9,7 @@
 #include "shell/ws.h"
 
 class QAction;
+class QLabel;
 
 namespace zem {
 
@@ -23,6 +24,9 @@ public:
     TerminalView* view() const { return view_; }
     QAction* menu_action(int item) const;
     void set_menu_check(int item, bool checked);
+    // Shows the text in the status bar; an empty text hides the bar.
+    void set_status_text(const QString& text);
+    QLabel* status_label() const { return status_label_; }
 
 protected:
     // The program decides whether to close: the close button only asks it.
@@ -34,6 +38,7 @@ private:
     Hwnd frame_;
     Hwnd client_;
     TerminalView* view_;
+    QLabel* status_label_;
     std::map<int, QAction*> actions_;
 };
 

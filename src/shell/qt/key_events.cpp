@@ -1,8 +1,9 @@
 #include "shell/qt/key_events.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 
-#include "emulator/cp437.h"
+#include "shell/qt/terminal_view.h"
 
 namespace zem {
 
@@ -86,26 +87,85 @@ const QtKeyRow* find_row(int key, bool keypad)
 
 // With Ctrl held, text() is the control code or nothing; the key says which
 // character was pressed, in the case that Shift gives it.
-bool control_character(const QKeyEvent& event, bool shift, std::uint8_t& ch)
+bool control_character(const QKeyEvent& event, bool shift, char16_t& ch)
 {
     const int key = event.key();
     if (key < 0x20 || key > 0x7E)
         return false;
-    ch = std::uint8_t(key);
+    ch = char16_t(key);
     if (ch >= 'A' && ch <= 'Z' && !shift)
-        ch = std::uint8_t(ch + ('a' - 'A'));
+        ch = char16_t(ch + ('a' - 'A'));
     return true;
 }
 
-bool typed_character(const QKeyEvent& event, std::uint8_t& ch)
+// A key message carries 16 bits of character; beyond them nothing has a
+// byte for the host anyway.
+char16_t key_character(char32_t code)
+{
+    return code <= 0xFFFF ? char16_t(code) : u'\uFFFD';
+}
+
+bool typed_character(const QKeyEvent& event, char16_t& ch)
 {
     const QString text = event.text();
     if (text.isEmpty())
         return false;
-    const char32_t code = text.toUcs4().value(0);
-    ch = unicode_to_cp437(code);
+    ch = key_character(text.toUcs4().value(0));
     return true;
 }
+
+// What an input method or compose key finishes arrives as committed text,
+// not as key presses; each character goes to the host as if typed. The
+// half-composed text is the input method's to show.
+class InputMethodFilter : public QObject {
+public:
+    explicit InputMethodFilter(TerminalView* view) : QObject(view), view_(view) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != view_)
+            return false;
+        if (event->type() == QEvent::InputMethod) {
+            post_committed(static_cast<QInputMethodEvent*>(event)->commitString());
+            event->accept();
+            return true;
+        }
+        if (event->type() == QEvent::InputMethodQuery) {
+            answer(*static_cast<QInputMethodQueryEvent*>(event));
+            return true;
+        }
+        return false;
+    }
+
+private:
+    void post_committed(const QString& text) const
+    {
+        for (char32_t code : text.toUcs4()) {
+            PhysicalKey key;
+            key.name = KeyName::character;
+            key.ch = key_character(code);
+            const KeyMessage m = key_message(key);
+            ws_post_msg(view_->client(), m.msg, key_mp1(m.event), key_mp2(m.event));
+        }
+    }
+
+    // The input method's window goes where the text would appear: at the
+    // cursor. Text around it or a selection, a terminal does not have.
+    void answer(QInputMethodQueryEvent& query) const
+    {
+        const Qt::InputMethodQueries asked = query.queries();
+        if (asked & Qt::ImEnabled)
+            query.setValue(Qt::ImEnabled, true);
+        if (asked & Qt::ImCursorRectangle)
+            query.setValue(Qt::ImCursorRectangle, view_->cell_rect(vio.cursor_row, vio.cursor_col));
+        if (asked & Qt::ImHints)
+            query.setValue(Qt::ImHints, int(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText));
+        query.accept();
+    }
+
+    TerminalView* view_;
+};
 
 }  // namespace
 
@@ -123,7 +183,7 @@ PhysicalKey physical_key(const QKeyEvent& event)
             key.shift = true;
         return key;
     }
-    std::uint8_t ch = 0;
+    char16_t ch = 0;
     if ((key.ctrl && control_character(event, key.shift, ch)) || typed_character(event, ch)) {
         key.name = KeyName::character;
         key.ch = ch;
@@ -140,6 +200,12 @@ bool post_key(Hwnd window, const QKeyEvent& event)
     if (m.msg == 0)
         return false;
     return ws_post_msg(window, m.msg, key_mp1(m.event), key_mp2(m.event));
+}
+
+void accept_input_methods(TerminalView* view)
+{
+    view->setAttribute(Qt::WA_InputMethodEnabled);
+    view->installEventFilter(new InputMethodFilter(view));
 }
 
 }  // namespace zem

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "shell/qt/frame_window.h"
+#include "shell/qt/key_events.h"
 #include "shell/qt/template_dialog.h"
 #include "shell/qt/terminal_view.h"
 #include "shell/ws_backend.h"
@@ -81,8 +82,12 @@ namespace ws_backend {
 
 void initialize()
 {
-    if (!QApplication::instance())
+    if (!QApplication::instance()) {
+        // Whole device pixels per pixel: on a screen scaled by a fraction the
+        // cells and their glyphs would fall between pixels and blur.
+        QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
         qt_ws.own_app = new QApplication(app_argc, app_argv);
+    }
 }
 
 void terminate()
@@ -97,16 +102,24 @@ void terminate()
     qt_ws = {};
 }
 
-bool wait(int fd, WaitFor what, const std::uint32_t* deadline)
+namespace {
+
+// Painting after every piece of a busy line would hold the line up: while
+// it keeps coming, the screen is shown once a frame.
+constexpr std::uint32_t kFrameMs = 20;
+
+// Handles the platform events already waiting and looks at the descriptor.
+bool look(int fd, WaitFor what)
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return fd >= 0 && descriptor_ready(fd, what, 0);
+}
+
+// Blocks until a platform event has been handled, the descriptor is ready
+// or the deadline (none: no limit) comes.
+bool block(int fd, WaitFor what, const std::uint32_t* deadline)
 {
     const std::uint32_t now = clock_ms();
-    const bool blocking = !deadline || !deadline_passed(now, *deadline);
-    if (!blocking) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        return fd >= 0 && descriptor_ready(fd, what, 0);
-    }
-    // What the engine wrote shows before we sleep, and only what changed.
-    flush_views();
     QTimer timer;
     if (deadline) {
         timer.setTimerType(Qt::PreciseTimer);
@@ -127,9 +140,33 @@ bool wait(int fd, WaitFor what, const std::uint32_t* deadline)
     return descriptor_ready(fd, what, 0);
 }
 
+}  // namespace
+
+bool wait(int fd, WaitFor what, const std::uint32_t* deadline)
+{
+    const std::uint32_t now = clock_ms();
+    if (deadline && deadline_passed(now, *deadline))
+        return look(fd, what);
+    if (now - qt_ws.flushed_at < kFrameMs) {
+        std::uint32_t frame = qt_ws.flushed_at + kFrameMs;
+        if (deadline && std::int32_t(*deadline - frame) < 0)
+            frame = *deadline;
+        // Whatever comes before the frame is due goes first.
+        if (const bool ready = block(fd, what, &frame); ready || !deadline_passed(clock_ms(), frame))
+            return ready;
+    }
+    // What the engine wrote shows before we sleep, and only what changed.
+    flush_views();
+    qt_ws.flushed_at = clock_ms();
+    if (deadline && deadline_passed(qt_ws.flushed_at, *deadline))
+        return look(fd, what);
+    return block(fd, what, deadline);
+}
+
 void create_frame(Hwnd frame, Hwnd client, int resource_id)
 {
     auto* window = new FrameWindow(frame, client, resource_id);
+    accept_input_methods(window->view());
     qt_ws.frames[frame] = window;
     window->show();
 }
@@ -147,6 +184,12 @@ void set_title(Hwnd frame, const std::string& text)
 {
     if (FrameWindow* window = frame_window(frame))
         window->setWindowTitle(QString::fromStdString(text));
+}
+
+void set_status_text(Hwnd frame, const std::string& text)
+{
+    if (FrameWindow* window = frame_window(frame))
+        window->set_status_text(QString::fromStdString(text));
 }
 
 void set_menu_check(Hwnd frame, int item, bool checked)

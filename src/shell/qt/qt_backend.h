@@ -30,6 +30,7 @@ struct QtWsState {
     std::map<Hwnd, QPointer<TemplateDialog>> dialogs;
     std::map<int, OpenBox> boxes;
     int last_box = 0;
+    std::uint32_t flushed_at = 0;  // when the views were last handed to Qt
 };
 
 extern QtWsState qt_ws;

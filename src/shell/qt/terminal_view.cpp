@@ -1,6 +1,7 @@
 #include "shell/qt/terminal_view.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -9,14 +10,23 @@
 #include <algorithm>
 
 #include "emulator/cp437.h"
+#include "emulator/terminal_state.h"
 #include "shell/qt/key_events.h"
 
 namespace zem {
 
 namespace {
 
-constexpr int kFontPixels = 16;
+constexpr int kFontPixels = 16;  // the size the window opens with
+constexpr int kMinFontPixels = 6;
+constexpr int kMaxFontPixels = 256;
 constexpr std::uint16_t kCursorHidden = 0xFFFF;
+// Changed cells this close together are repainted as one rectangle.
+constexpr int kSpanGap = 4;
+// Blinking text shows and hides each half second, while the window is
+// active and someone has used it in the last minute.
+constexpr int kBlinkMs = 500;
+constexpr qint64 kBlinkIdleMs = 60000;
 
 // The sixteen colours of the PC text attribute.
 const QRgb kTextColours[16] = {
@@ -45,32 +55,92 @@ QColor fill_colour(int index)
 
 bool same_cell(const ScreenCell& a, const ScreenCell& b)
 {
-    return a.ch == b.ch && a.attr == b.attr && a.ext == b.ext;
+    return a.ch == b.ch && a.attr == b.attr && a.ext == b.ext && a.look == b.look;
 }
 
-QString glyph(std::uint8_t ch)
+bool blank_char(std::uint8_t ch)
 {
-    return QString::fromUcs4(&cp437_unicode[ch], 1);
+    return ch == ' ' || ch == 0;
+}
+
+QFont cell_font(int pixels, bool bold)
+{
+    QFont font("DejaVu Sans Mono");
+    font.setPixelSize(pixels);
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    font.setKerning(false);
+    font.setBold(bold);
+    return font;
+}
+
+QSize grid_size(int pixels)
+{
+    const QFontMetrics metrics(cell_font(pixels, false));
+    return {kCols * metrics.horizontalAdvance(QLatin1Char('M')), kRows * metrics.height()};
 }
 
 }  // namespace
 
 TerminalView::TerminalView(Hwnd client, QWidget* parent) : QWidget(parent), client_(client), margin_(fill_colour(CLR_BLACK))
 {
-    font_ = QFont("DejaVu Sans Mono");
-    font_.setPixelSize(kFontPixels);
-    font_.setStyleHint(QFont::Monospace);
-    font_.setFixedPitch(true);
-    font_.setKerning(false);
+    set_font_pixels(kFontPixels);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    invalidate_all();
+    blink_timer_.setInterval(kBlinkMs);
+    QObject::connect(&blink_timer_, &QTimer::timeout, this, [this] { blink(); });
+    last_input_.start();
+}
+
+void TerminalView::set_font_pixels(int pixels)
+{
+    font_pixels_ = pixels;
+    font_ = cell_font(pixels, false);
+    bold_font_ = cell_font(pixels, true);
     const QFontMetrics metrics(font_);
     cell_width_ = metrics.horizontalAdvance(QLatin1Char('M'));
     cell_height_ = metrics.height();
     ascent_ = metrics.ascent();
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setFocusPolicy(Qt::StrongFocus);
-    for (int r = 0; r < kRows; ++r)
-        std::copy_n(vio_row(r), kCols, shown_ + r * kCols);
-    cursor_ = vio_cursor();
+    // Each glyph of a run then advances exactly one cell, so a run of text
+    // drawn at once stands on the cells as single glyphs would.
+    for (QFont* font : {&font_, &bold_font_})
+        font->setLetterSpacing(QFont::AbsoluteSpacing,
+                               cell_width_ - QFontMetricsF(*font).horizontalAdvance(QLatin1Char('M')));
+}
+
+// The largest font whose cells fit the window; the rest is margin round them.
+void TerminalView::fit_font()
+{
+    int low = kMinFontPixels;
+    int high = kMaxFontPixels;
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        const QSize grid = grid_size(middle);
+        if (grid.width() <= width() && grid.height() <= height())
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    if (low != font_pixels_)
+        set_font_pixels(low);
+    origin_ = QPoint(std::max(0, (width() - kCols * cell_width_) / 2), std::max(0, (height() - kRows * cell_height_) / 2));
+}
+
+QRect TerminalView::grid_rect() const
+{
+    return {origin_, QSize(kCols * cell_width_, kRows * cell_height_)};
+}
+
+QRect TerminalView::span_rect(int row, int first, int last) const
+{
+    return {origin_.x() + first * cell_width_, origin_.y() + row * cell_height_, (last - first + 1) * cell_width_,
+            cell_height_};
+}
+
+QRect TerminalView::cell_rect(int row, int col) const
+{
+    return span_rect(row, col, col);
 }
 
 TerminalView::ShownCursor TerminalView::vio_cursor() const
@@ -79,19 +149,31 @@ TerminalView::ShownCursor TerminalView::vio_cursor() const
             vio.cursor_type.attr != kCursorHidden && vio_in_screen(vio.cursor_row, vio.cursor_col)};
 }
 
-QRect TerminalView::cell_rect(int row, int col) const
-{
-    return {col * cell_width_, row * cell_height_, cell_width_, cell_height_};
-}
-
+// A character of a double-width row takes both of its cells, the cursor too.
 QRect TerminalView::cursor_rect(const ShownCursor& cursor) const
 {
-    return cursor.shown ? cell_rect(cursor.row, cursor.col) : QRect();
+    if (!cursor.shown)
+        return {};
+    if (shown_size_[cursor.row] & kDoubleWidth)
+        return span_rect(cursor.row, cursor.col & ~1, cursor.col | 1);
+    return cell_rect(cursor.row, cursor.col);
+}
+
+bool TerminalView::inverse_at(int row, int col) const
+{
+    if (!cursor_.shown || row != cursor_.row)
+        return false;
+    return (shown_size_[row] & kDoubleWidth) ? (col >> 1) == (cursor_.col >> 1) : col == cursor_.col;
 }
 
 QSize TerminalView::sizeHint() const
 {
-    return {kCols * cell_width_, kRows * cell_height_};
+    return grid_size(kFontPixels);
+}
+
+QSize TerminalView::minimumSizeHint() const
+{
+    return grid_size(kMinFontPixels);
 }
 
 void TerminalView::flush()
@@ -99,20 +181,15 @@ void TerminalView::flush()
     const std::uint32_t rows = vio.changed_rows;
     vio.changed_rows = 0;
     for (int r = 0; r < kRows; ++r) {
-        if (!(rows & (1u << r)))
-            continue;
-        const ScreenCell* now = vio_row(r);
-        ScreenCell* shown = shown_ + r * kCols;
-        int first = 0;
-        while (first < kCols && same_cell(now[first], shown[first]))
-            ++first;
-        if (first == kCols)
-            continue;
-        int last = kCols - 1;
-        while (same_cell(now[last], shown[last]))
-            --last;
-        std::copy(now + first, now + last + 1, shown + first);
-        update(cell_rect(r, first).united(cell_rect(r, last)));
+        if (term.line_attr[r] != shown_size_[r]) {
+            // The same cells at another size: the whole row again.
+            shown_size_[r] = term.line_attr[r];
+            std::copy_n(vio_row(r), kCols, shown_ + r * kCols);
+            count_blinking(r);
+            update(span_rect(r, 0, kCols - 1));
+        } else if (rows & (1u << r)) {
+            flush_row(r);
+        }
     }
     const ShownCursor cursor = vio_cursor();
     vio.cursor_changed = false;
@@ -121,72 +198,254 @@ void TerminalView::flush()
         cursor_ = cursor;
         update(cursor_rect(cursor_));
     }
+    update_blink_timer();
+}
+
+// Each stretch of changed cells is a rectangle of its own to repaint.
+void TerminalView::flush_row(int row)
+{
+    const ScreenCell* now = vio_row(row);
+    ScreenCell* shown = shown_ + row * kCols;
+    const bool wide = shown_size_[row] & kDoubleWidth;
+    bool changed = false;
+    for (int col = 0; col < kCols;) {
+        if (same_cell(now[col], shown[col])) {
+            ++col;
+            continue;
+        }
+        int last = col;
+        for (int c = col + 1; c < kCols && c - last <= kSpanGap; ++c)
+            if (!same_cell(now[c], shown[c]))
+                last = c;
+        std::copy(now + col, now + last + 1, shown + col);
+        if (wide) {
+            col &= ~1;
+            last |= 1;
+        }
+        update(span_rect(row, col, last));
+        changed = true;
+        col = last + 1;
+    }
+    if (changed)
+        count_blinking(row);
+}
+
+void TerminalView::count_blinking(int row)
+{
+    const ScreenCell* cells = shown_ + row * kCols;
+    blinking_[row] = int(std::count_if(cells, cells + kCols, [](const ScreenCell& c) {
+        return (c.look & kLookBlink) && (!blank_char(c.ch) || (c.ext & kUnderline));
+    }));
 }
 
 void TerminalView::invalidate_all()
 {
-    for (int r = 0; r < kRows; ++r)
+    for (int r = 0; r < kRows; ++r) {
         std::copy_n(vio_row(r), kCols, shown_ + r * kCols);
+        shown_size_[r] = term.line_attr[r];
+        count_blinking(r);
+    }
     vio.changed_rows = 0;
     vio.cursor_changed = false;
     cursor_ = vio_cursor();
     update();
+    update_blink_timer();
 }
 
 void TerminalView::fill(int colour_index)
 {
     margin_ = fill_colour(colour_index);
-    update(QRegion(rect()).subtracted(QRect(QPoint(0, 0), sizeHint())));
-}
-
-void TerminalView::paint_cell(QPainter& painter, int row, int col, bool inverse)
-{
-    const ScreenCell& cell = shown_[row * kCols + col];
-    QColor fg(kTextColours[cell.attr & 0x0F]);
-    QColor bg(kTextColours[cell.attr >> 4]);
-    if (inverse)
-        std::swap(fg, bg);
-    const QRect r = cell_rect(row, col);
-    painter.fillRect(r, bg);
-    if (cell.ch != ' ' && cell.ch != 0) {
-        painter.setPen(fg);
-        painter.drawText(QPoint(r.left(), r.top() + ascent_), glyph(cell.ch));
-    }
-    if (cell.ext & kUnderline)
-        painter.fillRect(r.left(), r.top() + ascent_ + 1, cell_width_, 1, fg);
+    update(QRegion(rect()).subtracted(grid_rect()));
 }
 
 void TerminalView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.setFont(font_);
-    const QRect grid(QPoint(0, 0), sizeHint());
-    const QRegion margin = event->region().subtracted(grid);
-    for (const QRect& r : margin)
+    const QRect grid = grid_rect();
+    for (const QRect& r : event->region().subtracted(grid))
         painter.fillRect(r, margin_);
-    const QRect dirty = event->rect().intersected(grid);
-    if (dirty.isEmpty())
+    for (const QRect& r : event->region()) {
+        const QRect dirty = r.intersected(grid).translated(-origin_);
+        if (dirty.isEmpty())
+            continue;
+        const int bottom = std::min(kRows - 1, dirty.bottom() / cell_height_);
+        const int left = dirty.left() / cell_width_;
+        const int right = std::min(kCols - 1, dirty.right() / cell_width_);
+        for (int row = dirty.top() / cell_height_; row <= bottom; ++row)
+            paint_span(painter, row, left, right);
+    }
+}
+
+// The backgrounds of the cells, a rectangle per colour, then their text.
+void TerminalView::paint_span(QPainter& painter, int row, int first, int last)
+{
+    const ScreenCell* cells = shown_ + row * kCols;
+    const auto background = [&](int col) {
+        return kTextColours[inverse_at(row, col) ? cells[col].attr & 0x0F : cells[col].attr >> 4];
+    };
+    for (int col = first; col <= last;) {
+        const QRgb bg = background(col);
+        int end = col;
+        while (end < last && background(end + 1) == bg)
+            ++end;
+        painter.fillRect(span_rect(row, col, end), QColor(bg));
+        col = end + 1;
+    }
+    paint_text(painter, row, first, last);
+}
+
+// Characters of one look are drawn as one text; the blanks between them go
+// with them unless the text is underlined.
+void TerminalView::paint_text(QPainter& painter, int row, int first, int last)
+{
+    const ScreenCell* cells = shown_ + row * kCols;
+    const int step = (shown_size_[row] & kDoubleWidth) ? 2 : 1;
+    QString run;
+    qsizetype drawn = 0;  // the run up to its last glyph
+    int run_col = 0;
+    TextLook look;
+    const auto draw = [&] {
+        if (drawn > 0)
+            draw_run(painter, row, run_col, run.left(drawn), look);
+        run.clear();
+        drawn = 0;
+    };
+    for (int col = first - first % step; col <= last; col += step) {
+        const ScreenCell& cell = cells[col];
+        const bool hidden = blink_hidden_ && (cell.look & kLookBlink);
+        const bool underline = (cell.ext & kUnderline) && !hidden;
+        if (hidden || (blank_char(cell.ch) && !underline)) {
+            if (look.underline)
+                draw();
+            else if (drawn > 0)
+                run += QLatin1Char(' ');
+            continue;
+        }
+        const bool inverse = inverse_at(row, col);
+        const TextLook now{kTextColours[inverse ? cell.attr >> 4 : cell.attr & 0x0F], (cell.look & kLookBold) != 0,
+                           underline};
+        if (drawn > 0 && (now.fg != look.fg || now.bold != look.bold || now.underline != look.underline))
+            draw();
+        if (drawn == 0) {
+            run.clear();
+            run_col = col;
+            look = now;
+        }
+        run += QChar(char16_t(cp437_unicode[cell.ch]));
+        drawn = run.size();
+    }
+    draw();
+}
+
+// A double-width row draws its text twice as wide, a double-height row
+// twice as tall as well, showing the top or the bottom half of the glyphs.
+void TerminalView::draw_run(QPainter& painter, int row, int col, const QString& text, const TextLook& look)
+{
+    const std::uint8_t size = shown_size_[row];
+    const QRect line = span_rect(row, 0, kCols - 1);
+    const int x = origin_.x() + col * cell_width_;
+    const int width = int(text.size()) * cell_width_;
+    painter.setFont(look.bold ? bold_font_ : font_);
+    painter.setPen(QColor(look.fg));
+    if (!(size & kDoubleWidth)) {
+        painter.drawText(QPoint(x, line.top() + ascent_), text);
+        if (look.underline)
+            painter.fillRect(x, line.top() + ascent_ + 1, width, 1, QColor(look.fg));
         return;
-    const int top = dirty.top() / cell_height_;
-    const int bottom = std::min(kRows - 1, dirty.bottom() / cell_height_);
-    const int left = dirty.left() / cell_width_;
-    const int right = std::min(kCols - 1, dirty.right() / cell_width_);
-    for (int r = top; r <= bottom; ++r)
-        for (int c = left; c <= right; ++c)
-            paint_cell(painter, r, c, cursor_.shown && r == cursor_.row && c == cursor_.col);
+    }
+    painter.save();
+    int top = line.top();
+    qreal height_scale = 1;
+    if (size & kDoubleHeight) {
+        painter.setClipRect(line);
+        height_scale = 2;
+        if (size & kDoubleHeightBottom)
+            top -= cell_height_;
+    }
+    painter.translate(x, top);
+    painter.scale(2, height_scale);
+    painter.drawText(QPoint(0, ascent_), text);
+    if (look.underline)
+        painter.fillRect(0, ascent_ + 1, width, 1, QColor(look.fg));
+    painter.restore();
 }
 
 void TerminalView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    fit_font();
+    update();
     const QSize old = event->oldSize().isValid() ? event->oldSize() : QSize(0, 0);
     ws_send_msg(client_, WM_SIZE, make_param(std::uint16_t(old.width()), std::uint16_t(old.height())),
                 make_param(std::uint16_t(width()), std::uint16_t(height())));
     ws_send_msg(client_, WM_ERASEBACKGROUND);
 }
 
+void TerminalView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange) {
+        if (isActiveWindow())
+            last_input_.restart();
+        update_blink_timer();
+    }
+}
+
+void TerminalView::user_input()
+{
+    last_input_.restart();
+    update_blink_timer();
+}
+
+void TerminalView::update_blink_timer()
+{
+    const bool any = std::any_of(std::begin(blinking_), std::end(blinking_), [](int n) { return n > 0; });
+    if (any && isActiveWindow() && last_input_.elapsed() < kBlinkIdleMs) {
+        if (!blink_timer_.isActive())
+            blink_timer_.start();
+        return;
+    }
+    blink_timer_.stop();
+    // Stopped, blinking text stays in view.
+    if (blink_hidden_) {
+        blink_hidden_ = false;
+        update_blinking();
+    }
+}
+
+void TerminalView::blink()
+{
+    if (last_input_.elapsed() >= kBlinkIdleMs) {
+        update_blink_timer();
+        return;
+    }
+    blink_hidden_ = !blink_hidden_;
+    update_blinking();
+}
+
+void TerminalView::update_blinking()
+{
+    for (int r = 0; r < kRows; ++r) {
+        if (blinking_[r] == 0)
+            continue;
+        const ScreenCell* cells = shown_ + r * kCols;
+        int first = 0;
+        while (!(cells[first].look & kLookBlink))
+            ++first;
+        int last = kCols - 1;
+        while (!(cells[last].look & kLookBlink))
+            --last;
+        if (shown_size_[r] & kDoubleWidth) {
+            first &= ~1;
+            last |= 1;
+        }
+        update(span_rect(r, first, last));
+    }
+}
+
 void TerminalView::keyPressEvent(QKeyEvent* event)
 {
+    user_input();
     post_key(client_, *event);
     event->accept();
 }
@@ -195,6 +454,12 @@ void TerminalView::keyReleaseEvent(QKeyEvent* event)
 {
     post_key(client_, *event);
     event->accept();
+}
+
+void TerminalView::mousePressEvent(QMouseEvent* event)
+{
+    user_input();
+    QWidget::mousePressEvent(event);
 }
 
 bool TerminalView::focusNextPrevChild(bool)

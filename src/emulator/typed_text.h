@@ -1,0 +1,16 @@
+// Characters the user types or pastes, as the bytes the host takes for them:
+// ASCII as it is, everything else in the repertoire the `charset` setting
+// assumes of the host.
+#pragma once
+
+#include <cstdint>
+
+namespace zem {
+
+// The byte for a typed or pasted character; false when the host has none.
+// Beyond ASCII only on an 8-bit line: with `charset` DEC, in VT220 mode, as
+// the DEC Multinational byte (0xA1-0xFE, never a C1 control); with IBM as
+// the code page 437 byte (never a C0 control for a PC symbol).
+bool typed_byte(char32_t ch, std::uint8_t& byte);
+
+}  // namespace zem

@@ -1,0 +1,125 @@
+#include "shell/status_line.h"
+
+#include <cstdio>
+#include <string_view>
+#include <utility>
+
+#include "comm/com_port.h"
+#include "comm/session_log.h"
+#include "config/settings.h"
+
+namespace zem {
+
+StatusLineState status_line;
+
+namespace {
+
+constexpr const char* kSeparator = " \u2502 ";
+constexpr const char* kLampOn = "\u25CF";
+constexpr const char* kLampOff = "\u25CB";
+constexpr const char* kLampUnknown = "\u2013";
+// A long device spec (an exec: command line) is cut to keep the line short.
+constexpr std::size_t kSpecShown = 32;
+constexpr const char* kCut = "\u2026";
+
+struct Lamp {
+    const char* name;
+    std::uint8_t signal;
+};
+
+constexpr Lamp kLamps[] = {{"DCD", kCarrierDetect}, {"DSR", kDataSetReady}, {"CTS", kClearToSend}};
+
+// By parity code: none, odd, even, mark, space.
+constexpr char kParityLetters[] = "NOEMS";
+
+std::string shown_spec(std::string_view spec)
+{
+    if (spec.size() <= kSpecShown)
+        return std::string(spec);
+    std::size_t end = kSpecShown - 1;
+    // Not inside a UTF-8 sequence.
+    while (end > 0 && (static_cast<unsigned char>(spec[end]) & 0xC0) == 0x80)
+        --end;
+    return std::string(spec.substr(0, end)) + kCut;
+}
+
+std::string port_part()
+{
+    if (com.open_port == 0)
+        return "No port open";
+    char name[16];
+    std::snprintf(name, sizeof name, "COM%d ", com.open_port);
+    return name + shown_spec(com.device_specs[com.open_port - 1]);
+}
+
+std::string line_part()
+{
+    const int parity = settings.parity >= 0 && settings.parity <= 4 ? settings.parity : 0;
+    char text[40];
+    std::snprintf(text, sizeof text, "%lu %d%c%d", static_cast<unsigned long>(settings.baud), settings.bits,
+                  kParityLetters[parity], settings.stop == 2 ? 2 : 1);
+    return text;
+}
+
+std::string lamps_part()
+{
+    const StatusLineState& s = status_line;
+    std::string text;
+    for (const Lamp& lamp : kLamps) {
+        if (!text.empty())
+            text += "  ";
+        text += lamp.name;
+        text += ' ';
+        if (com.open_port != 0 && !s.signals_known)
+            text += kLampUnknown;
+        else
+            text += com.open_port != 0 && (s.signals & lamp.signal) ? kLampOn : kLampOff;
+    }
+    return text;
+}
+
+std::string online_part(std::uint32_t now)
+{
+    if (!status_line.online)
+        return "Offline";
+    const std::uint32_t seconds = (now - status_line.online_since) / 1000;
+    char text[40];
+    std::snprintf(text, sizeof text, "Online %lu:%02lu:%02lu", static_cast<unsigned long>(seconds / 3600),
+                  static_cast<unsigned long>(seconds / 60 % 60), static_cast<unsigned long>(seconds % 60));
+    return text;
+}
+
+}  // namespace
+
+std::string status_line_text(std::uint32_t now)
+{
+    std::string text = port_part() + kSeparator + line_part() + kSeparator + lamps_part() + kSeparator +
+                       online_part(now) + kSeparator + (session_log.log_on ? "Log on" : "Log off");
+    if (com.break_refused && !deadline_passed(now, com.break_refused_at + kNoticeMs))
+        text += std::string(kSeparator) + "Break not supported on this line";
+    return text;
+}
+
+void refresh_status_line(Hwnd window)
+{
+    StatusLineState& s = status_line;
+    const std::uint32_t now = clock_ms();
+    if (!s.queried || s.queried_port != com.open_port || deadline_passed(now, s.queried_at + kModemQueryMs)) {
+        s.signals_known = com_modem_signals(s.signals);
+        s.queried = true;
+        s.queried_at = now;
+        s.queried_port = com.open_port;
+    }
+    // A line without modem lines to read counts as connected while open.
+    const bool online = com.open_port != 0 && (!s.signals_known || (s.signals & kCarrierDetect));
+    if (online && !s.online)
+        s.online_since = now;
+    s.online = online;
+    std::string text = settings.statusline ? status_line_text(now) : std::string();
+    if (text != s.shown) {
+        s.shown = std::move(text);
+        ws_set_status_text(ws_frame_of(window), s.shown.c_str());
+    }
+}
+
+}  // namespace zem
