@@ -15,6 +15,25 @@ constexpr int kGroupMax = 3;  // 8th-bit prefix, control prefix, byte
 
 bool is_control(std::uint8_t low) { return low < 0x20 || low == 0x7F; }
 
+// Control characters sent bare: the ones an 8-bit raw line passes untouched
+// and no packet reader or line takes for its own. The mark, CR, LF, NUL,
+// XON and XOFF, the interrupt and suspend characters and their 8-bit forms
+// stay prefixed. Every prefix saved is a byte less on the line.
+constexpr std::uint8_t kBareControls[] = {
+    2,   5,   6,   7,   8,   9,   11,  12,  18,  20,  22,  23,  27,  31,  127, 128, 130,
+    133, 134, 135, 136, 137, 139, 140, 142, 143, 146, 148, 150, 151, 152, 153, 155, 159,
+};
+
+constexpr std::array<bool, 256> bare_table()
+{
+    std::array<bool, 256> bare{};
+    for (std::uint8_t b : kBareControls)
+        bare[b] = true;
+    return bare;
+}
+
+constexpr std::array<bool, 256> kBare = bare_table();
+
 // One byte with the prefixes it needs.
 int encode_byte(std::uint8_t b, std::uint8_t* out)
 {
@@ -24,7 +43,7 @@ int encode_byte(std::uint8_t b, std::uint8_t* out)
         b &= 0x7F;
     }
     const std::uint8_t low = b & 0x7F;
-    if (is_control(low)) {
+    if (is_control(low) && !kBare[b]) {
         out[n++] = kermit.ctl_prefix;
         b ^= 0x40;
     } else if (low == kermit.ctl_prefix || (kermit.ebq_on && low == kermit.ebq_prefix) ||

@@ -142,6 +142,7 @@ void settle_params()
     if (send_max > kLongPacketMax)
         send_max = kLongPacketMax;
     kermit.send_max = send_max < kMinPacket ? 80 : send_max;
+    kermit.window_size = own.windows && peer.windows ? std::clamp(std::min(own.window, peer.window), 1, kMaxWindow) : 1;
 }
 
 // The bytes of one incoming packet as they arrive.
@@ -471,11 +472,17 @@ int kermit_init_params(std::uint8_t* buffer)
         own.chkt = peer.chkt;
         own.rept = valid_rept(peer.rept) ? peer.rept : kermit.rpt_prefix;
         own.long_packets = peer.chkt > 1;
+        // As a receiver we take the window the peer offers: it sends ahead,
+        // and we keep what comes early until the packet awaited is in.
+        own.windows = peer.windows && peer.window > 1;
+        own.window = own.windows ? std::min(peer.window, kMaxWindow) : 0;
     } else {
         own.qbin = want_8th_bit ? kermit.ebq_prefix : 'Y';
         own.chkt = kermit.check_requested;
         own.rept = kermit.rpt_prefix;
         own.long_packets = true;
+        own.windows = true;
+        own.window = kMaxWindow;
     }
     own.maxlx = kermit.receive_max_long;
 
@@ -489,8 +496,9 @@ int kermit_init_params(std::uint8_t* buffer)
     buffer[at++] = own.qbin;
     buffer[at++] = std::uint8_t('0' + own.chkt);
     buffer[at++] = own.rept;
-    buffer[at++] = tochar(own.long_packets ? 2 : 0);  // CAPAS: long packets, nothing else
-    buffer[at++] = tochar(0);  // WINDO: one packet at a time
+    // CAPAS: long packets, sliding windows, nothing else.
+    buffer[at++] = tochar((own.long_packets ? 2 : 0) | (own.windows ? 4 : 0));
+    buffer[at++] = tochar(own.window);
     buffer[at++] = tochar(own.maxlx / 95);
     buffer[at++] = tochar(own.maxlx % 95);
     buffer[at] = 0;
@@ -525,9 +533,12 @@ void kermit_accept_params(const std::uint8_t* data, int length)
         p.rept = data[8];
     if (length > 9) {
         p.long_packets = (field(9) & 2) != 0;
+        p.windows = (field(9) & 4) != 0;
         int last = 9;
         while (last + 1 < length && field(last) > 0 && (field(last) & 1))
             ++last;
+        if (last + 1 < length && field(last + 1) > 0)
+            p.window = field(last + 1);
         if (last + 3 < length && field(last + 2) >= 0 && field(last + 3) >= 0 && field(last + 3) < 95)
             p.maxlx = field(last + 2) * 95 + field(last + 3);
     }

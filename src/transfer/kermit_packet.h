@@ -23,6 +23,8 @@ constexpr int kNormalPacketMax = 94;
 // LEN through CHECK of the longest packet that is read at all.
 constexpr int kPacketBufferSize = kLongPacketMax + 16;
 constexpr int kSeqModulus = 64;
+// The most packets a window may hold.
+constexpr int kMaxWindow = 31;
 constexpr int kMaxRetries = 10;  // attempts beyond the first at one packet
 // Damaged copies of one packet a receiver refuses before it gives up: the
 // sender decides how often it tries a packet and says so when it stops, so
@@ -66,6 +68,8 @@ struct KermitParams {
     int chkt = 1;
     std::uint8_t rept = ' ';
     bool long_packets = false;
+    bool windows = false;  // sliding windows offered
+    int window = 0;        // WINDO: packets in flight; 0 or 1: one at a time
     int maxlx = 0;  // 0: not given
 };
 
@@ -101,6 +105,9 @@ struct KermitSession {
     // Off until both sides have named the same prefix.
     bool rpt_on = false;
     bool long_packets_on = false;
+    // Packets the peer may send ahead of our acknowledgements, once both
+    // sides offered sliding windows; 1 without.
+    int window_size = 1;
     bool binary_mode = false;
     std::FILE* data_file = nullptr;
     std::int64_t file_bytes = 0;

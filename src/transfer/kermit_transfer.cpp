@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -19,6 +20,10 @@ constexpr std::uint32_t kFinishPauseMs = 2000;
 constexpr int kAnswerBeforeErrorSecs = 2;
 // How long a sender waits for an answer before it sends its packet again.
 constexpr std::uint32_t kResendAfterMs = 1000;
+// Sending with a window: the data of the first packets, and the clean
+// answers in a row before the packets grow once there was trouble.
+constexpr int kWindowFirstData = 64;
+constexpr int kCleanBeforeLonger = 2;
 
 KermitPacket& incoming = kermit_op.incoming;
 
@@ -144,6 +149,25 @@ void close_list()
     }
 }
 
+// A peer sending with a window may still be writing the packets ahead when
+// our error packet goes: they are read and passed over until it stops, so that
+// it is not left blocked on a full line with the error packet unread.
+void pass_over_window()
+{
+    if (!kermit_op.receiving || kermit.window_size <= 1)
+        return;
+    const bool abort = transfer.transfer_abort;
+    transfer.transfer_abort = false;
+    const std::uint32_t deadline = clock_ms() + std::uint32_t(kermit.timeout_secs) * 1000u;
+    kermit.wait_ms = kResendAfterMs;
+    do
+        receive();
+    while (incoming.type != kNoPacket && incoming.type != kLineLost && incoming.type != kAbortPacket &&
+           !deadline_passed(clock_ms(), deadline));
+    kermit.wait_ms = 0;
+    transfer.transfer_abort = abort;
+}
+
 // The end of every operation that ran into an error.
 int failed()
 {
@@ -204,10 +228,12 @@ int completed()
 
 // --- sending ---------------------------------------------------------------
 
+// One at a time, a refusal of the packet after says the peer has this one;
+// a peer that takes a window refuses packets ahead that it has not had yet.
 bool acknowledged()
 {
     return (incoming.type == 'Y' && incoming.seq == kermit.seq) ||
-           (incoming.type == 'N' && incoming.seq == next_seq(kermit.seq));
+           (kermit.window_size == 1 && incoming.type == 'N' && incoming.seq == next_seq(kermit.seq));
 }
 
 bool worth_resending()
@@ -230,6 +256,9 @@ char send_init()
     if (incoming.type == 'Y' && incoming.seq == kermit.seq) {
         kermit_accept_params(incoming.data, incoming.length);
         kermit.check_used = kermit.check_requested;
+        // Packets sent a window ahead start short (see send_window).
+        if (kermit.window_size > 1)
+            kermit.data_limit = std::min(kWindowFirstData, kermit_data_capacity());
         advance();
         return 'F';
     }
@@ -251,12 +280,12 @@ char next_data()
     return 'D';
 }
 
-void show_send_progress()
+void show_send_progress(std::int64_t bytes)
 {
-    show(kFieldBytes, std::to_string(kermit.file_bytes));
+    show(kFieldBytes, std::to_string(bytes));
     if (kermit_op.file_size <= 0)
         return;
-    const int percent = transfer_percent(kermit.file_bytes, kermit_op.file_size);
+    const int percent = transfer_percent(bytes, kermit_op.file_size);
     if (percent != kermit_op.last_percent) {
         ws_set_dlg_item_short(kermit_op.dialog, kFieldPercent, percent, false);
         kermit_op.last_percent = percent;
@@ -299,6 +328,8 @@ bool open_send_file()
     return true;
 }
 
+char start_data();
+
 char send_file_header()
 {
     if (!kermit.data_file && !open_send_file())
@@ -307,7 +338,7 @@ char send_file_header()
     const std::string name = slash == std::string::npos ? kermit_op.path : kermit_op.path.substr(slash + 1);
     std::uint8_t data[kPacketBufferSize];
     const int length = kermit_encode_text(name, data, kermit_data_capacity());
-    return send_state('F', length, data, next_data);
+    return send_state('F', length, data, start_data);
 }
 
 // After a clean run the packets grow back a quarter at a time.
@@ -369,10 +400,170 @@ char send_file_data()
     if (acknowledged()) {
         advance();
         lengthen_data();
-        show_send_progress();
+        show_send_progress(kermit.file_bytes);
         return next_data();
     }
     return worth_resending() ? resend_data() : unexpected();
+}
+
+// --- sending with a window ----------------------------------------------------
+//
+// A peer that takes a window has packets sent ahead of its answers. A packet
+// that goes again goes unchanged: the peer may hold the first copy, and data
+// sent again in a different cut would be taken twice. So the length adapts
+// for new packets only: they start short and grow a quarter after each
+// clean answer, and trouble halves the next ones. Until the first trouble
+// they go out a window ahead; after it, a window ahead only at full length,
+// on a line that carries them again, and shorter ones one at a time, growing
+// after two clean answers in a row, so that none is sent longer than the
+// line has just shown it takes.
+
+KermitOperation::WindowSlot& window_slot(int offset)
+{
+    return kermit_op.window[(kermit.seq + offset) % kSeqModulus];
+}
+
+// How far a sequence number is past the oldest packet out.
+int window_offset(int seq)
+{
+    return (seq - kermit.seq + kSeqModulus) % kSeqModulus;
+}
+
+char start_window()
+{
+    kermit_op.window_out = 0;
+    kermit_op.window_file_end = false;
+    return 'W';
+}
+
+// After the file header: data one packet at a time, or a window ahead.
+char start_data()
+{
+    return kermit.window_size > 1 ? start_window() : next_data();
+}
+
+// Sends the packet out at the offset again; false once its tries are used up.
+bool window_resend(int offset)
+{
+    KermitOperation::WindowSlot& slot = window_slot(offset);
+    if (slot.tries > kMaxRetries)
+        return false;
+    ++slot.tries;
+    kermit_send_packet('D', (kermit.seq + offset) % kSeqModulus, slot.length, slot.data);
+    return true;
+}
+
+// Encodes and sends the next packet of the file; false on a read error
+// (reported).
+bool window_send_next()
+{
+    KermitOperation::WindowSlot& slot = window_slot(kermit_op.window_out);
+    const int length = kermit_fill_data(slot.data);
+    if (length == kFillError) {
+        kermit_report_error("File I/O Error");
+        return false;
+    }
+    if (length == kFillEnd) {
+        kermit_op.window_file_end = true;
+        return true;
+    }
+    slot.held = true;
+    slot.tries = 1;
+    slot.length = length;
+    slot.bytes = kermit.file_bytes;
+    kermit_send_packet('D', (kermit.seq + kermit_op.window_out) % kSeqModulus, length, slot.data);
+    ++kermit_op.window_out;
+    return true;
+}
+
+// The oldest packets, once answered, leave the window.
+void window_slide()
+{
+    std::int64_t bytes = -1;
+    while (kermit_op.window_out > 0 && !window_slot(0).held) {
+        bytes = window_slot(0).bytes;
+        advance();
+        --kermit_op.window_out;
+    }
+    if (bytes >= 0)
+        show_send_progress(bytes);
+}
+
+// The oldest packet still unanswered: the one a silence or a damaged answer
+// is taken to be about.
+int window_oldest_unanswered()
+{
+    int offset = 0;
+    while (offset < kermit_op.window_out && !window_slot(offset).held)
+        ++offset;
+    return offset;
+}
+
+// A packet went again: the next new ones are half as long as it was.
+void window_trouble(int offset)
+{
+    kermit.data_limit = std::max(kShortestData, window_slot(offset).length / 2);
+    kermit_op.clean_answers = 0;
+    kermit_op.window_trouble = true;
+}
+
+void window_clean_answer()
+{
+    if (++kermit_op.clean_answers < (kermit_op.window_trouble ? kCleanBeforeLonger : 1))
+        return;
+    kermit_op.clean_answers = 0;
+    lengthen_data();
+}
+
+// Packets that may be out at once.
+int window_limit()
+{
+    return kermit.data_limit == 0 || !kermit_op.window_trouble ? kermit.window_size : 1;
+}
+
+// Data packets go out until the window is full (or one, while they are
+// short after trouble), and each answer frees its own. A refusal sends the packet refused again, a damaged answer or a
+// silence the oldest one unanswered. Refusals of packets not yet sent (the
+// peer names what it expects next) are passed over.
+char send_window()
+{
+    while (!kermit_op.window_file_end && kermit_op.window_out < window_limit()) {
+        if (!window_send_next())
+            return 'A';
+        if (transfer.transfer_abort)
+            return 'W';
+    }
+    if (kermit_op.window_out == 0)
+        return 'Z';
+    kermit.wait_ms = kResendAfterMs;
+    receive();
+    kermit.wait_ms = 0;
+    const int offset = window_offset(incoming.seq);
+    const bool in_window = offset < kermit_op.window_out;
+    int resend = -1;
+    switch (incoming.type) {
+    case 'Y':
+        if (in_window && window_slot(offset).held) {
+            window_slot(offset).held = false;
+            if (window_slot(offset).tries == 1)
+                window_clean_answer();
+        }
+        break;
+    case 'N':
+        if (in_window && window_slot(offset).held)
+            resend = offset;
+        break;
+    case kNoPacket:
+    case kDamagedPacket: resend = window_oldest_unanswered(); break;
+    default: return unexpected();
+    }
+    if (resend >= 0) {
+        window_trouble(resend);
+        if (!window_resend(resend))
+            return 'A';
+    }
+    window_slide();
+    return 'W';
 }
 
 char send_end_of_file()
@@ -419,6 +610,7 @@ int send_files(const char* list_name)
         case 'S': state = send_init(); break;
         case 'F': state = send_file_header(); break;
         case 'D': state = send_file_data(); break;
+        case 'W': state = send_window(); break;
         case 'Z': state = send_end_of_file(); break;
         case 'B': state = send_break(); break;
         case 'C': return completed();
@@ -550,12 +742,77 @@ char end_received_file()
     return 'F';
 }
 
+// Writes one data packet's data; false when that failed (reported).
+bool store_data(const std::uint8_t* data, int length)
+{
+    const int stored = kermit_store_data(data, length);
+    if (stored <= 0) {
+        kermit_report_error("File I/O Error");
+        return false;
+    }
+    return true;
+}
+
+// How far the sequence number is ahead of the packet awaited.
+int ahead_of_awaited(int seq)
+{
+    return (seq - kermit.seq + kSeqModulus) % kSeqModulus;
+}
+
+// A data packet while the sender may send a window ahead of our answers.
+// Each packet is acknowledged as it comes; one that comes ahead of the
+// packet awaited is kept until that one is in, which is refused once so
+// that the sender sends it again at once. The early packets are good ones
+// and no attempts at the awaited packet.
+char receive_data_in_window()
+{
+    const int ahead = ahead_of_awaited(incoming.seq);
+    if (ahead == 0) {
+        if (!store_data(incoming.data, incoming.length))
+            return 'A';
+        send_empty('Y', kermit.seq);
+        kermit.old_tries = kermit.tries;
+        advance();
+        for (auto* early = &kermit_op.window[kermit.seq]; early->held; early = &kermit_op.window[kermit.seq]) {
+            early->held = false;
+            if (!store_data(early->data, early->length))
+                return 'A';
+            advance();
+        }
+        show(kFieldBytes, std::to_string(kermit.file_bytes));
+        return 'D';
+    }
+    --kermit.tries;
+    if (ahead < kermit.window_size) {
+        KermitOperation::WindowSlot& early = kermit_op.window[incoming.seq];
+        if (!early.held) {
+            early.held = true;
+            early.length = incoming.length;
+            std::memcpy(early.data, incoming.data, std::size_t(incoming.length));
+        }
+        send_empty('Y', incoming.seq);
+        if (kermit_op.refused_seq != kermit.seq) {
+            send_empty('N', kermit.seq);
+            kermit_op.refused_seq = kermit.seq;
+        }
+        return 'D';
+    }
+    // One acknowledged before, whose answer was lost.
+    if (ahead >= kSeqModulus - kermit.window_size) {
+        send_empty('Y', incoming.seq);
+        return 'D';
+    }
+    return 'A';
+}
+
 char receive_file_data()
 {
     if (!receive_attempt())
         return 'A';
     const bool current = incoming.seq == kermit.seq;
     const bool previous = incoming.seq == previous_seq(kermit.seq);
+    if (kermit.window_size > 1 && incoming.type == 'D')
+        return receive_data_in_window();
     switch (incoming.type) {
     case 'D':
         if (current) {
@@ -583,7 +840,15 @@ char receive_file_data()
         send_empty('Y', incoming.seq);
         return 'D';
     case 'Z':
-        return current ? end_received_file() : 'A';
+        if (current)
+            return end_received_file();
+        // Sent ahead while data packets before it are still missing.
+        if (kermit.window_size > 1 && ahead_of_awaited(incoming.seq) < kermit.window_size) {
+            --kermit.tries;
+            send_empty('N', kermit.seq);
+            return 'D';
+        }
+        return 'A';
     case kNoPacket:
     case kDamagedPacket:
         send_empty('N', kermit.seq);
@@ -594,6 +859,7 @@ char receive_file_data()
 
 int receive_files(const std::string* spec)
 {
+    kermit_op.receiving = true;
     if (spec) {
         kermit_drain_input();
         send_request(*spec);
@@ -622,6 +888,7 @@ void kermit_report_error(const char* text)
     const int length = kermit_encode_text(text, data, kermit_data_capacity());
     kermit_send_packet('E', kermit.seq, length, data);
     kermit_op.reported = true;
+    pass_over_window();
 }
 
 int kermit_finish()
