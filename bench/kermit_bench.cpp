@@ -82,12 +82,17 @@ void report(benchmark::State& state, const Cpu& start, Side side, double referen
 using Clock = std::chrono::steady_clock;
 
 // Runs one operation of ours against the host command and lets the host end;
-// the time is the operation's.
+// the time is the operation's, the host's start left out.
 int run_zem(benchmark::State& state, const std::string& host, int op, const char* directory, const char* file)
 {
     com.device_specs[0] = "exec:" + host;
     if (com_open(kNoWindow) != 1)
         return 0;
+    // The host program starts with the first use of the line and is given a
+    // moment to be ready, as C-Kermit's own statistics leave its start out.
+    QueueCount waiting;
+    com.port_handle->rx_queue(waiting);
+    sleep_quarters(1);
     const auto start = Clock::now();
     const int result = kermit_transfer(kNoWindow, op, directory, file);
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());

@@ -15,6 +15,25 @@ constexpr int kGroupMax = 3;  // 8th-bit prefix, control prefix, byte
 
 bool is_control(std::uint8_t low) { return low < 0x20 || low == 0x7F; }
 
+// Control characters sent bare: the ones an 8-bit raw line passes untouched
+// and no packet reader or line takes for its own. The mark, CR, LF, NUL,
+// XON and XOFF, the interrupt and suspend characters and their 8-bit forms
+// stay prefixed. Every prefix saved is a byte less on the line.
+constexpr std::uint8_t kBareControls[] = {
+    2,   5,   6,   7,   8,   9,   11,  12,  18,  20,  22,  23,  27,  31,  127, 128, 130,
+    133, 134, 135, 136, 137, 139, 140, 142, 143, 146, 148, 150, 151, 152, 153, 155, 159,
+};
+
+constexpr std::array<bool, 256> bare_table()
+{
+    std::array<bool, 256> bare{};
+    for (std::uint8_t b : kBareControls)
+        bare[b] = true;
+    return bare;
+}
+
+constexpr std::array<bool, 256> kBare = bare_table();
+
 // One byte with the prefixes it needs.
 int encode_byte(std::uint8_t b, std::uint8_t* out)
 {
@@ -24,7 +43,7 @@ int encode_byte(std::uint8_t b, std::uint8_t* out)
         b &= 0x7F;
     }
     const std::uint8_t low = b & 0x7F;
-    if (is_control(low)) {
+    if (is_control(low) && !kBare[b]) {
         out[n++] = kermit.ctl_prefix;
         b ^= 0x40;
     } else if (low == kermit.ctl_prefix || (kermit.ebq_on && low == kermit.ebq_prefix) ||
@@ -58,14 +77,19 @@ void put(const ByteCode& code, std::uint8_t* buffer, int& length)
         buffer[length++] = code.bytes[i];
 }
 
-// Keeps at least a longest run read ahead, unless the file has ended.
+// Keeps at least a longest run read ahead, unless the file has ended or the
+// buffer is full of the packet being filled. What that packet took is kept,
+// so that it can be encoded again.
 void refill()
 {
     if (kermit.file_end - kermit.file_at > kMaxRun || kermit.file_eof || kermit.file_error)
         return;
-    const int kept = kermit.file_end - kermit.file_at;
-    std::memmove(kermit.file_buffer, kermit.file_buffer + kermit.file_at, std::size_t(kept));
-    kermit.file_at = 0;
+    if (kermit.file_mark == 0 && kermit.file_end == kFileBufferSize)
+        return;
+    const int kept = kermit.file_end - kermit.file_mark;
+    std::memmove(kermit.file_buffer, kermit.file_buffer + kermit.file_mark, std::size_t(kept));
+    kermit.file_at -= kermit.file_mark;
+    kermit.file_mark = 0;
     kermit.file_end = kept;
     const std::size_t want = std::size_t(kFileBufferSize - kept);
     const std::size_t got = std::fread(kermit.file_buffer + kept, 1, want, kermit.data_file);
@@ -159,7 +183,7 @@ bool kermit_open_send_file(const char* path)
         return false;
     // The encoder reads in large blocks of its own.
     std::setvbuf(kermit.data_file, nullptr, _IONBF, 0);
-    kermit.file_at = kermit.file_end = 0;
+    kermit.file_at = kermit.file_end = kermit.file_mark = 0;
     kermit.file_eof = kermit.file_error = false;
     return true;
 }
@@ -177,7 +201,11 @@ int kermit_fill_data(std::uint8_t* buffer)
 {
     if (!kermit.data_file)
         return kFillEnd;
-    const int capacity = kermit_data_capacity();
+    kermit.file_mark = kermit.file_at;
+    kermit.mark_bytes = kermit.file_bytes;
+    int capacity = kermit_data_capacity();
+    if (kermit.data_limit > 0)
+        capacity = std::min(capacity, kermit.data_limit);
     const CodeTable codes = code_table();
     const bool text = !kermit.binary_mode;
     const int max_run = kermit.rpt_on ? kMaxRun : 1;
@@ -200,7 +228,7 @@ int kermit_fill_data(std::uint8_t* buffer)
         const std::uint8_t b = *from;
         const ByteCode& code = codes[b];
         // Most bytes stand alone and fit: their code goes in whole.
-        if (!(text && (b == kCr || b == kLf)) && !(max_run > 1 && from[1] == b) &&
+        if (!(text && (b == kCr || b == kLf)) && !(max_run > 1 && at + 1 < end && from[1] == b) &&
             length + kGroupMax <= capacity) {
             std::memcpy(buffer + length, &code, sizeof code);
             length += code.length;
@@ -249,6 +277,12 @@ int kermit_fill_data(std::uint8_t* buffer)
     if (length > 0)
         return length;
     return kermit.file_error ? kFillError : kFillEnd;
+}
+
+void kermit_rewind_data()
+{
+    kermit.file_at = kermit.file_mark;
+    kermit.file_bytes = kermit.mark_bytes;
 }
 
 int kermit_store_data(const std::uint8_t* data, int length)

@@ -19,6 +19,12 @@ constexpr int kLongHeader = 6;    // LEN, SEQ, TYPE, LENX1, LENX2, HCHECK
 constexpr int kNormalHeader = 3;  // LEN, SEQ, TYPE
 constexpr int kLongDefault = 500; // the protocol's long packet size when none is named
 constexpr int kMinPacket = 10;
+// How long the line may stay quiet after a terminator that came before the
+// end of the packet its length promised, before the packet is taken as cut.
+constexpr std::uint32_t kQuietAfterEndMs = 200;
+// The most bytes in which a damaged copy may differ from the packet put
+// together from three.
+constexpr int kMaxCopyDamage = 8;
 
 // The CRC of each byte value, four bits at a time as the protocol gives it,
 // then of each value followed by one to seven zero bytes: eight bytes are
@@ -136,10 +142,11 @@ void settle_params()
     if (send_max > kLongPacketMax)
         send_max = kLongPacketMax;
     kermit.send_max = send_max < kMinPacket ? 80 : send_max;
+    kermit.window_size = own.windows && peer.windows ? std::clamp(std::min(own.window, peer.window), 1, kMaxWindow) : 1;
 }
 
 // The bytes of one incoming packet as they arrive.
-enum class Got { bytes, mark, failure };
+enum class Got { bytes, mark, cut, failure };
 
 struct PacketReader {
     std::uint32_t deadline = 0;
@@ -181,7 +188,20 @@ struct PacketReader {
                 kermit.input_at += n;
                 continue;
             }
-            const int c = kermit_read_byte(deadline);
+            // A packet that lost bytes on the way has its terminator too
+            // soon, and the peer then waits for our answer: once the line is
+            // quiet after a terminator, the rest is not waited for.
+            std::uint32_t until = deadline;
+            bool after_end = false;
+            if (at > 0 && packet[at - 1] == kermit.own.eol) {
+                const std::uint32_t quiet = clock_ms() + kQuietAfterEndMs;
+                after_end = !deadline_passed(quiet, deadline);
+                if (after_end)
+                    until = quiet;
+            }
+            const int c = kermit_read_byte(until);
+            if (c == kReadTimedOut && after_end)
+                return Got::cut;
             if (c < 0) {
                 code = c;
                 return Got::failure;
@@ -212,7 +232,7 @@ int deliver(const std::uint8_t* packet, int header, int body, int& length, int& 
     };
     if (!fits(check)) {
         if (check == 1 || (type != 'S' && type != 'E') || !fits(1))
-            return kNoPacket;
+            return kDamagedPacket;
         check = 1;
     }
     length = body - check_length(check);
@@ -220,6 +240,55 @@ int deliver(const std::uint8_t* packet, int header, int body, int& length, int& 
     std::memcpy(data, packet + header, std::size_t(length));
     data[length] = 0;
     return type;
+}
+
+// A peer sends a packet that was refused again as it was, so the damage to
+// each copy falls elsewhere: with two damaged copies of the same length
+// kept, a third is put together with them byte by byte, each byte as two of
+// the three have it, and the result is taken when its CRC holds. A peer that
+// never shortens a packet it sends again then still gets it through on a
+// line that damages most copies. Only the CRC vouches for such a packet; the
+// smaller checks let too much through.
+int combine(const std::uint8_t* packet, int header, int body, int& length, int& seq, std::uint8_t* data)
+{
+    const int n = header + body;
+    if (kermit.check_used != 3)
+        return kDamagedPacket;
+    auto& kept = kermit.copies;
+    if (kermit.copies_kept == 2 && kept[0].length == n && kept[1].length == n) {
+        std::uint8_t voted[kPacketBufferSize];
+        const std::uint8_t* a = kept[0].bytes;
+        const std::uint8_t* b = kept[1].bytes;
+        const std::uint8_t* c = packet;
+        // Copies of one packet differ in a few bytes; copies of different
+        // packets, or a byte no two copies agree on, are not put together.
+        int differ[3] = {0, 0, 0};
+        bool agreed = true;
+        for (int i = 0; i < n && agreed; ++i) {
+            agreed = a[i] == b[i] || a[i] == c[i] || b[i] == c[i];
+            const std::uint8_t v = a[i] == b[i] || a[i] == c[i] ? a[i] : b[i];
+            voted[i] = v;
+            differ[0] += a[i] != v;
+            differ[1] += b[i] != v;
+            differ[2] += c[i] != v;
+        }
+        if (agreed && std::max({differ[0], differ[1], differ[2]}) <= kMaxCopyDamage) {
+            const int type = deliver(voted, header, body, length, seq, data);
+            if (type != kDamagedPacket) {
+                kermit.copies_kept = 0;
+                return type;
+            }
+        }
+    }
+    // The newest two copies are kept.
+    if (kermit.copies_kept == 2) {
+        kept[0] = kept[1];
+        kermit.copies_kept = 1;
+    }
+    KermitSession::Copy& copy = kept[kermit.copies_kept++];
+    copy.length = n;
+    std::memcpy(copy.bytes, packet, std::size_t(n));
+    return kDamagedPacket;
 }
 
 }  // namespace
@@ -334,7 +403,8 @@ void kermit_drain_input()
 int kermit_receive_packet(int& length, int& seq, std::uint8_t* data)
 {
     PacketReader r;
-    r.deadline = clock_ms() + std::uint32_t(kermit.timeout_secs) * 1000u + kermit.send_ms;
+    const std::uint32_t wait = kermit.wait_ms > 0 ? kermit.wait_ms : std::uint32_t(kermit.timeout_secs) * 1000u;
+    r.deadline = clock_ms() + wait + kermit.send_ms;
     r.mask = data_mask();
     kermit.send_ms = 0;
     if (!r.skip_to_mark())
@@ -348,34 +418,39 @@ int kermit_receive_packet(int& length, int& seq, std::uint8_t* data)
         if (Got got = r.take(kNormalHeader); got != Got::bytes) {
             if (got == Got::mark)
                 continue;
-            return r.failure();
+            return got == Got::cut ? kDamagedPacket : r.failure();
         }
         const std::uint8_t* p = r.packet;
         const int len = unchar(p[0]);
         if (len < 0 || len > kNormalPacketMax + 1 || unchar(p[1]) < 0 || unchar(p[1]) >= kSeqModulus)
-            return kNoPacket;
+            return kDamagedPacket;
         int header = kNormalHeader;
         int body = len - 2;
         if (len == 0) {
             if (Got got = r.take(kLongHeader); got != Got::bytes) {
                 if (got == Got::mark)
                     continue;
-                return r.failure();
+                return got == Got::cut ? kDamagedPacket : r.failure();
             }
             if (kermit_check1(p, 5) != unchar(p[5]) || unchar(p[3]) < 0 || unchar(p[4]) < 0 || unchar(p[4]) >= 95)
-                return kNoPacket;
+                return kDamagedPacket;
             header = kLongHeader;
             body = unchar(p[3]) * 95 + unchar(p[4]);
         }
         if (body < 1 || body > kPacketBufferSize - header)
-            return kNoPacket;
+            return kDamagedPacket;
         r.deadline += transmit_ms(body);
         if (Got got = r.take(header + body); got != Got::bytes) {
             if (got == Got::mark)
                 continue;
-            return r.failure();
+            return got == Got::cut ? kDamagedPacket : r.failure();
         }
-        return deliver(r.packet, header, body, length, seq, data);
+        const int type = deliver(r.packet, header, body, length, seq, data);
+        if (type != kDamagedPacket) {
+            kermit.copies_kept = 0;
+            return type;
+        }
+        return combine(r.packet, header, body, length, seq, data);
     }
 }
 
@@ -397,11 +472,17 @@ int kermit_init_params(std::uint8_t* buffer)
         own.chkt = peer.chkt;
         own.rept = valid_rept(peer.rept) ? peer.rept : kermit.rpt_prefix;
         own.long_packets = peer.chkt > 1;
+        // As a receiver we take the window the peer offers: it sends ahead,
+        // and we keep what comes early until the packet awaited is in.
+        own.windows = peer.windows && peer.window > 1;
+        own.window = own.windows ? std::min(peer.window, kMaxWindow) : 0;
     } else {
         own.qbin = want_8th_bit ? kermit.ebq_prefix : 'Y';
         own.chkt = kermit.check_requested;
         own.rept = kermit.rpt_prefix;
         own.long_packets = true;
+        own.windows = true;
+        own.window = kMaxWindow;
     }
     own.maxlx = kermit.receive_max_long;
 
@@ -415,8 +496,9 @@ int kermit_init_params(std::uint8_t* buffer)
     buffer[at++] = own.qbin;
     buffer[at++] = std::uint8_t('0' + own.chkt);
     buffer[at++] = own.rept;
-    buffer[at++] = tochar(own.long_packets ? 2 : 0);  // CAPAS: long packets, nothing else
-    buffer[at++] = tochar(0);  // WINDO: one packet at a time
+    // CAPAS: long packets, sliding windows, nothing else.
+    buffer[at++] = tochar((own.long_packets ? 2 : 0) | (own.windows ? 4 : 0));
+    buffer[at++] = tochar(own.window);
     buffer[at++] = tochar(own.maxlx / 95);
     buffer[at++] = tochar(own.maxlx % 95);
     buffer[at] = 0;
@@ -451,9 +533,12 @@ void kermit_accept_params(const std::uint8_t* data, int length)
         p.rept = data[8];
     if (length > 9) {
         p.long_packets = (field(9) & 2) != 0;
+        p.windows = (field(9) & 4) != 0;
         int last = 9;
         while (last + 1 < length && field(last) > 0 && (field(last) & 1))
             ++last;
+        if (last + 1 < length && field(last + 1) > 0)
+            p.window = field(last + 1);
         if (last + 3 < length && field(last + 2) >= 0 && field(last + 3) >= 0 && field(last + 3) < 95)
             p.maxlx = field(last + 2) * 95 + field(last + 3);
     }

@@ -23,13 +23,22 @@ constexpr int kNormalPacketMax = 94;
 // LEN through CHECK of the longest packet that is read at all.
 constexpr int kPacketBufferSize = kLongPacketMax + 16;
 constexpr int kSeqModulus = 64;
+// The most packets a window may hold.
+constexpr int kMaxWindow = 31;
 constexpr int kMaxRetries = 10;  // attempts beyond the first at one packet
+// Damaged copies of one packet a receiver refuses before it gives up: the
+// sender decides how often it tries a packet and says so when it stops, so
+// this only ends a line that brings nothing but damage.
+constexpr int kMaxDamaged = 100;
+// The shortest data a packet is cut down to on a bad line.
+constexpr int kShortestData = 30;
 constexpr int kDefaultTimeoutSecs = 10;
 constexpr int kMessageMax = 80;  // characters of an error message
 constexpr int kMaxPadding = 94;  // the most NPAD can ask for
 
 // What kermit_receive_packet returns besides a packet type letter.
-constexpr int kNoPacket = 0;    // time-out, bad length, bad check
+constexpr int kNoPacket = 0;    // time-out: no whole packet came
+constexpr int kDamagedPacket = 2;  // a packet came with a bad length or check
 constexpr int kAbortPacket = 'A';  // transfer_abort was set during the wait
 constexpr int kLineLost = 1;    // the line went away (the COM layer said so)
 
@@ -59,6 +68,8 @@ struct KermitParams {
     int chkt = 1;
     std::uint8_t rept = ' ';
     bool long_packets = false;
+    bool windows = false;  // sliding windows offered
+    int window = 0;        // WINDO: packets in flight; 0 or 1: one at a time
     int maxlx = 0;  // 0: not given
 };
 
@@ -71,10 +82,14 @@ constexpr int kFileBufferSize = 64 * 1024;
 struct KermitSession {
     int seq = 0;
     int tries = 0;
+    int damaged = 0;  // damaged copies of the packet awaited
+    std::uint32_t silence_ms = 0;  // time-outs waiting for the answer to it
     int old_tries = 0;
     int check_requested = 1;
     int check_used = 1;
     int send_max = 80;
+    // The longest data sent while the line is bad; 0: all the peer takes.
+    int data_limit = 0;
     int receive_max_long = kLongPacketMax;
     int timeout_secs = kDefaultTimeoutSecs;
     int pad_count = 0;
@@ -90,6 +105,9 @@ struct KermitSession {
     // Off until both sides have named the same prefix.
     bool rpt_on = false;
     bool long_packets_on = false;
+    // Packets the peer may send ahead of our acknowledgements, once both
+    // sides offered sliding windows; 1 without.
+    int window_size = 1;
     bool binary_mode = false;
     std::FILE* data_file = nullptr;
     std::int64_t file_bytes = 0;
@@ -107,15 +125,29 @@ struct KermitSession {
     // Time the last packet sent takes on the line, added to the wait for
     // the answer.
     std::uint32_t send_ms = 0;
+    // When set, how long kermit_receive_packet waits in place of the
+    // peer's time-out.
+    std::uint32_t wait_ms = 0;
 
     // File bytes read ahead of the encoder.
     std::uint8_t file_buffer[kFileBufferSize] = {};
     int file_at = 0;
     int file_end = 0;
+    // Where the data of the last packet filled began, so that it can be
+    // encoded again.
+    int file_mark = 0;
+    std::int64_t mark_bytes = 0;
     bool file_eof = false;
     bool file_error = false;
     // Decoded packet data before it is written.
     std::string decoded;
+    // The last damaged copies of the packet awaited, as they came.
+    struct Copy {
+        std::uint8_t bytes[kPacketBufferSize];
+        int length = 0;
+    };
+    Copy copies[2];
+    int copies_kept = 0;
 };
 
 extern KermitSession kermit;
@@ -126,9 +158,10 @@ int kermit_check3(const std::uint8_t* bytes, int length);
 
 // Builds one packet and sends it in one write.
 void kermit_send_packet(char type, int seq, int length, const std::uint8_t* data);
-// Waits for one packet; returns its type letter, or kNoPacket, kAbortPacket
-// or kLineLost. The data (at most kPacketBufferSize bytes) is stored
-// NUL-terminated.
+// Waits for one packet; returns its type letter, or kNoPacket,
+// kDamagedPacket, kAbortPacket or kLineLost. The data (at most
+// kPacketBufferSize bytes) is stored NUL-terminated. Damaged copies of one
+// packet under the CRC are kept and put together (see combine).
 int kermit_receive_packet(int& length, int& seq, std::uint8_t* data);
 // A byte of the line before the deadline, or kReadTimedOut, kReadAborted,
 // kReadLineLost.
@@ -147,10 +180,13 @@ void kermit_accept_params(const std::uint8_t* data, int length);
 
 // Room for data in a packet of the size the peer takes.
 int kermit_data_capacity();
-// Encodes the next file data into the buffer (kPacketBufferSize bytes): its
-// length, or kFillEnd at the end of the file, kFillError when the file could
-// not be read.
+// Encodes the next file data into the buffer (kPacketBufferSize bytes), at
+// most data_limit when that is set: its length, or kFillEnd at the end of
+// the file, kFillError when the file could not be read.
 int kermit_fill_data(std::uint8_t* buffer);
+// Takes the file back to where the last kermit_fill_data began, so that the
+// same bytes are encoded again.
+void kermit_rewind_data();
 // Decodes a D packet's data and writes it: 1, 0 when writing failed, -1
 // when the data is malformed.
 int kermit_store_data(const std::uint8_t* data, int length);

@@ -1,6 +1,8 @@
 #include "transfer/kermit_transfer.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -16,6 +18,12 @@ namespace {
 
 constexpr std::uint32_t kFinishPauseMs = 2000;
 constexpr int kAnswerBeforeErrorSecs = 2;
+// How long a sender waits for an answer before it sends its packet again.
+constexpr std::uint32_t kResendAfterMs = 1000;
+// Sending with a window: the data of the first packets, and the clean
+// answers in a row before the packets grow once there was trouble.
+constexpr int kWindowFirstData = 64;
+constexpr int kCleanBeforeLonger = 2;
 
 KermitPacket& incoming = kermit_op.incoming;
 
@@ -26,6 +34,8 @@ void advance()
 {
     kermit.seq = next_seq(kermit.seq);
     kermit.tries = 0;
+    kermit.damaged = 0;
+    kermit.silence_ms = 0;
 }
 
 // Counts an attempt at the current packet; false once they are used up.
@@ -43,12 +53,53 @@ bool attempt_again()
         return false;
     ++kermit.old_tries;
     kermit.tries = 0;
+    kermit.damaged = 0;
     return true;
 }
 
 void receive()
 {
     incoming.type = kermit_receive_packet(incoming.length, incoming.seq, incoming.data);
+}
+
+// The sender's wait for the answer to the packet just sent. It is short, so
+// that a packet the line cut short, whose rest the peer waits for, goes
+// again at once rather than after the peer's time-out; a silence counts as
+// an attempt only once it has lasted the whole time-out the peer asked for.
+// An answer to the packet before is a copy that crossed ours and is passed
+// over, so that one copy too many does not bring another.
+void receive_answer()
+{
+    const std::uint32_t full = std::uint32_t(kermit.timeout_secs) * 1000u;
+    const std::uint32_t start = clock_ms();
+    kermit.wait_ms = std::min(full, kResendAfterMs);
+    receive();
+    for (int i = 0; i < kMaxRetries && incoming.type == 'Y' && incoming.seq == previous_seq(kermit.seq); ++i)
+        receive();
+    kermit.wait_ms = 0;
+    if (incoming.type != kNoPacket)
+        return;
+    kermit.silence_ms += clock_ms() - start;
+    if (kermit.silence_ms < full)
+        --kermit.tries;
+    else
+        kermit.silence_ms = 0;
+}
+
+// A receiver's wait for the packet it expects, as one attempt at it; false
+// once they are used up. Damaged copies are counted apart: they show the
+// sender is there and trying under a limit of its own, which may be higher
+// than ours, and a receiver that gave up first would waste them.
+bool receive_attempt()
+{
+    if (kermit.tries > kMaxRetries || kermit.damaged > kMaxDamaged)
+        return false;
+    receive();
+    if (incoming.type == kDamagedPacket)
+        ++kermit.damaged;
+    else
+        ++kermit.tries;
+    return true;
 }
 
 void send_empty(char type, int seq)
@@ -96,6 +147,25 @@ void close_list()
         std::fclose(kermit_op.list);
         kermit_op.list = nullptr;
     }
+}
+
+// A peer sending with a window may still be writing the packets ahead when
+// our error packet goes: they are read and passed over until it stops, so that
+// it is not left blocked on a full line with the error packet unread.
+void pass_over_window()
+{
+    if (!kermit_op.receiving || kermit.window_size <= 1)
+        return;
+    const bool abort = transfer.transfer_abort;
+    transfer.transfer_abort = false;
+    const std::uint32_t deadline = clock_ms() + std::uint32_t(kermit.timeout_secs) * 1000u;
+    kermit.wait_ms = kResendAfterMs;
+    do
+        receive();
+    while (incoming.type != kNoPacket && incoming.type != kLineLost && incoming.type != kAbortPacket &&
+           !deadline_passed(clock_ms(), deadline));
+    kermit.wait_ms = 0;
+    transfer.transfer_abort = abort;
 }
 
 // The end of every operation that ran into an error.
@@ -158,15 +228,18 @@ int completed()
 
 // --- sending ---------------------------------------------------------------
 
+// One at a time, a refusal of the packet after says the peer has this one;
+// a peer that takes a window refuses packets ahead that it has not had yet.
 bool acknowledged()
 {
     return (incoming.type == 'Y' && incoming.seq == kermit.seq) ||
-           (incoming.type == 'N' && incoming.seq == next_seq(kermit.seq));
+           (kermit.window_size == 1 && incoming.type == 'N' && incoming.seq == next_seq(kermit.seq));
 }
 
 bool worth_resending()
 {
-    return incoming.type == 'Y' || incoming.type == 'N' || incoming.type == kNoPacket;
+    return incoming.type == 'Y' || incoming.type == 'N' || incoming.type == kNoPacket ||
+           incoming.type == kDamagedPacket;
 }
 
 char send_init()
@@ -179,10 +252,13 @@ char send_init()
     std::uint8_t params[16];
     const int length = kermit_init_params(params);
     kermit_send_packet('S', kermit.seq, length, params);
-    receive();
+    receive_answer();
     if (incoming.type == 'Y' && incoming.seq == kermit.seq) {
         kermit_accept_params(incoming.data, incoming.length);
         kermit.check_used = kermit.check_requested;
+        // Packets sent a window ahead start short (see send_window).
+        if (kermit.window_size > 1)
+            kermit.data_limit = std::min(kWindowFirstData, kermit_data_capacity());
         advance();
         return 'F';
     }
@@ -200,15 +276,16 @@ char next_data()
     if (length == kFillEnd)
         return 'Z';
     kermit_op.send_length = length;
+    kermit_op.may_shorten = true;
     return 'D';
 }
 
-void show_send_progress()
+void show_send_progress(std::int64_t bytes)
 {
-    show(kFieldBytes, std::to_string(kermit.file_bytes));
+    show(kFieldBytes, std::to_string(bytes));
     if (kermit_op.file_size <= 0)
         return;
-    const int percent = transfer_percent(kermit.file_bytes, kermit_op.file_size);
+    const int percent = transfer_percent(bytes, kermit_op.file_size);
     if (percent != kermit_op.last_percent) {
         ws_set_dlg_item_short(kermit_op.dialog, kFieldPercent, percent, false);
         kermit_op.last_percent = percent;
@@ -224,7 +301,7 @@ char send_state(char type, int length, const std::uint8_t* data, Next acknowledg
     if (!attempt())
         return 'A';
     kermit_send_packet(type, kermit.seq, length, data);
-    receive();
+    receive_answer();
     if (acknowledged()) {
         advance();
         return acknowledged_to();
@@ -251,6 +328,8 @@ bool open_send_file()
     return true;
 }
 
+char start_data();
+
 char send_file_header()
 {
     if (!kermit.data_file && !open_send_file())
@@ -259,15 +338,232 @@ char send_file_header()
     const std::string name = slash == std::string::npos ? kermit_op.path : kermit_op.path.substr(slash + 1);
     std::uint8_t data[kPacketBufferSize];
     const int length = kermit_encode_text(name, data, kermit_data_capacity());
-    return send_state('F', length, data, next_data);
+    return send_state('F', length, data, start_data);
+}
+
+// After a clean run the packets grow back a quarter at a time.
+void lengthen_data()
+{
+    if (kermit.data_limit == 0)
+        return;
+    kermit.data_limit += kermit.data_limit / 4;
+    if (kermit.data_limit >= kermit_data_capacity())
+        kermit.data_limit = 0;
+}
+
+// A data packet that did not get through: the line is bad for packets of
+// its length, so the next ones are half as long.
+void shorten_data()
+{
+    kermit.data_limit = std::max(kShortestData, kermit_op.send_length / 2);
+}
+
+// Whether the last packet has left the line: a refusal that comes before
+// is the peer's time-out crossing it, not its answer.
+bool packet_has_left()
+{
+    QueueCount q;
+    return com.open_port != 0 && com.port_handle->tx_queue(q) == 0 && q.waiting == 0;
+}
+
+// A data packet that did not get through goes again. When the peer has said
+// it does not have it, in answer to the copy just sent, the same data goes
+// again from the same place in the file in a shorter packet, the rest
+// following in the next. The peer answers each packet that reaches it once
+// (a damaged answer is still that answer), and refuses on its own only after
+// a silence of its time-out: once we waited out ours, or heard an answer to
+// an older copy, a refusal may have crossed the copy sent, which the peer
+// may yet take; it would take a shorter copy for the one it has, so the data
+// goes again unchanged until the packet is acknowledged.
+char resend_data()
+{
+    const bool refused = incoming.type == 'N' && incoming.seq == kermit.seq;
+    const bool damaged = incoming.type == kDamagedPacket;
+    if (refused || damaged || incoming.type == kNoPacket)
+        shorten_data();
+    if (refused && !packet_has_left())
+        kermit_op.may_shorten = false;
+    if (!refused && !damaged)
+        kermit_op.may_shorten = false;
+    if (!refused || !kermit_op.may_shorten || kermit_op.send_length <= kermit.data_limit)
+        return 'D';
+    kermit_rewind_data();
+    return next_data();
 }
 
 char send_file_data()
 {
-    return send_state('D', kermit_op.send_length, kermit_op.send_data, [] {
-        show_send_progress();
+    if (!attempt())
+        return 'A';
+    kermit_send_packet('D', kermit.seq, kermit_op.send_length, kermit_op.send_data);
+    receive_answer();
+    if (acknowledged()) {
+        advance();
+        lengthen_data();
+        show_send_progress(kermit.file_bytes);
         return next_data();
-    });
+    }
+    return worth_resending() ? resend_data() : unexpected();
+}
+
+// --- sending with a window ----------------------------------------------------
+//
+// A peer that takes a window has packets sent ahead of its answers. A packet
+// that goes again goes unchanged: the peer may hold the first copy, and data
+// sent again in a different cut would be taken twice. So the length adapts
+// for new packets only: they start short and grow a quarter after each
+// clean answer, and trouble halves the next ones. Until the first trouble
+// they go out a window ahead; after it, a window ahead only at full length,
+// on a line that carries them again, and shorter ones one at a time, growing
+// after two clean answers in a row, so that none is sent longer than the
+// line has just shown it takes.
+
+KermitOperation::WindowSlot& window_slot(int offset)
+{
+    return kermit_op.window[(kermit.seq + offset) % kSeqModulus];
+}
+
+// How far a sequence number is past the oldest packet out.
+int window_offset(int seq)
+{
+    return (seq - kermit.seq + kSeqModulus) % kSeqModulus;
+}
+
+char start_window()
+{
+    kermit_op.window_out = 0;
+    kermit_op.window_file_end = false;
+    return 'W';
+}
+
+// After the file header: data one packet at a time, or a window ahead.
+char start_data()
+{
+    return kermit.window_size > 1 ? start_window() : next_data();
+}
+
+// Sends the packet out at the offset again; false once its tries are used up.
+bool window_resend(int offset)
+{
+    KermitOperation::WindowSlot& slot = window_slot(offset);
+    if (slot.tries > kMaxRetries)
+        return false;
+    ++slot.tries;
+    kermit_send_packet('D', (kermit.seq + offset) % kSeqModulus, slot.length, slot.data);
+    return true;
+}
+
+// Encodes and sends the next packet of the file; false on a read error
+// (reported).
+bool window_send_next()
+{
+    KermitOperation::WindowSlot& slot = window_slot(kermit_op.window_out);
+    const int length = kermit_fill_data(slot.data);
+    if (length == kFillError) {
+        kermit_report_error("File I/O Error");
+        return false;
+    }
+    if (length == kFillEnd) {
+        kermit_op.window_file_end = true;
+        return true;
+    }
+    slot.held = true;
+    slot.tries = 1;
+    slot.length = length;
+    slot.bytes = kermit.file_bytes;
+    kermit_send_packet('D', (kermit.seq + kermit_op.window_out) % kSeqModulus, length, slot.data);
+    ++kermit_op.window_out;
+    return true;
+}
+
+// The oldest packets, once answered, leave the window.
+void window_slide()
+{
+    std::int64_t bytes = -1;
+    while (kermit_op.window_out > 0 && !window_slot(0).held) {
+        bytes = window_slot(0).bytes;
+        advance();
+        --kermit_op.window_out;
+    }
+    if (bytes >= 0)
+        show_send_progress(bytes);
+}
+
+// The oldest packet still unanswered: the one a silence or a damaged answer
+// is taken to be about.
+int window_oldest_unanswered()
+{
+    int offset = 0;
+    while (offset < kermit_op.window_out && !window_slot(offset).held)
+        ++offset;
+    return offset;
+}
+
+// A packet went again: the next new ones are half as long as it was.
+void window_trouble(int offset)
+{
+    kermit.data_limit = std::max(kShortestData, window_slot(offset).length / 2);
+    kermit_op.clean_answers = 0;
+    kermit_op.window_trouble = true;
+}
+
+void window_clean_answer()
+{
+    if (++kermit_op.clean_answers < (kermit_op.window_trouble ? kCleanBeforeLonger : 1))
+        return;
+    kermit_op.clean_answers = 0;
+    lengthen_data();
+}
+
+// Packets that may be out at once.
+int window_limit()
+{
+    return kermit.data_limit == 0 || !kermit_op.window_trouble ? kermit.window_size : 1;
+}
+
+// Data packets go out until the window is full (or one, while they are
+// short after trouble), and each answer frees its own. A refusal sends the packet refused again, a damaged answer or a
+// silence the oldest one unanswered. Refusals of packets not yet sent (the
+// peer names what it expects next) are passed over.
+char send_window()
+{
+    while (!kermit_op.window_file_end && kermit_op.window_out < window_limit()) {
+        if (!window_send_next())
+            return 'A';
+        if (transfer.transfer_abort)
+            return 'W';
+    }
+    if (kermit_op.window_out == 0)
+        return 'Z';
+    kermit.wait_ms = kResendAfterMs;
+    receive();
+    kermit.wait_ms = 0;
+    const int offset = window_offset(incoming.seq);
+    const bool in_window = offset < kermit_op.window_out;
+    int resend = -1;
+    switch (incoming.type) {
+    case 'Y':
+        if (in_window && window_slot(offset).held) {
+            window_slot(offset).held = false;
+            if (window_slot(offset).tries == 1)
+                window_clean_answer();
+        }
+        break;
+    case 'N':
+        if (in_window && window_slot(offset).held)
+            resend = offset;
+        break;
+    case kNoPacket:
+    case kDamagedPacket: resend = window_oldest_unanswered(); break;
+    default: return unexpected();
+    }
+    if (resend >= 0) {
+        window_trouble(resend);
+        if (!window_resend(resend))
+            return 'A';
+    }
+    window_slide();
+    return 'W';
 }
 
 char send_end_of_file()
@@ -281,9 +577,21 @@ char send_end_of_file()
     });
 }
 
+// Every file has been acknowledged at its end, so the peer has it whole and
+// closed: an answer to the end of the batch that never comes (the peer left
+// as it answered, or the answer was lost) leaves the transfer complete.
 char send_break()
 {
-    return send_state('B', 0, nullptr, [] { return 'C'; });
+    if (!attempt())
+        return 'C';
+    kermit_send_packet('B', kermit.seq, 0, nullptr);
+    receive_answer();
+    if (acknowledged() || incoming.type == kLineLost)
+        return 'C';
+    // A whole time-out of silence: the peer is gone.
+    if (incoming.type == kNoPacket && kermit.silence_ms == 0)
+        return 'C';
+    return worth_resending() ? 'B' : unexpected();
 }
 
 int send_files(const char* list_name)
@@ -302,6 +610,7 @@ int send_files(const char* list_name)
         case 'S': state = send_init(); break;
         case 'F': state = send_file_header(); break;
         case 'D': state = send_file_data(); break;
+        case 'W': state = send_window(); break;
         case 'Z': state = send_end_of_file(); break;
         case 'B': state = send_break(); break;
         case 'C': return completed();
@@ -335,9 +644,8 @@ void answer_init(int seq)
 
 char receive_init(const std::string* spec)
 {
-    if (!attempt())
+    if (!receive_attempt())
         return 'A';
-    receive();
     switch (incoming.type) {
     case 'S':
         kermit.seq = incoming.seq;
@@ -348,6 +656,7 @@ char receive_init(const std::string* spec)
         advance();
         return 'F';
     case kNoPacket:
+    case kDamagedPacket:
         // A server that missed the request hears it again.
         if (spec)
             send_request(*spec);
@@ -373,9 +682,8 @@ bool open_received_file()
 
 char receive_file_header()
 {
-    if (!attempt())
+    if (!receive_attempt())
         return 'A';
-    receive();
     const bool current = incoming.seq == kermit.seq;
     const bool previous = incoming.seq == previous_seq(kermit.seq);
     switch (incoming.type) {
@@ -411,6 +719,7 @@ char receive_file_header()
         send_empty('Y', kermit.seq);
         return 'C';
     case kNoPacket:
+    case kDamagedPacket:
         send_empty('N', kermit.seq);
         return 'F';
     default: return unexpected();
@@ -433,13 +742,77 @@ char end_received_file()
     return 'F';
 }
 
+// Writes one data packet's data; false when that failed (reported).
+bool store_data(const std::uint8_t* data, int length)
+{
+    const int stored = kermit_store_data(data, length);
+    if (stored <= 0) {
+        kermit_report_error("File I/O Error");
+        return false;
+    }
+    return true;
+}
+
+// How far the sequence number is ahead of the packet awaited.
+int ahead_of_awaited(int seq)
+{
+    return (seq - kermit.seq + kSeqModulus) % kSeqModulus;
+}
+
+// A data packet while the sender may send a window ahead of our answers.
+// Each packet is acknowledged as it comes; one that comes ahead of the
+// packet awaited is kept until that one is in, which is refused once so
+// that the sender sends it again at once. The early packets are good ones
+// and no attempts at the awaited packet.
+char receive_data_in_window()
+{
+    const int ahead = ahead_of_awaited(incoming.seq);
+    if (ahead == 0) {
+        if (!store_data(incoming.data, incoming.length))
+            return 'A';
+        send_empty('Y', kermit.seq);
+        kermit.old_tries = kermit.tries;
+        advance();
+        for (auto* early = &kermit_op.window[kermit.seq]; early->held; early = &kermit_op.window[kermit.seq]) {
+            early->held = false;
+            if (!store_data(early->data, early->length))
+                return 'A';
+            advance();
+        }
+        show(kFieldBytes, std::to_string(kermit.file_bytes));
+        return 'D';
+    }
+    --kermit.tries;
+    if (ahead < kermit.window_size) {
+        KermitOperation::WindowSlot& early = kermit_op.window[incoming.seq];
+        if (!early.held) {
+            early.held = true;
+            early.length = incoming.length;
+            std::memcpy(early.data, incoming.data, std::size_t(incoming.length));
+        }
+        send_empty('Y', incoming.seq);
+        if (kermit_op.refused_seq != kermit.seq) {
+            send_empty('N', kermit.seq);
+            kermit_op.refused_seq = kermit.seq;
+        }
+        return 'D';
+    }
+    // One acknowledged before, whose answer was lost.
+    if (ahead >= kSeqModulus - kermit.window_size) {
+        send_empty('Y', incoming.seq);
+        return 'D';
+    }
+    return 'A';
+}
+
 char receive_file_data()
 {
-    if (!attempt())
+    if (!receive_attempt())
         return 'A';
-    receive();
     const bool current = incoming.seq == kermit.seq;
     const bool previous = incoming.seq == previous_seq(kermit.seq);
+    if (kermit.window_size > 1 && incoming.type == 'D')
+        return receive_data_in_window();
     switch (incoming.type) {
     case 'D':
         if (current) {
@@ -467,8 +840,17 @@ char receive_file_data()
         send_empty('Y', incoming.seq);
         return 'D';
     case 'Z':
-        return current ? end_received_file() : 'A';
+        if (current)
+            return end_received_file();
+        // Sent ahead while data packets before it are still missing.
+        if (kermit.window_size > 1 && ahead_of_awaited(incoming.seq) < kermit.window_size) {
+            --kermit.tries;
+            send_empty('N', kermit.seq);
+            return 'D';
+        }
+        return 'A';
     case kNoPacket:
+    case kDamagedPacket:
         send_empty('N', kermit.seq);
         return 'D';
     default: return unexpected();
@@ -477,6 +859,7 @@ char receive_file_data()
 
 int receive_files(const std::string* spec)
 {
+    kermit_op.receiving = true;
     if (spec) {
         kermit_drain_input();
         send_request(*spec);
@@ -505,6 +888,7 @@ void kermit_report_error(const char* text)
     const int length = kermit_encode_text(text, data, kermit_data_capacity());
     kermit_send_packet('E', kermit.seq, length, data);
     kermit_op.reported = true;
+    pass_over_window();
 }
 
 int kermit_finish()

@@ -39,12 +39,35 @@ struct KermitOperation {
     std::string path;  // the file being sent or received
     std::int64_t file_size = 0;
     int last_percent = -1;
+    bool receiving = false;  // the peer is the sender
     // A message has been shown for this failure; the end adds none.
     bool reported = false;
     KermitPacket incoming;
     // The next D packet, kept for its retries.
     std::uint8_t send_data[kPacketBufferSize] = {};
     int send_length = 0;
+    // Every copy of it so far went out in answer to a clean packet of the
+    // peer's, so a refusal is an answer to the last copy.
+    bool may_shorten = true;
+    // Packets held in a sliding window, by sequence number: as a receiver
+    // the data packets that came ahead of the one awaited, as a sender those
+    // sent and not yet acknowledged.
+    struct WindowSlot {
+        bool held = false;  // receiving: kept; sending: out, unanswered
+        int tries = 0;
+        int length = 0;
+        std::int64_t bytes = 0;  // sending: the file's bytes once it is in
+        std::uint8_t data[kPacketBufferSize];
+    };
+    WindowSlot window[kSeqModulus];
+    // Sending: packets out from kermit.seq on; the file has no more data;
+    // clean answers in a row; a packet of this transfer had to go again.
+    int window_out = 0;
+    bool window_file_end = false;
+    int clean_answers = 0;
+    bool window_trouble = false;
+    // Receiving: the number last refused.
+    int refused_seq = -1;
 };
 
 extern KermitOperation kermit_op;

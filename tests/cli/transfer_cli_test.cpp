@@ -404,6 +404,14 @@ TEST_F(TransferCliTest, ALostSendInitAcknowledgementIsSentAgain)
     expect_complete_when_lost("send", "out:1", "-r", "up.bin", "up.bin", "host/up.bin");
 }
 
+TEST_F(TransferCliTest, ALostAcknowledgementOfTheEndOfTheBatchIsNoFailure)
+{
+    make_file("small.bin", random_bytes(100, 8));
+    // The host answers the Send-Init, the file header, the one data packet,
+    // the end of the file and then the end of the batch, and leaves.
+    expect_complete_when_lost("send", "out:5", "-r", "small.bin", "small.bin", "host/small.bin");
+}
+
 TEST_F(TransferCliTest, ALostGetRequestIsSentAgain)
 {
     make_file("host/down.bin", random_bytes(8000, 7));

@@ -79,7 +79,10 @@ const EncodeCase kEncodeCases[] = {
     {"RunOfThree", {}, "\x01\x01\x01", "~##A"},
     {"PrefixCharacters", {true, true, true}, "#&~", "###&#~"},
     {"RepeatPrefixLiteralWithoutCounts", {true, false, false}, "~&", "~&"},
-    {"Controls", {}, std::string("\x00\x01\x1f\x7f\x81\xff", 6), std::string("#@#A#_#?#\xC1#\xBF")},
+    // The mark, line ends, XON and XOFF and their 8-bit forms are prefixed;
+    // controls a raw line passes go bare.
+    {"Controls", {}, std::string("\x00\x01\x0d\x0a\x11\x13\x1b\x1f\x7f\x81\x9b\xff", 12),
+     std::string("#@#A#M#J#Q#S\x1b\x1f\x7f#\xC1\x9b#\xBF")},
     {"EighthBit", {true, false, true}, "\xE9\x81\xA3\xA6", "&i&#A&##&#&"},
     {"EighthBitRaw", {}, "\xE9\xA3", "\xE9#\xA3"},
     {"TextLineEnds", {false, true, false}, "a\nb\r\nc", "a#M#Jb#M#Jc"},

@@ -275,6 +275,36 @@ TEST_F(KermitInteropTest, NamesWithPrefixCharacters)
     EXPECT_EQ(file_text(local("x~y#z&w.bin")), "name test");
 }
 
+// Noise both ways, one bit in 2000 flipped and one byte in 2000 lost, the
+// same for the same seed: the transfer gets through, the file unchanged.
+class KermitNoisyLineTest : public KermitInteropTest, public ::testing::WithParamInterface<int> {
+protected:
+    std::string noisy(const std::string& command) const
+    {
+        return std::string("'" NOISY_LINE_PATH "' --seed ") + std::to_string(GetParam()) +
+               " --rate 5e-4 -- \"" + command + "\"";
+    }
+};
+
+TEST_P(KermitNoisyLineTest, BothWays)
+{
+    const std::string data = all_bytes() + random_bytes(40'000, unsigned(GetParam()));
+    make_file(local("out.bin"), data);
+    // The host takes the file through its receive command: started with -r,
+    // it took a data packet whose type letter a flipped bit had made E for
+    // an error packet and quit, which one of these seeds brings about.
+    const KermitRun sent = send(noisy("kermit -Y -q -i -C 'receive,exit'"), {local("out.bin")});
+    EXPECT_EQ(sent.result, 1) << sent.message;
+    EXPECT_TRUE(file_text(host("out.bin")) == data);
+
+    make_file(host("in.bin"), data);
+    const KermitRun received = receive(noisy(host_send("in.bin")));
+    EXPECT_EQ(received.result, 1) << received.message;
+    EXPECT_TRUE(file_text(local("in.bin")) == data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kermit, KermitNoisyLineTest, ::testing::Values(1, 2, 3, 4, 5));
+
 TEST_F(KermitInteropTest, GetOneFile)
 {
     make_file(host("wanted.bin"), all_bytes());

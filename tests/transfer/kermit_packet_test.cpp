@@ -140,14 +140,14 @@ const WireCase kWireCases[] = {
     {"NoTerminatorAtAll", [] { std::string w = wire_packet('D', 1, "bare", 3); w.pop_back(); return w; }(), 3, 'D', "bare"},
     {"CrcWithBit15", packet_with_high_crc(), 3, 'D', ""},
     {"CutShortThenWhole", wire_packet('D', 1, "lost part", 1).substr(0, 6) + wire_packet('D', 2, "whole", 1), 1, 'D', "whole"},
-    {"BadCheck", [] { std::string w = wire_packet('D', 1, "hello", 1); w[5] = 'X'; return w; }(), 1, kNoPacket, ""},
-    {"LengthShorterThanCheck", std::string("\x01") + char(32 + 3) + "!D" + "ab\r", 3, kNoPacket, ""},
-    {"LengthByteAbove0x80", std::string("\x01\xA0!Dabc\r"), 1, kNoPacket, ""},
-    {"SequenceOutOfRange", std::string("\x01#\x7F" "D") + "X\r", 1, kNoPacket, ""},
-    {"LongerThanTheBuffer", std::string("\x01 !D") + char(32 + 90) + char(32 + 0) + char(32 + reference_check1(std::string(" !D") + char(32 + 90) + char(32))) + std::string(8600, 'a'), 1, kNoPacket, ""},
-    {"BadHeaderCheck", [] { std::string w = wire_packet('D', 1, std::string(200, 'h'), 1); w[6] ^= 1; return w; }(), 1, kNoPacket, ""},
+    {"BadCheck", [] { std::string w = wire_packet('D', 1, "hello", 1); w[5] = 'X'; return w; }(), 1, kDamagedPacket, ""},
+    {"LengthShorterThanCheck", std::string("\x01") + char(32 + 3) + "!D" + "ab\r", 3, kDamagedPacket, ""},
+    {"LengthByteAbove0x80", std::string("\x01\xA0!Dabc\r"), 1, kDamagedPacket, ""},
+    {"SequenceOutOfRange", std::string("\x01#\x7F" "D") + "X\r", 1, kDamagedPacket, ""},
+    {"LongerThanTheBuffer", std::string("\x01 !D") + char(32 + 90) + char(32 + 0) + char(32 + reference_check1(std::string(" !D") + char(32 + 90) + char(32))) + std::string(8600, 'a'), 1, kDamagedPacket, ""},
+    {"BadHeaderCheck", [] { std::string w = wire_packet('D', 1, std::string(200, 'h'), 1); w[6] ^= 1; return w; }(), 1, kDamagedPacket, ""},
     {"InitWithType1WhileCrcAgreed", wire_packet('S', 0, "~* @-#Y3~", 1), 3, 'S', "~* @-#Y3~"},
-    {"DataWithType1WhileCrcAgreed", wire_packet('D', 3, "abc", 1), 3, kNoPacket, ""},
+    {"DataWithType1WhileCrcAgreed", wire_packet('D', 3, "abc", 1), 3, kDamagedPacket, ""},
 };
 
 class KermitWireTest : public KermitPacketTest, public ::testing::WithParamInterface<WireCase> {};
@@ -173,6 +173,55 @@ TEST_F(KermitPacketTest, SilenceTimesOutAfterThePeersTime)
     const std::uint32_t start = clock_ms();
     EXPECT_EQ(receive().type, kNoPacket);
     EXPECT_EQ(clock_ms() - start, 7000u);
+}
+
+// A packet that lost a byte on the way ends with its terminator too soon:
+// it is damaged once the line stays quiet, long before the time-out.
+TEST_F(KermitPacketTest, PacketCutShortIsDamagedOnceTheLineIsQuiet)
+{
+    std::string cut = wire_packet('D', 1, "a byte goes missing", 1);
+    cut.erase(8, 1);
+    peer_->push(cut);
+    const std::uint32_t start = clock_ms();
+    EXPECT_EQ(receive().type, kDamagedPacket);
+    EXPECT_LT(clock_ms() - start, 1000u);
+}
+
+// Copies of one packet, each damaged in another place, make the packet
+// whole by majority once three have come; copies of different packets, or
+// under a check weaker than the CRC, stay damaged.
+TEST_F(KermitPacketTest, ThreeDamagedCopiesArePutTogether)
+{
+    const std::string data(300, 'q');
+    const auto damaged = [&](int seq, std::size_t at, int check) {
+        std::string w = wire_packet('D', seq, data, check);
+        w[at] ^= 0x08;
+        return w;
+    };
+    const struct {
+        const char* name;
+        int seq[3];
+        int check;
+        int third;  // what the third copy gives
+    } cases[] = {
+        {"SamePacket", {4, 4, 4}, 3, 'D'},
+        {"DifferentPackets", {4, 5, 6}, 3, kDamagedPacket},
+        {"Type2Check", {4, 4, 4}, 2, kDamagedPacket},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kermit.check_used = c.check;
+        const std::size_t at[3] = {20, 150, 280};
+        for (int i = 0; i < 3; ++i) {
+            peer_->push(damaged(c.seq[i], at[i], c.check));
+            const Received r = receive();
+            EXPECT_EQ(r.type, i < 2 ? kDamagedPacket : c.third);
+            if (r.type == 'D') {
+                EXPECT_EQ(r.seq, 4);
+                EXPECT_EQ(r.data, data);
+            }
+        }
+    }
 }
 
 // The rest of a packet that a timer delivers late, as a slow line would.

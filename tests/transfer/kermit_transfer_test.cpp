@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -335,6 +336,37 @@ TEST_F(KermitMachineTest, DamagedPacketsComeAgain)
     EXPECT_GT(naks, 2);
 }
 
+// A peer that sends a window ahead: a packet that comes early is
+// acknowledged and kept, the one missing is refused once, and the file is
+// written in order, each packet once.
+TEST_F(KermitMachineTest, WindowKeepsPacketsThatComeEarly)
+{
+    const std::string window_init = "~* @-#Y3~&(";  // CRC, repeat counts, long packets, a window of 8
+    std::vector<std::string> answers;
+    peer().answer = [&](const WirePacket& p) {
+        peer().check = 3;
+        answers.push_back(std::string(1, p.type) + std::to_string(p.seq));
+        if (p.type == 'Y' && p.seq == 0)
+            peer().push(wire_packet('F', 1, "win.txt", 3));
+        else if (p.type == 'Y' && p.seq == 1) {
+            peer().push(wire_packet('D', 2, "first ", 3));
+            peer().push(wire_packet('D', 4, "third", 3));  // the second is lost
+        } else if (p.type == 'N' && p.seq == 3)
+            peer().push(wire_packet('D', 3, "second ", 3));
+        else if (p.type == 'Y' && p.seq == 3)
+            peer().push(wire_packet('Z', 5, "", 3));
+        else if (p.type == 'Y' && p.seq == 5)
+            peer().push(wire_packet('B', 6, "", 3));
+    };
+    peer().push(wire_packet('S', 0, window_init, 1));
+    const KermitRun r = receive();
+    EXPECT_EQ(r.result, 1) << r.message;
+    EXPECT_EQ(file_text(path("dl/win.txt")), "first second third");
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), "N3"), 1);
+    EXPECT_EQ(answers.front().substr(0, 1), "Y");
+    EXPECT_EQ(peer().received.front().data.substr(9, 2), "&(");  // the window is taken
+}
+
 // --- sending ---------------------------------------------------------------
 
 TEST_F(KermitMachineTest, EmptyFileInABatchGoesAsHeaderAndEnd)
@@ -351,8 +383,9 @@ TEST_F(KermitMachineTest, EmptyFileInABatchGoesAsHeaderAndEnd)
     EXPECT_EQ(r.percent, "100");
 }
 
-// Our Send-Init or its answer is lost: it goes again after the time-out, and
-// a data packet the peer refuses goes again at once.
+// Our Send-Init or its answer is lost: it goes again after a short wait,
+// well before the peer's time-out, and a data packet the peer refuses goes
+// again at once.
 TEST_F(KermitMachineTest, SenderRetriesLostAndRefusedPackets)
 {
     make_file(path("a.bin"), std::string(5000, 'x') + all_values());
@@ -373,13 +406,64 @@ TEST_F(KermitMachineTest, SenderRetriesLostAndRefusedPackets)
     const KermitRun r = send({path("a.bin")});
     EXPECT_EQ(r.result, 1) << r.message;
     EXPECT_EQ(inits, 2);
-    EXPECT_GE(clock_ms() - start, 10'000u);
+    EXPECT_GE(clock_ms() - start, 1'000u);
+    EXPECT_LT(clock_ms() - start, 10'000u);
     EXPECT_EQ(peer().bad_checks, 0);
     std::string data;
     for (std::size_t i = 0; i < peer().received.size(); ++i)
         if (peer().received[i].type == 'D' && (i + 1 == peer().received.size() || peer().received[i + 1].seq != peer().received[i].seq))
             data += peer().received[i].data;
     EXPECT_EQ(decoded(data), std::string(5000, 'x') + all_values());
+}
+
+// A peer that takes a window: packets go out ahead of its answers, a
+// refused one goes again unchanged, and a refusal of a packet not yet sent
+// (the peer naming what it expects) is passed over.
+TEST_F(KermitMachineTest, WindowSendsAheadAndRefusedPacketsUnchanged)
+{
+    std::string content;
+    for (int i = 0; i < 3000; ++i)
+        content += char('a' + i % 26);
+    make_file(path("w.bin"), content);
+    std::vector<WirePacket> held;
+    int data_packets = 0, refused_seq = -1;
+    peer().answer = [&](const WirePacket& p) {
+        if (p.type == 'S') {
+            peer().send('Y', p.seq, "~* @-#Y3~&(", 1);
+            peer().check = 3;
+        } else if (p.type == 'D' && ++data_packets <= 4) {
+            // The first four are answered together once all are in.
+            held.push_back(p);
+            if (held.size() < 4)
+                return;
+            refused_seq = held[2].seq;
+            for (const WirePacket& h : held)
+                peer().send(h.seq == refused_seq ? 'N' : 'Y', h.seq);
+            peer().send('N', (held[3].seq + 5) % 64);
+        } else {
+            peer().send('Y', p.seq);
+        }
+    };
+    const std::uint32_t start = clock_ms();
+    const KermitRun r = send({path("w.bin")});
+    EXPECT_EQ(r.result, 1) << r.message;
+    EXPECT_LT(clock_ms() - start, 1'000u);  // no wait ran out
+    EXPECT_EQ(peer().bad_checks, 0);
+    std::vector<std::string> copies;
+    std::map<int, std::string> by_seq;
+    for (const WirePacket& p : peer().received) {
+        if (p.type != 'D')
+            continue;
+        if (p.seq == refused_seq)
+            copies.push_back(p.data);
+        by_seq[p.seq] = p.data;
+    }
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(copies[0], copies[1]);
+    std::string data;
+    for (const auto& [seq, d] : by_seq)
+        data += d;
+    EXPECT_EQ(decoded(data), content);
 }
 
 // The percentage of the last file shown never lingers into the next.
