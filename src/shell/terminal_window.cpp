@@ -145,6 +145,8 @@ bool close_window(Hwnd window)
             return false;
         if (settings.hangup == 1)
             hangup_software();
+        else
+            com_set_dtr(false);  // the port's own setting may keep DTR up as it closes
         com_close();
     }
     ws_stop_timer(window, kPollTimer);

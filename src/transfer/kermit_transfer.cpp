@@ -156,14 +156,14 @@ void pass_over_window()
 {
     if (!kermit_op.receiving || kermit.window_size <= 1)
         return;
+    // The stop is under way: a Cancel pressed again does not cut it short.
     const bool abort = transfer.transfer_abort;
-    transfer.transfer_abort = false;
     const std::uint32_t deadline = clock_ms() + std::uint32_t(kermit.timeout_secs) * 1000u;
     kermit.wait_ms = kResendAfterMs;
-    do
+    do {
+        transfer.transfer_abort = false;
         receive();
-    while (incoming.type != kNoPacket && incoming.type != kLineLost && incoming.type != kAbortPacket &&
-           !deadline_passed(clock_ms(), deadline));
+    } while (incoming.type != kNoPacket && incoming.type != kLineLost && !deadline_passed(clock_ms(), deadline));
     kermit.wait_ms = 0;
     transfer.transfer_abort = abort;
 }

@@ -146,5 +146,18 @@ TEST_F(HangupTest, ClosingTheWindowOnACallAsksThenHangsUp)
     }
 }
 
+// With the hardware hang-up, DTR drops before the port closes: the port's
+// own setting, put back as it closes, may keep DTR up.
+TEST_F(HangupTest, ClosingTheWindowOnACallWithHardwareHangupDropsDtr)
+{
+    MemModem& modem = call();
+    settings.hangup = 0;
+    headless_ws.box_responder = [](const ShownBox&) { return MBID_YES; };
+    ws_send_msg(terminal_, WM_CLOSE);
+    EXPECT_EQ(box_texts(), std::vector<std::string>{"OK to Break Connection?"});
+    EXPECT_EQ(modem.events_starting("dtr off").size(), 1u);
+    EXPECT_EQ(com.open_port, 0);
+}
+
 }  // namespace
 }  // namespace zem::test
