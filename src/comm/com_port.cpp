@@ -297,6 +297,13 @@ void com_drain_input()
         com_read(scratch, kMaxRead);
 }
 
+bool com_tx_empty()
+{
+    LineDevice* device = line();
+    QueueCount q;
+    return device && device->tx_queue(q) == 0 && q.waiting == 0;
+}
+
 int com_carrier()
 {
     LineDevice* device = line();

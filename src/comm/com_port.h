@@ -54,6 +54,9 @@ void com_put_string(const char* text);
 void com_write(const std::uint8_t* bytes, int count);
 void com_send_break();
 void com_drain_input();
+// Whether every byte written has left the transmit queue; false, quietly,
+// when no line is open or the queue cannot be counted.
+bool com_tx_empty();
 int com_carrier();
 // The modem input signals (kCarrierDetect and the rest); false, quietly,
 // when no line is open or the line has no modem lines to read.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "comm/com_port.h"
 #include "transfer/file_list_read.h"
 #include "transfer/received_name.h"
 #include "transfer/transfer_flags.h"
@@ -62,6 +63,21 @@ void receive()
     incoming.type = kermit_receive_packet(incoming.length, incoming.seq, incoming.data);
 }
 
+// A wait for one packet shorter than the peer's time-out.
+void receive_within(std::uint32_t ms)
+{
+    kermit.wait_ms = ms;
+    receive();
+    kermit.wait_ms = 0;
+}
+
+// How far a sequence number is past the current packet's: under a window,
+// the packet awaited or the oldest one out.
+int seq_offset(int seq)
+{
+    return (seq - kermit.seq + kSeqModulus) % kSeqModulus;
+}
+
 // The sender's wait for the answer to the packet just sent. It is short, so
 // that a packet the line cut short, whose rest the peer waits for, goes
 // again at once rather than after the peer's time-out; a silence counts as
@@ -72,11 +88,10 @@ void receive_answer()
 {
     const std::uint32_t full = std::uint32_t(kermit.timeout_secs) * 1000u;
     const std::uint32_t start = clock_ms();
-    kermit.wait_ms = std::min(full, kResendAfterMs);
-    receive();
+    const std::uint32_t wait = std::min(full, kResendAfterMs);
+    receive_within(wait);
     for (int i = 0; i < kMaxRetries && incoming.type == 'Y' && incoming.seq == previous_seq(kermit.seq); ++i)
-        receive();
-    kermit.wait_ms = 0;
+        receive_within(wait);
     if (incoming.type != kNoPacket)
         return;
     kermit.silence_ms += clock_ms() - start;
@@ -159,12 +174,10 @@ void pass_over_window()
     // The stop is under way: a Cancel pressed again does not cut it short.
     const bool abort = transfer.transfer_abort;
     const std::uint32_t deadline = clock_ms() + std::uint32_t(kermit.timeout_secs) * 1000u;
-    kermit.wait_ms = kResendAfterMs;
     do {
         transfer.transfer_abort = false;
-        receive();
+        receive_within(kResendAfterMs);
     } while (incoming.type != kNoPacket && incoming.type != kLineLost && !deadline_passed(clock_ms(), deadline));
-    kermit.wait_ms = 0;
     transfer.transfer_abort = abort;
 }
 
@@ -358,14 +371,6 @@ void shorten_data()
     kermit.data_limit = std::max(kShortestData, kermit_op.send_length / 2);
 }
 
-// Whether the last packet has left the line: a refusal that comes before
-// is the peer's time-out crossing it, not its answer.
-bool packet_has_left()
-{
-    QueueCount q;
-    return com.open_port != 0 && com.port_handle->tx_queue(q) == 0 && q.waiting == 0;
-}
-
 // A data packet that did not get through goes again. When the peer has said
 // it does not have it, in answer to the copy just sent, the same data goes
 // again from the same place in the file in a shorter packet, the rest
@@ -381,7 +386,9 @@ char resend_data()
     const bool damaged = incoming.type == kDamagedPacket;
     if (refused || damaged || incoming.type == kNoPacket)
         shorten_data();
-    if (refused && !packet_has_left())
+    // A refusal that comes before the packet has left the line is the
+    // peer's time-out crossing it, not its answer.
+    if (refused && !com_tx_empty())
         kermit_op.may_shorten = false;
     if (!refused && !damaged)
         kermit_op.may_shorten = false;
@@ -421,12 +428,6 @@ char send_file_data()
 KermitOperation::WindowSlot& window_slot(int offset)
 {
     return kermit_op.window[(kermit.seq + offset) % kSeqModulus];
-}
-
-// How far a sequence number is past the oldest packet out.
-int window_offset(int seq)
-{
-    return (seq - kermit.seq + kSeqModulus) % kSeqModulus;
 }
 
 char start_window()
@@ -522,9 +523,10 @@ int window_limit()
 }
 
 // Data packets go out until the window is full (or one, while they are
-// short after trouble), and each answer frees its own. A refusal sends the packet refused again, a damaged answer or a
-// silence the oldest one unanswered. Refusals of packets not yet sent (the
-// peer names what it expects next) are passed over.
+// short after trouble), and each answer frees its own. A refusal sends the
+// packet refused again, a damaged answer or a silence the oldest one
+// unanswered. Refusals of packets not yet sent (the peer names what it
+// expects next) are passed over.
 char send_window()
 {
     while (!kermit_op.window_file_end && kermit_op.window_out < window_limit()) {
@@ -535,10 +537,8 @@ char send_window()
     }
     if (kermit_op.window_out == 0)
         return 'Z';
-    kermit.wait_ms = kResendAfterMs;
-    receive();
-    kermit.wait_ms = 0;
-    const int offset = window_offset(incoming.seq);
+    receive_within(kResendAfterMs);
+    const int offset = seq_offset(incoming.seq);
     const bool in_window = offset < kermit_op.window_out;
     int resend = -1;
     switch (incoming.type) {
@@ -753,12 +753,6 @@ bool store_data(const std::uint8_t* data, int length)
     return true;
 }
 
-// How far the sequence number is ahead of the packet awaited.
-int ahead_of_awaited(int seq)
-{
-    return (seq - kermit.seq + kSeqModulus) % kSeqModulus;
-}
-
 // A data packet while the sender may send a window ahead of our answers.
 // Each packet is acknowledged as it comes; one that comes ahead of the
 // packet awaited is kept until that one is in, which is refused once so
@@ -766,7 +760,7 @@ int ahead_of_awaited(int seq)
 // and no attempts at the awaited packet.
 char receive_data_in_window()
 {
-    const int ahead = ahead_of_awaited(incoming.seq);
+    const int ahead = seq_offset(incoming.seq);
     if (ahead == 0) {
         if (!store_data(incoming.data, incoming.length))
             return 'A';
@@ -843,7 +837,7 @@ char receive_file_data()
         if (current)
             return end_received_file();
         // Sent ahead while data packets before it are still missing.
-        if (kermit.window_size > 1 && ahead_of_awaited(incoming.seq) < kermit.window_size) {
+        if (kermit.window_size > 1 && seq_offset(incoming.seq) < kermit.window_size) {
             --kermit.tries;
             send_empty('N', kermit.seq);
             return 'D';
