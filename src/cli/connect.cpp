@@ -120,16 +120,8 @@ void talk(const ConnectOptions& options, const LineWatch& watch)
 int connect_main(int argc, char** argv)
 {
     ConnectOptions options;
-    std::string error = parse_options(argc, argv, options);
-    if (!error.empty())
-        return fail(kTool, error);
-    if (options.help) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    error = prepare_session(options.config);
-    if (!error.empty())
-        return fail(kTool, error);
+    if (const int status = start_tool(kTool, kUsage, argc, argv, options, parse_options); status >= 0)
+        return status;
     // A ZMODEM receive that the host's sender starts runs to its end, as
     // in the window; any other dialog is closed as it opens.
     headless_ws.dialog_responder = [](HeadlessDialog& d) {

@@ -244,16 +244,8 @@ int dial_main(int argc, char** argv)
     run = {};
     timed_actions = {};
     cli_events.start = clock_ms();
-    std::string error = parse_options(argc, argv, run.options);
-    if (!error.empty())
-        return fail(kTool, error);
-    if (run.options.help) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    error = prepare_session(run.options.config);
-    if (!error.empty())
-        return fail(kTool, error);
+    if (const int status = start_tool(kTool, kUsage, argc, argv, run.options, parse_options); status >= 0)
+        return status;
     const Hwnd window = open_terminal_window();
     watch_dialer_status();
     headless_ws.dialog_responder = answer_dialer;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,5 +67,21 @@ void post_key(Hwnd window, const PhysicalKey& key);
 int fail(const char* tool, const std::string& message);
 
 std::string cannot_read(const char* path, int error);
+
+// What every tool does first: its options read by `parse`, --help answered
+// with the usage, the session prepared. The exit status when the tool is
+// done already (a bad option, --help), else -1.
+template <typename Options, typename Parse>
+int start_tool(const char* tool, const char* usage, int argc, char** argv, Options& options, Parse parse)
+{
+    std::string error = parse(argc, argv, options);
+    if (error.empty() && options.help) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (error.empty())
+        error = prepare_session(options.config);
+    return error.empty() ? -1 : fail(tool, error);
+}
 
 }  // namespace zem

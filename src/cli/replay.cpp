@@ -113,22 +113,14 @@ std::string replay_input(const ReplayOptions& options, Hwnd window)
 int replay_main(int argc, char** argv)
 {
     ReplayOptions options;
-    std::string error = parse_options(argc, argv, options);
-    if (!error.empty())
-        return fail(kTool, error);
-    if (options.help) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    error = prepare_session(options.config);
-    if (!error.empty())
-        return fail(kTool, error);
+    if (const int status = start_tool(kTool, kUsage, argc, argv, options, parse_options); status >= 0)
+        return status;
     // The line is in memory: replies collect there instead of reaching a host.
     for (std::string& spec : com.device_specs)
         spec = "mem:";
     const Hwnd window = open_terminal_window();
     com_open(window);
-    error = replay_input(options, window);
+    const std::string error = replay_input(options, window);
     if (!error.empty())
         return fail(kTool, error);
     for (const PhysicalKey& key : options.config.keys)

@@ -114,16 +114,8 @@ int script_main(int argc, char** argv)
 {
     cli_events.start = clock_ms();
     ScriptOptions options;
-    std::string error = parse_options(argc, argv, options);
-    if (!error.empty())
-        return fail(kTool, error);
-    if (options.help) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    error = prepare_session(options.config);
-    if (!error.empty())
-        return fail(kTool, error);
+    if (const int status = start_tool(kTool, kUsage, argc, argv, options, parse_options); status >= 0)
+        return status;
     const Hwnd window = open_terminal_window();
     std::string sent;
     std::uint32_t last_data = clock_ms();
