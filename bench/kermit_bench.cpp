@@ -15,6 +15,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "comm/com_port.h"
 #include "shell/ws.h"
@@ -25,6 +26,7 @@ namespace {
 
 constexpr std::size_t kFileSize = 5'000'000;
 constexpr int kHostEndQuarters = 40;
+constexpr std::chrono::milliseconds kQuarter{250};
 
 // A scratch directory with the file to move, made once for the run.
 struct Scratch {
@@ -92,12 +94,12 @@ int run_zem(benchmark::State& state, const std::string& host, int op, const char
     // moment to be ready, as C-Kermit's own statistics leave its start out.
     QueueCount waiting;
     com.port_handle->rx_queue(waiting);
-    sleep_quarters(1);
+    std::this_thread::sleep_for(kQuarter);
     const auto start = Clock::now();
     const int result = kermit_transfer(kNoWindow, op, directory, file);
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     for (int i = 0; i < kHostEndQuarters && com_carrier(); ++i)
-        sleep_quarters(1);
+        std::this_thread::sleep_for(kQuarter);
     com_close();
     return result;
 }

@@ -17,20 +17,6 @@ std::uint32_t clock_ms()
     return std::uint32_t(std::uint64_t(ts.tv_sec) * 1000u + std::uint64_t(ts.tv_nsec) / 1000000u);
 }
 
-void sleep_quarters(std::int16_t n)
-{
-    if (n <= 0)
-        return;
-    std::uint32_t ms = std::uint32_t(n) * 250u;
-    if (clock_state.simulated) {
-        clock_state.simulated_now += ms;
-        return;
-    }
-    timespec ts{time_t(ms / 1000), long(ms % 1000) * 1000000L};
-    while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {
-    }
-}
-
 bool descriptor_ready(int fd, WaitFor what, int timeout_ms)
 {
     pollfd p{fd, short(what == WaitFor::input ? POLLIN : POLLOUT), 0};

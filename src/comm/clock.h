@@ -25,8 +25,6 @@ inline bool deadline_passed(std::uint32_t now, std::uint32_t deadline)
 {
     return std::int32_t(now - deadline) >= 0;
 }
-// Sleeps n quarter seconds.
-void sleep_quarters(std::int16_t n);
 
 enum class WaitFor { input, output };
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "comm/line_intake.h"
 #include "config/settings.h"
 
 namespace zem {
@@ -50,17 +51,20 @@ std::string open_failure_text(const char* name, const std::string& spec, int err
     return text;
 }
 
-// A pending overrun, parity or framing error costs the waiting input.
-bool line_error_pending(LineDevice& device)
+// A failure the intake met while draining, reported now that a reader
+// has taken every byte that came before it.
+void report_intake_failure()
 {
-    std::uint16_t event = 0, error = 0;
-    if (device.com_event(event) != 0 || device.com_error(error) != 0 || error == 0)
-        return false;
-    device.flush_input();
-    return true;
+    LineIntake& in = line_intake;
+    // Kept while the box is up, so the loops under it do not drain into
+    // the same failure again.
+    line_error(in.error_format, in.error);
+    in.error = 0;
+    in.error_format = nullptr;
 }
 
 constexpr std::uint32_t kBackoffMs = 10;
+constexpr std::uint32_t kBreakMs = 250;
 
 // Pauses for a moment, or until the deadline if that comes first.
 void pause_briefly(std::uint32_t now, std::uint32_t deadline)
@@ -72,10 +76,14 @@ void pause_briefly(std::uint32_t now, std::uint32_t deadline)
 // Waits until the deadline for room for count bytes; false when none came.
 bool wait_for_room(int count, std::uint32_t deadline)
 {
+    // What the host sends meanwhile waits in the intake: host input must not
+    // run inside the write that host input itself may be making.
+    const LineReader reader;
     bool backoff = false;
     for (;;) {
         const std::uint32_t now = clock_ms();
-        if (deadline_passed(now, deadline))
+        // A program that is ending drops what it could not send.
+        if (deadline_passed(now, deadline) || ws_quit_pending())
             return false;
         LineDevice* device = line();
         if (!device)
@@ -160,6 +168,8 @@ int com_open(Hwnd owner)
         }
         com.port_handle = std::move(device);
         com.open_port = settings.port;
+        intake_clear();
+        ws_set_line_intake(com_intake_drain, com_intake_descriptor);
     }
     com_set_baud(settings.baud);
     // The speed box runs the loop: the line may have gone meanwhile, and its
@@ -205,6 +215,7 @@ void com_close()
         com.port_handle.reset();
         com.open_port = 0;
     }
+    intake_clear();
 }
 
 void com_set_baud(std::uint32_t bits_per_second)
@@ -218,17 +229,14 @@ void com_set_baud(std::uint32_t bits_per_second)
 
 std::uint16_t com_rx_count()
 {
-    LineDevice* device = line();
-    if (!device)
+    if (!line())
         return 0;
-    QueueCount q;
-    if (int rc = device->rx_queue(q); rc != 0) {
-        line_error("Error %d on 'Get In Queue Count'", rc);
-        return 0;
-    }
-    if (line_error_pending(*device))
-        return 0;
-    return q.waiting;
+    com_intake_drain();
+    if (line_intake.count > 0)
+        return std::uint16_t(std::min<std::size_t>(line_intake.count, 0xFFFF));
+    if (line_intake.error != 0)
+        report_intake_failure();
+    return 0;
 }
 
 int com_read(std::uint8_t* buffer, int max)
@@ -240,18 +248,28 @@ int com_read_block(std::uint8_t* buffer, int max)
 {
     if (com_rx_count() == 0)
         return 0;
-    LineDevice& device = *com.port_handle;
-    int got = 0;
-    if (int rc = device.read(buffer, max, got); rc != 0) {
-        line_error("Error %d on Read from Com Port", rc);
-        return 0;
+    return intake_take(buffer, max);
+}
+
+int com_read_wait(std::uint8_t* buffer, int max, std::uint32_t deadline, bool& stop, int yield_messages)
+{
+    for (;;) {
+        pump_messages_up_to(yield_messages);
+        // A program that is ending stops the reader as its Cancel would.
+        if (ws_quit_pending())
+            stop = true;
+        if (stop)
+            return kComStopped;
+        if (com.open_port == 0)
+            return kComLineLost;
+        if (const int got = com_read_block(buffer, max); got > 0)
+            return got;
+        if (com.open_port == 0)
+            return kComLineLost;
+        if (deadline_passed(clock_ms(), deadline))
+            return kComTimedOut;
+        com_wait_input(deadline);
     }
-    if (line_error_pending(device))
-        return 0;
-    DeviceControlBlock dcb;
-    if (device.get_dcb(dcb) == 0 && (dcb.flow_replace & kNullStripping))
-        got = int(std::remove(buffer, buffer + got, std::uint8_t(0)) - buffer);
-    return got;
 }
 
 void com_put_char(std::uint8_t b)
@@ -285,16 +303,16 @@ void com_send_break()
         com.break_refused_at = clock_ms();
         return;
     }
-    sleep_quarters(1);
+    // The window goes on while the break is held; Escape ends it early.
+    ws_pause(kBreakMs, nullptr, true);
     if (LineDevice* after = line())
         after->set_break(false);
 }
 
 void com_drain_input()
 {
-    std::uint8_t scratch[kMaxRead];
     while (com_rx_count() != 0)
-        com_read(scratch, kMaxRead);
+        intake_discard();
 }
 
 bool com_tx_empty()
@@ -339,6 +357,9 @@ int com_set_dtr(bool on)
 
 void com_wait_input(std::uint32_t deadline)
 {
+    // What the intake holds, or a failure it keeps, is there at once.
+    if (line_intake.count > 0 || line_intake.error != 0)
+        return;
     LineDevice* device = line();
     const int fd = device ? device->wait_descriptor() : -1;
     // A line with no descriptor to watch is looked at once: what is waiting

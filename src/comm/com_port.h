@@ -8,6 +8,7 @@
 
 #include "comm/clock.h"
 #include "comm/line_device.h"
+#include "comm/line_intake.h"
 #include "shell/ws.h"
 
 namespace zem {
@@ -47,6 +48,14 @@ int com_read(std::uint8_t* buffer, int max);
 // As com_read without its cut at kMaxRead: the protocols take what a line
 // holds in one read.
 int com_read_block(std::uint8_t* buffer, int max);
+// The one way a transfer reads the line: what the line holds (at most max
+// bytes), waiting until the deadline for the first of them. Between looks
+// it handles up to yield_messages of the window's messages. Returns the
+// count read, or one of the ends below; a queued quit sets stop.
+constexpr int kComTimedOut = 0;
+constexpr int kComStopped = -1;
+constexpr int kComLineLost = -2;
+int com_read_wait(std::uint8_t* buffer, int max, std::uint32_t deadline, bool& stop, int yield_messages);
 void com_put_char(std::uint8_t b);
 void com_put_string(const char* text);
 // Writes a block of bytes (NULs included) with the transmit wait of
@@ -65,7 +74,8 @@ bool com_modem_signals(std::uint8_t& signals);
 // 0 when no line is open or the line has no DTR.
 int com_set_dtr(bool on);
 // Blocks until line data arrives, a window message is pending or the
-// deadline comes; with no line open it only waits for the other two.
+// deadline comes; with no line open it only waits for the other two. Data
+// already in the intake ends it at once.
 void com_wait_input(std::uint32_t deadline);
 // Sends the text with ^X standing for the control character X.
 void send_caret_string(const char* text);

@@ -40,7 +40,7 @@ void initialise_modem()
         send_caret_string(settings.init);
     else
         com_put_string(kDefaultInit);
-    sleep_quarters(2);
+    dial_pause(2);
     com_drain_input();
     // A line that went away took the init string with it.
     dialer.modem_initialised = com.open_port != 0;
@@ -86,7 +86,7 @@ int connected(Hwnd dialog, const ModemResult& result)
         settings.baud = speed;
         com_set_baud(speed);
     }
-    sleep_quarters(6);
+    dial_pause(6);
     return 1;
 }
 
@@ -104,6 +104,7 @@ int dial_modem(Hwnd dialog)
         return 0;
     }
     set_text(settings.phone, number);
+    const LineReader reader;
     ws_enable_item(dialog, DID_OK, false);
     ws_set_focus(dialog, DID_CANCEL);
     show_status(dialog, "Initializing...");
@@ -114,7 +115,7 @@ int dial_modem(Hwnd dialog)
             return 0;
         show_status(dialog, "Dialing...");
         send_dial_command(number);
-        sleep_quarters(2);
+        dial_pause(2);
         com_drain_input();
         dialer.line_connected = false;
         const ModemResult result = read_modem_result(clock_ms() + wait_ms);
@@ -132,7 +133,7 @@ int dial_modem(Hwnd dialog)
         case ResultKind::retry:
             break;
         }
-        sleep_quarters(1);
+        dial_pause(1);
         com_drain_input();
         if (attempt >= settings.dialmax) {
             show_box(dialog, "Dialing Abandoned!");

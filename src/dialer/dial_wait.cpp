@@ -13,15 +13,18 @@ bool dial_stopped()
 
 void dial_wait_pass(std::uint32_t deadline)
 {
-    // The quit stays queued for the loops outside; taking it here again
-    // and again would spin until the deadline.
-    QueuedMessage next;
-    if (ws_peek_msg(next, kNoWindow, false) && next.msg == WM_QUIT) {
+    // The quit stays queued for the loops outside.
+    if (ws_quit_pending()) {
         dialer.dial_abort = true;
         return;
     }
     if (!pump_messages())
         com_wait_input(deadline);
+}
+
+void dial_pause(int quarters)
+{
+    ws_pause(std::uint32_t(quarters) * 250u, &dialer.dial_abort, false);
 }
 
 }  // namespace zem

@@ -14,5 +14,7 @@ bool dial_stopped();
 // or the wait blocks until line data, a message or the deadline. A quit on
 // its way (the window is closing) stops the dial as an abort does.
 void dial_wait_pass(std::uint32_t deadline);
+// A pause of the dial: the dialog stays alive and a stop ends it early.
+void dial_pause(int quarters);
 
 }  // namespace zem

@@ -8,6 +8,13 @@ namespace zem {
 namespace {
 
 constexpr int kReplyPolls = 20;  // quarter seconds
+constexpr std::uint32_t kQuarterMs = 250;
+
+// The window goes on during the guard times; Escape gives the hang-up up.
+bool guard_time(int quarters)
+{
+    return ws_pause(std::uint32_t(quarters) * kQuarterMs, nullptr, true);
+}
 
 }  // namespace
 
@@ -17,14 +24,20 @@ void hangup_software()
     // only report the missing port.
     if (com.open_port == 0)
         return;
-    sleep_quarters(6);  // the guard time of silence before the escape
+    // The modem's answers are the hang-up's, not the screen's.
+    const LineReader reader;
+    if (!guard_time(6))  // the guard time of silence before the escape
+        return;
     com_put_string("+++");
-    sleep_quarters(4);
+    if (!guard_time(4))
+        return;
     for (int i = 0; i < kReplyPolls && com_rx_count() == 0; ++i)
-        sleep_quarters(1);
+        if (!guard_time(1))
+            return;
     com_drain_input();
     com_put_string("ATH\r");
-    sleep_quarters(4);
+    if (!guard_time(4))
+        return;
     com_drain_input();
 }
 
@@ -38,12 +51,12 @@ void hangup_hardware(Hwnd window)
     // DTR drops on the open port, which stays ours all the while; a line
     // without DTR (a command's pseudo-terminal) is closed and opened again.
     if (com_set_dtr(false)) {
-        sleep_quarters(4);
+        guard_time(4);
         com_set_dtr(true);
         return;
     }
     com_close();
-    sleep_quarters(4);
+    guard_time(4);
     com_open(window);
 }
 

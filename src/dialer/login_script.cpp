@@ -334,10 +334,12 @@ void run_script_file(Hwnd window, const char* path)
         stop(ScriptEnd::open_failed, "Unable to Open " + std::string(path) + "!");
         return;
     }
-    if (com.open_port == 0)
+    if (com.open_port == 0) {
         stop(ScriptEnd::failure, "No Comm Port!");
-    else
+    } else {
+        const LineReader reader;
         run_lines(window);
+    }
     std::fclose(login_script.file);
     login_script.file = nullptr;
 }

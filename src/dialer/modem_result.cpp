@@ -140,7 +140,7 @@ ModemResult read_modem_result(std::uint32_t deadline)
         if (com_rx_count() != 0) {
             if (!settled) {
                 // The rest of the result is on its way.
-                sleep_quarters(1);
+                dial_pause(1);
                 settled = true;
             }
             std::uint8_t b = 0;

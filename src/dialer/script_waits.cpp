@@ -20,12 +20,6 @@ constexpr std::uint32_t kMsPerSecond = 1000;
 // a suspend or a clock change is noticed.
 constexpr std::uint32_t kWallClockLookMs = 60 * kMsPerSecond;
 
-bool is_escape_key(const QueuedMessage& m)
-{
-    const KeyEvent key = key_event(m.mp1, m.mp2);
-    return (key.flags & KC_VIRTUALKEY) && !(key.flags & KC_KEYUP) && key.vk == VK_ESC;
-}
-
 // Reads what waits on the line and shows it; the number of bytes read.
 int read_and_show(Hwnd window, std::uint8_t (&block)[kMaxRead])
 {
@@ -131,7 +125,7 @@ ScriptPass script_message(Hwnd window, KeysTo keys)
         return ScriptPass::quit;
     }
     if (m.window == window && m.msg == WM_CHAR) {
-        if (is_escape_key(m))
+        if (ws_is_escape_key(m))
             return ScriptPass::escape;
         if (keys == KeysTo::nowhere)
             return ScriptPass::handled;

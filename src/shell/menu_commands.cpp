@@ -215,25 +215,19 @@ const MenuCommand* find_command(int id)
     return nullptr;
 }
 
-// While a command runs, only its dialogs, scripts and transfers read the line.
-void run_paused(Hwnd window, void (*run)(Hwnd window))
-{
-    ws_stop_timer(window, kPollTimer);
-    run(window);
-    ws_start_timer(window, kPollTimer, kPollMs);
-}
-
 }  // namespace
 
 void menu_command(Hwnd window, std::uint32_t, MParam mp1, MParam)
 {
+    // The poll goes on under the command's boxes and dialogs: the dialer,
+    // a script or a transfer keeps the line to itself as its reader.
     if (const MenuCommand* command = find_command(short1(mp1)))
-        run_paused(window, command->run);
+        command->run(window);
 }
 
 void zmodem_autostart(Hwnd window)
 {
-    run_paused(window, zmodem_receive_at_once);
+    zmodem_receive_at_once(window);
 }
 
 void enable_menu_commands(Hwnd frame)

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "comm/com_port.h"
+#include "comm/line_intake.h"
 #include "comm/session_log.h"
 #include "config/settings.h"
 
@@ -95,8 +96,19 @@ std::string status_line_text(std::uint32_t now)
 {
     std::string text = port_part() + kSeparator + line_part() + kSeparator + lamps_part() + kSeparator +
                        online_part(now) + kSeparator + (session_log.log_on ? "Log on" : "Log off");
-    if (com.break_refused && !deadline_passed(now, com.break_refused_at + kNoticeMs))
-        text += std::string(kSeparator) + "Break not supported on this line";
+    struct Notice {
+        bool on;
+        std::uint32_t at;
+        const char* text;
+    };
+    const Notice notices[] = {
+        {com.break_refused, com.break_refused_at, "Break not supported on this line"},
+        {line_intake.overrun_noted, line_intake.overrun_at, "Input overrun"},
+        {line_intake.line_error, line_intake.line_error_at, "Parity, framing or overrun error"},
+    };
+    for (const Notice& n : notices)
+        if (n.on && !deadline_passed(now, n.at + kNoticeMs))
+            text += std::string(kSeparator) + n.text;
     return text;
 }
 

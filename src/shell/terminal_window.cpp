@@ -2,6 +2,7 @@
 
 #include "comm/child_process.h"
 #include "comm/com_port.h"
+#include "comm/line_intake.h"
 #include "config/settings.h"
 #include "dialer/hangup.h"
 #include "emulator/host_input.h"
@@ -21,13 +22,14 @@ TerminalWindowState terminal_window;
 
 namespace {
 
-// The poll reads the line only here: a tick that arrives inside another
-// loop (a box, a dialog, a transmit wait inside host input) is not ours to
-// read, or host input would run inside itself and walk a buffer read over
-// its head.
+// Host input interprets what the line brought whenever no other reader of
+// the line runs further up the stack: at the top, and inside a box or a
+// dialog that no reader opened. Inside a reader (host input itself, a
+// transfer, a dial, a script, a wait for room to transmit) the bytes wait
+// in the intake, in order, until it returns.
 bool poll_may_read()
 {
-    return com.open_port != 0 && !keyboard.screen_hold && !ws_nested_loop();
+    return com.open_port != 0 && !keyboard.screen_hold && !line_has_reader();
 }
 
 // What the main loop watches so that the poll comes as soon as line data
@@ -37,11 +39,18 @@ int poll_input()
     return poll_may_read() ? com.port_handle->wait_descriptor() : -1;
 }
 
+// Bytes the intake took while the poll could not read are there already.
+bool poll_input_pending()
+{
+    return poll_may_read() && line_intake.count > 0;
+}
+
 void create_window(Hwnd window)
 {
     init_screen();
     ws_start_timer(window, kPollTimer, kPollMs);
-    ws_set_timer_input(window, kPollTimer, poll_input);
+    ws_set_timer_input(window, kPollTimer, poll_input, poll_input_pending);
+    ws_start_timer(window, kStatusTimer, kStatusMs);
 }
 
 // The whole cell screen is shown again, and the cursor where the engine has it.
@@ -77,32 +86,44 @@ bool feed_host_block(Hwnd window, int count)
     return true;
 }
 
-// The only way host data reaches the screen outside a login script. Reads
-// block after block while data waits, for as long as the window can spare
-// before keys, menus and painting must have their turn; the line then wakes
-// the next poll at once. Every poll takes at least one block.
-void poll_line(Hwnd window)
+// The receive a host's request asks for starts only at the top, outside
+// every box and dialog; until then host input waits with the rest.
+void start_pending_autostart(Hwnd window)
 {
-    if (!poll_may_read())
+    if (!terminal_window.autostart_pending || ws_nested_loop() || !poll_may_read())
         return;
+    terminal_window.autostart_pending = false;
+    zmodem_autostart(window);
+}
+
+// Reads block after block while data waits, for as long as the window can
+// spare before keys, menus and painting must have their turn; the line then
+// wakes the next poll at once. Every poll takes at least one block.
+void feed_host_input(Hwnd window)
+{
+    const LineReader reader;
     const std::uint32_t end = clock_ms() + kPollBudgetMs;
     do {
         const int waiting = com_rx_count();
         if (waiting == 0)
             return;
-        // Nothing from a line that has data is a failure (shown already)
-        // or a block of NULs: either way the next poll goes on.
+        // Nothing from a line that has data is a failure (shown already).
         const int got = com_read(terminal_window.rx_buffer, waiting);
         if (got == 0)
             return;
         if (feed_host_block(window, got)) {
-            // Here, outside host input and every inner loop, the receive
-            // may read the line alone, unless the line went meanwhile.
-            if (poll_may_read())
-                zmodem_autostart(window);
+            terminal_window.autostart_pending = true;
             return;
         }
-    } while (poll_may_read() && !deadline_passed(clock_ms(), end));
+    } while (com.open_port != 0 && !keyboard.screen_hold && !deadline_passed(clock_ms(), end));
+}
+
+// The only way host data reaches the screen outside a login script.
+void poll_line(Hwnd window)
+{
+    if (poll_may_read() && !terminal_window.autostart_pending)
+        feed_host_input(window);
+    start_pending_autostart(window);
 }
 
 void help_request(Hwnd window)
@@ -150,6 +171,7 @@ bool close_window(Hwnd window)
         com_close();
     }
     ws_stop_timer(window, kPollTimer);
+    ws_stop_timer(window, kStatusTimer);
     return true;
 }
 
@@ -186,6 +208,10 @@ MResult VTWNDPROC(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2)
         show_local_echo(window);
         return 0;
     case WM_TIMER:
+        if (mp1 == kStatusTimer) {
+            refresh_status_line(window);
+            return 0;
+        }
         printer_service();
         reap_children();
         show_local_echo(window);  // keys typed inside another loop

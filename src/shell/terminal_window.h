@@ -11,6 +11,10 @@ namespace zem {
 constexpr const char* kTerminalClass = "ROVIZ";
 constexpr int kPollTimer = 1;
 constexpr std::uint32_t kPollMs = 50;
+// The status line's own tick: the clock and the modem lamps move whatever
+// loop runs, a dial's, a script's or a transfer's included.
+constexpr int kStatusTimer = 2;
+constexpr std::uint32_t kStatusMs = 1000;
 constexpr int kRxBufferSize = 1024;
 // How long one poll may feed the screen before the window's own messages
 // and painting have their turn.
@@ -20,6 +24,9 @@ struct TerminalWindowState {
     Hwnd frame = kNoWindow;
     Hwnd client = kNoWindow;
     std::uint8_t rx_buffer[kRxBufferSize]{};
+    // A host's ZMODEM request seen; the receive starts at the next poll at
+    // the top.
+    bool autostart_pending = false;
 };
 
 extern TerminalWindowState terminal_window;

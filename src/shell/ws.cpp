@@ -43,6 +43,12 @@ struct TimerInput {
     Hwnd window = kNoWindow;
     int id = 0;
     int (*descriptor)() = nullptr;
+    bool (*pending)() = nullptr;
+};
+
+struct LineIntakeHook {
+    void (*drain)() = nullptr;
+    int (*descriptor)() = nullptr;
 };
 
 struct WsState {
@@ -50,6 +56,7 @@ struct WsState {
     std::vector<WindowRecord> windows;
     std::vector<Timer> timers;
     TimerInput timer_input;
+    LineIntakeHook intake;
     std::vector<std::pair<std::string, WindowProc>> classes;
     std::vector<Hwnd> open_dialogs;  // innermost last
     Hwnd last_window = kNoWindow;
@@ -61,6 +68,9 @@ struct WsState {
 };
 
 WsState ws_state;
+
+// How long a wait on another descriptor may leave the line undrained.
+constexpr std::uint32_t kIntakeSliceMs = 20;
 
 WindowRecord* find_window(Hwnd window)
 {
@@ -127,32 +137,60 @@ Timer* find_timer(Hwnd window, int id)
     return nullptr;
 }
 
-// The descriptor the outermost loop watches for a timer, or -1.
-int timer_input_descriptor()
+bool at_outermost_loop()
+{
+    return ws_state.handling_depth == 0 && ws_state.modal_loops == 0;
+}
+
+// The timer whose input the outermost loop watches, when it runs there.
+Timer* input_timer()
 {
     const TimerInput& input = ws_state.timer_input;
-    if (!input.descriptor || ws_state.handling_depth > 0 || ws_state.modal_loops > 0 ||
-        !find_timer(input.window, input.id))
-        return -1;
-    return input.descriptor();
+    if (!input.descriptor || !at_outermost_loop())
+        return nullptr;
+    return find_timer(input.window, input.id);
+}
+
+// The line's bytes go to the intake before any wait blocks, so that what
+// the host sends meanwhile never waits in the driver's small queue.
+void drain_intake()
+{
+    if (ws_state.intake.drain)
+        ws_state.intake.drain();
+}
+
+int intake_descriptor()
+{
+    return ws_state.intake.descriptor ? ws_state.intake.descriptor() : -1;
 }
 
 // Waits in the backend. A wait that watches no descriptor of its own
-// watches the timer input, and input there makes its timer due now.
+// watches the timer input at the outermost loop (input there makes its
+// timer due now), else the line for the intake.
 bool backend_wait(int fd, WaitFor what, const std::uint32_t* deadline)
 {
-    const int input = fd < 0 ? timer_input_descriptor() : -1;
-    if (input < 0)
+    if (fd >= 0)
         return ws_backend::wait(fd, what, deadline);
-    if (ws_backend::wait(input, WaitFor::input, deadline))
-        if (Timer* t = find_timer(ws_state.timer_input.window, ws_state.timer_input.id))
+    if (Timer* t = input_timer()) {
+        const TimerInput& input = ws_state.timer_input;
+        if (input.pending && input.pending()) {
             t->due = clock_ms();
+            return false;
+        }
+        if (const int watched = input.descriptor(); watched >= 0) {
+            if (ws_backend::wait(watched, WaitFor::input, deadline))
+                t->due = clock_ms();
+            return false;
+        }
+    }
+    ws_backend::wait(intake_descriptor(), WaitFor::input, deadline);
     return false;
 }
 
 // Blocks for a platform event or the next timer; the caller looks again.
 void wait_for_message()
 {
+    drain_intake();
     const Timer* t = next_timer();
     if (t) {
         std::uint32_t due = t->due;
@@ -180,6 +218,7 @@ void run_modal_loop(const std::function<bool()>& done)
     } leave;
     for (;;) {
         ws_backend::modal_pass();
+        drain_intake();
         if (done())
             return;
         QueuedMessage m;
@@ -414,27 +453,76 @@ bool ws_nested_loop()
     return ws_state.modal_loops > 0 || ws_state.handling_depth > 1;
 }
 
+bool ws_quit_pending()
+{
+    collect_events();
+    return std::any_of(ws_state.queue.begin(), ws_state.queue.end(),
+                       [](const QueuedMessage& m) { return m.msg == WM_QUIT; });
+}
+
 bool pump_messages()
 {
     QueuedMessage m;
-    if (!ws_peek_msg(m, kNoWindow, true))
+    // A quit stays queued for the main loop; taking it and posting it again
+    // would have every wait that pumps find a message for ever.
+    if (!ws_peek_msg(m, kNoWindow, false) || m.msg == WM_QUIT)
         return false;
-    if (m.msg == WM_QUIT)
-        ws_post_msg(kNoWindow, WM_QUIT);  // for the main loop, not for us
-    else
-        ws_dispatch_msg(m);
+    ws_peek_msg(m, kNoWindow, true);
+    ws_dispatch_msg(m);
     return true;
+}
+
+void pump_messages_up_to(int most)
+{
+    for (int i = 0; i < most && pump_messages(); ++i) {
+    }
 }
 
 bool ws_wait(int fd, WaitFor what, std::uint32_t deadline)
 {
+    drain_intake();
     // Handles the events already waiting and looks at the descriptor once.
     const std::uint32_t now = clock_ms();
     if (const bool ready = backend_wait(fd, what, &now); ready || message_pending())
         return ready;
     if (const Timer* t = next_timer(); t && std::int32_t(t->due - deadline) < 0)
         deadline = t->due;
+    // A wait on another descriptor (room to transmit) cannot watch the line
+    // too: it comes back often enough to drain it.
+    if (fd >= 0 && fd != intake_descriptor() && intake_descriptor() >= 0 &&
+        std::int32_t(now + kIntakeSliceMs - deadline) < 0)
+        deadline = now + kIntakeSliceMs;
     return backend_wait(fd, what, &deadline);
+}
+
+bool ws_is_escape_key(const QueuedMessage& m)
+{
+    if (m.msg != WM_CHAR)
+        return false;
+    const KeyEvent key = key_event(m.mp1, m.mp2);
+    return (key.flags & KC_VIRTUALKEY) && !(key.flags & KC_KEYUP) && key.vk == VK_ESC;
+}
+
+bool ws_pause(std::uint32_t ms, const bool* stop, bool escape_stops)
+{
+    const std::uint32_t deadline = clock_ms() + ms;
+    for (;;) {
+        if ((stop && *stop) || ws_quit_pending())
+            return false;
+        if (deadline_passed(clock_ms(), deadline))
+            return true;
+        QueuedMessage m;
+        if (!ws_peek_msg(m, kNoWindow, false)) {
+            ws_wait(-1, WaitFor::input, deadline);
+            continue;
+        }
+        // Escape in a dialog is the dialog's Cancel, which sets its own stop.
+        if (escape_stops && ws_is_escape_key(m) && !find_dialog(m.window)) {
+            ws_peek_msg(m, kNoWindow, true);
+            return false;
+        }
+        pump_messages();
+    }
 }
 
 MResult ws_def_window_proc(Hwnd, std::uint32_t msg, MParam, MParam)
@@ -457,9 +545,14 @@ void ws_stop_timer(Hwnd window, int id)
     std::erase_if(ws_state.timers, [=](const Timer& t) { return t.window == window && t.id == id; });
 }
 
-void ws_set_timer_input(Hwnd window, int id, int (*descriptor)())
+void ws_set_timer_input(Hwnd window, int id, int (*descriptor)(), bool (*pending)())
 {
-    ws_state.timer_input = {window, id, descriptor};
+    ws_state.timer_input = {window, id, descriptor, pending};
+}
+
+void ws_set_line_intake(void (*drain)(), int (*descriptor)())
+{
+    ws_state.intake = {drain, descriptor};
 }
 
 void ws_fill_client(Hwnd window, int colour_index)

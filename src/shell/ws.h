@@ -143,8 +143,14 @@ bool ws_peek_msg(QueuedMessage& out, Hwnd filter, bool remove);
 // Waits for the next message; false when it is WM_QUIT.
 bool ws_get_msg(QueuedMessage& out);
 MResult ws_dispatch_msg(const QueuedMessage& message);
-// Takes at most one pending message and dispatches it; whether there was one.
+// Takes at most one pending message and dispatches it; whether there was
+// one. A quit is left queued for the main loop and counts as none.
 bool pump_messages();
+// Handles up to `most` pending messages, as a long operation does between
+// its steps.
+void pump_messages_up_to(int most);
+// Whether a quit is queued: every wait stops at once for it.
+bool ws_quit_pending();
 // Whether a message is being handled inside another loop: a message box or a
 // dialog running its loop, or a wait (transmit, dial, script, transfer)
 // pumping messages from inside a message's handler. The line has one reader
@@ -154,6 +160,16 @@ bool ws_nested_loop();
 // Blocks until the descriptor is ready (fd -1: none), a message is pending
 // or the deadline comes. Returns whether the descriptor became ready.
 bool ws_wait(int fd, WaitFor what, std::uint32_t deadline);
+
+// Whether the message is the Escape key going down.
+bool ws_is_escape_key(const QueuedMessage& m);
+// A pause on the window thread that keeps the window alive: messages are
+// handled (the line is not read) for ms milliseconds. It ends early when
+// *stop is set (stop may be null), when a quit is queued, or with
+// escape_stops when the Escape key is pressed outside a dialog (the key is
+// taken; in a dialog it is the dialog's Cancel). Returns
+// whether the whole time passed.
+bool ws_pause(std::uint32_t ms, const bool* stop, bool escape_stops);
 
 MResult ws_def_window_proc(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2);
 
@@ -165,8 +181,14 @@ void ws_stop_timer(Hwnd window, int id);
 // gives (-1: none), and input there makes the timer's message due at once.
 // Inner loops never watch it: the message would be handled nested, where
 // its reader does not read, and the wait would find the input again and
-// again. One timer at a time has an input.
-void ws_set_timer_input(Hwnd window, int id, int (*descriptor)());
+// again. One timer at a time has an input. pending() (may be null) says
+// the input is there already, with nothing left at the descriptor.
+void ws_set_timer_input(Hwnd window, int id, int (*descriptor)(), bool (*pending)() = nullptr);
+// The line's intake: every loop calls drain() before it blocks and on each
+// pass of a modal loop, and a wait with no descriptor of its own watches
+// descriptor() (-1: none), so the line is read into the program's own
+// buffer whichever loop runs. The COM layer sets it when it opens a line.
+void ws_set_line_intake(void (*drain)(), int (*descriptor)());
 
 // Painting. Colour indexes: -1 black, -2 white, 6 yellow, 9 dark blue,
 // 10 dark red, 11 dark pink, 12 dark green, 13 dark cyan.

@@ -365,31 +365,22 @@ void kermit_send_packet(char type, int seq, int length, const std::uint8_t* data
 
 void kermit_yield()
 {
-    for (int i = 0; i < kYieldMessages && pump_messages(); ++i) {
-    }
+    pump_messages_up_to(kYieldMessages);
 }
 
 int kermit_read_byte(std::uint32_t deadline)
 {
-    for (;;) {
-        if (kermit.input_at < kermit.input_end)
-            return kermit.input[kermit.input_at++];
-        kermit_yield();
-        if (transfer.transfer_abort)
-            return kReadAborted;
-        if (com.open_port == 0)
-            return kReadLineLost;
-        const int got = com_read(kermit.input, kInputBufferSize);
-        if (got > 0) {
-            kermit.input_at = 0;
-            kermit.input_end = got;
-            continue;
-        }
-        if (com.open_port == 0)
-            return kReadLineLost;
-        if (deadline_passed(clock_ms(), deadline))
-            return kReadTimedOut;
-        com_wait_input(deadline);
+    if (kermit.input_at < kermit.input_end)
+        return kermit.input[kermit.input_at++];
+    const int got = com_read_wait(kermit.input, kInputBufferSize, deadline, transfer.transfer_abort, kYieldMessages);
+    switch (got) {
+    case kComTimedOut: return kReadTimedOut;
+    case kComStopped: return kReadAborted;
+    case kComLineLost: return kReadLineLost;
+    default:
+        kermit.input_at = 1;
+        kermit.input_end = got;
+        return kermit.input[0];
     }
 }
 

@@ -904,6 +904,8 @@ int kermit_transfer(Hwnd dialog, int op, const char* directory, const char* file
     const int code = op & 0x0F;
     if (code < kKermitSendText || code > kKermitFinish)
         return 0;
+    // Kermit Finish runs without a dialog whose Start would have made it one.
+    const LineReader reader;
     kermit_close_file();
     close_list();
     kermit = {};

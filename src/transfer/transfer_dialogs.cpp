@@ -5,6 +5,7 @@
 #include <span>
 #include <system_error>
 
+#include "comm/line_intake.h"
 #include "config/dialog_choices.h"
 #include "shell/dialog_frame.h"
 #include "transfer/file_selector.h"
@@ -168,7 +169,10 @@ void start(Hwnd dialog, const TransferDialog& d)
     if (busy)
         return;
     busy = true;
-    ws_dismiss_dlg(dialog, d.start(dialog));
+    {
+        const LineReader reader;
+        ws_dismiss_dlg(dialog, d.start(dialog));
+    }
     // A cancel that came too late must not reach the next transfer.
     transfer.transfer_abort = false;
     busy = false;

@@ -17,12 +17,6 @@ constexpr int kYieldMessages = 10;
 constexpr int kPurgeSilence = 2;  // seconds
 constexpr int kBlocksBeforeClearing = 5;
 
-void yield()
-{
-    for (int i = 0; i < kYieldMessages && pump_messages(); ++i) {
-    }
-}
-
 }  // namespace
 
 int xmodem_read_byte(int seconds)
@@ -31,26 +25,16 @@ int xmodem_read_byte(int seconds)
     if (x.input_at < x.input_end)
         return x.input[x.input_at++];
     const std::uint32_t deadline = clock_ms() + std::uint32_t(seconds) * 1000u;
-    for (;;) {
-        yield();
-        // An abort ends the wait as if nothing had come.
-        if (transfer.transfer_abort)
-            return kXmTimeout;
-        if (com.open_port == 0)
-            return kXmLineLost;
-        // The answer to what was just sent is rarely there yet: the wait
-        // comes first, and ends at once when it is.
-        com_wait_input(deadline);
-        const int got = com_read_block(x.input, int(sizeof x.input));
-        if (got > 0) {
-            x.input_at = 1;
-            x.input_end = got;
-            return x.input[0];
-        }
-        if (com.open_port == 0)
-            return kXmLineLost;
-        if (deadline_passed(clock_ms(), deadline))
-            return kXmTimeout;
+    const int got = com_read_wait(x.input, int(sizeof x.input), deadline, transfer.transfer_abort, kYieldMessages);
+    switch (got) {
+    // An abort ends the wait as if nothing had come.
+    case kComTimedOut:
+    case kComStopped: return kXmTimeout;
+    case kComLineLost: return kXmLineLost;
+    default:
+        x.input_at = 1;
+        x.input_end = got;
+        return x.input[0];
     }
 }
 

@@ -137,7 +137,7 @@ int xmodem_receive(Hwnd dialog, std::FILE* file, int mode)
     Block block;
     for (;;) {
         if (transfer.transfer_abort) {
-            sleep_quarters(2);
+            ws_pause(500, nullptr, false);
             xmodem_drain_input();
             cancel_twice();
             return -1;

@@ -100,23 +100,15 @@ int refill(ZmSession& zs, int tenths)
     if (tenths < 1)
         tenths = 1;
     const std::uint32_t deadline = clock_ms() + std::uint32_t(tenths) * 100u;
-    for (;;) {
-        zm_yield();
-        if (transfer.transfer_abort)
-            return kCan;
-        if (com.open_port == 0)
-            return ZM_CARRIER_LOST;
-        const int got = com_read_block(zs.input, zs.read_fill);
-        if (got > 0) {
-            zs.input_at = 1;
-            zs.input_end = got;
-            return zs.input[0];
-        }
-        if (com.open_port == 0)
-            return ZM_CARRIER_LOST;
-        if (deadline_passed(clock_ms(), deadline))
-            return ZM_TIMEOUT;
-        com_wait_input(deadline);
+    const int got = com_read_wait(zs.input, zs.read_fill, deadline, transfer.transfer_abort, kYieldMessages);
+    switch (got) {
+    case kComTimedOut: return ZM_TIMEOUT;
+    case kComStopped: return kCan;
+    case kComLineLost: return ZM_CARRIER_LOST;
+    default:
+        zs.input_at = 1;
+        zs.input_end = got;
+        return zs.input[0];
     }
 }
 
@@ -270,8 +262,7 @@ int read_subpacket(ZmSession& zs, std::uint8_t* buffer, int max, Crc crc, Update
 
 void zm_yield()
 {
-    for (int i = 0; i < kYieldMessages && pump_messages(); ++i) {
-    }
+    pump_messages_up_to(kYieldMessages);
 }
 
 void zm_flush(ZmSession& zs)

@@ -33,6 +33,7 @@ constexpr int kStayLimit = 10;
 constexpr std::uint8_t kReceiverFlags = CANFC32 | CANBRK | CANOVIO | CANFDX;
 constexpr std::uint8_t kBreakByte = 0xDD;
 constexpr std::uint8_t kPauseByte = 0xDE;
+constexpr std::uint32_t kAttentionPauseMs = 1000;
 constexpr std::uint8_t kSub = 0x1A;
 // The status a remote command gets: nothing is run here.
 constexpr std::uint32_t kCommandNotRun = 127;
@@ -258,7 +259,9 @@ void zrecv_attention()
             com_send_break();
         } else if (r.attention[i] == kPauseByte) {
             zm_flush(zs);
-            sleep_quarters(4);
+            // A pause the sender asked for; Cancel cuts it short.
+            if (!ws_pause(kAttentionPauseMs, &transfer.transfer_abort, false))
+                return;
         }
         else
             zsendline(zs, r.attention[i]);

@@ -338,27 +338,24 @@ TEST_F(ComPortMemTest, NulBytesAreDroppedExactlyWhileStrippingIsOn)
     }
 }
 
-TEST_F(ComPortMemTest, LineErrorCostsTheWaitingInput)
+TEST_F(ComPortMemTest, LineErrorIsNotedAndKeepsTheData)
 {
     ASSERT_EQ(com_open(kOwner), 1);
     host_sends("abc");
     mem_line.pending_error = kParityError;
-    EXPECT_EQ(com_rx_count(), 0);
-    EXPECT_TRUE(mem_line.to_terminal.empty());
-    EXPECT_EQ(mem_line.flushes, 1);
-
-    host_sends("abc");
-    mem_line.pending_error = kParityError;
-    EXPECT_EQ(read_text(64), "");
-    EXPECT_TRUE(mem_line.to_terminal.empty());
-    EXPECT_EQ(mem_line.flushes, 2);
+    EXPECT_EQ(com_rx_count(), 3);
+    EXPECT_TRUE(line_intake.line_error);
+    EXPECT_EQ(read_text(64), "abc");
 
     // A parity error that arrives with the data a read takes.
+    line_intake.line_error = false;
     mem_line.error_on_read = kParityError;
-    host_sends("abc");
-    EXPECT_EQ(read_text(64), "");
-    EXPECT_EQ(mem_line.flushes, 3);
+    host_sends("def");
+    EXPECT_EQ(read_text(64), "def");
+    EXPECT_TRUE(line_intake.line_error);
     mem_line.error_on_read = 0;
+    EXPECT_EQ(mem_line.flushes, 0) << "no waiting input thrown away";
+    EXPECT_TRUE(headless_ws.boxes.empty());
 
     com_close();
     ASSERT_EQ(com_open(kOwner), 1);

@@ -145,7 +145,8 @@ TEST_F(ScriptTest, WaitWithoutTextPausesWithoutReading)
     EXPECT_GE(took, 3000u);
     EXPECT_LT(took, 3500u);
     EXPECT_EQ(sent(), "x");
-    EXPECT_EQ(mem_line.to_terminal.size(), 4u) << "the pause left the data on the line";
+    EXPECT_EQ(unread_input(), "data") << "the pause left the data unread";
+    EXPECT_EQ(row_trimmed(0), "");
 }
 
 TEST_F(ScriptTest, LoopSendsUntilThePromptComes)

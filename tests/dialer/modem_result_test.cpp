@@ -17,7 +17,7 @@ protected:
         mem_line.to_terminal.assign(waiting.begin(), waiting.end());
         return read_modem_result(clock_ms() + kWaitMs);
     }
-    std::string left() const { return {mem_line.to_terminal.begin(), mem_line.to_terminal.end()}; }
+    std::string left() const { return unread_input(); }
 };
 
 TEST_F(ModemResultTest, OneResultLineIsReadAndTheRestStays)
@@ -77,13 +77,14 @@ TEST_F(ModemResultTest, NothingButEchoAndBlankLinesIsATimeOut)
     }
 }
 
-// Input lost to a line error never turns into a result.
-TEST_F(ModemResultTest, ResultLostToALineErrorIsATimeOut)
+// A line error is noted; the result that came with it is still read.
+TEST_F(ModemResultTest, ResultWithALineErrorIsStillRead)
 {
     mem_line.pending_error = 0x0004;  // parity
     const ModemResult r = read("1\r");
-    EXPECT_EQ(r.kind, ResultKind::timed_out);
-    EXPECT_EQ(mem_line.flushes, 1);
+    EXPECT_EQ(r.kind, ResultKind::connected);
+    EXPECT_EQ(mem_line.flushes, 0);
+    EXPECT_TRUE(line_intake.line_error);
 }
 
 TEST_F(ModemResultTest, ResultArrivingInPiecesIsReadWhole)

@@ -50,6 +50,10 @@ protected:
         clock_state.simulated_now = 1000;
         com.device_specs[0] = "mem:";
         client_ = create_terminal_window();
+        // The window's own ticks would make a long simulated wait a pass
+        // per tick, and would come before the host's at each moment.
+        ws_stop_timer(client_, kPollTimer);
+        ws_stop_timer(client_, kStatusTimer);
         com_open(client_);
     }
     void TearDown() override

@@ -157,16 +157,24 @@ TEST_F(ReentryTest, MenuCommandWhileABoxIsUpIsRefused)
 
 TEST_F(ReentryTest, DelayedAnswerSeesTheLoopRunWhileTheBoxIsUp)
 {
-    // A box answered after ten passes, with the poll timer ticking: each pass
-    // waits for a tick, and none of them reads the line.
+    // A box answered after ten passes, with the poll timer ticking: at the
+    // top the host's text shows behind the box; under a reader of the line
+    // it waits in the intake for the reader to end.
     ASSERT_EQ(com_open(client_), 1);
     host_sends("typed");
     headless_ws.respond_after = {10, 0};
     const std::uint32_t start = clock_ms();
     EXPECT_EQ(ws_message_box(client_, "OK to Break Connection?", "ZEM", MB_YESNO | MB_ICONQUESTION), MBID_NO);
     EXPECT_GE(clock_ms() - start, 4 * kPollMs);
-    EXPECT_EQ(row_trimmed(0), "");
-    EXPECT_EQ(mem_line.to_terminal.size(), 5u);
+    EXPECT_EQ(row_trimmed(0), "typed");
+
+    host_sends(" more");
+    {
+        const LineReader reader;
+        EXPECT_EQ(ws_message_box(client_, "OK to Break Connection?", "ZEM", MB_YESNO | MB_ICONQUESTION), MBID_NO);
+    }
+    EXPECT_EQ(row_trimmed(0), "typed");
+    EXPECT_EQ(unread_input(), " more");
 }
 
 TEST_F(ReentryTest, EveryMenuItemHasItsCommand)

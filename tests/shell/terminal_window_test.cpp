@@ -136,11 +136,11 @@ TEST_F(TerminalWindowTest, PollTakesWhatWaitsUntilItsTimeIsUp)
     host_sends(lines);
     const std::uint32_t start = clock_ms();
     tick();
-    const std::size_t left = mem_line.to_terminal.size();
+    const std::size_t left = unread_input().size();
     EXPECT_LT(clock_ms() - start, 2 * kPollBudgetMs);
     EXPECT_GT(left, 0u);
     EXPECT_LE(left, lines.size() - kRxBufferSize);
-    while (!mem_line.to_terminal.empty() && clock_ms() - start < 10000)
+    while (!unread_input().empty() && clock_ms() - start < 10000)
         tick();
     mem_line.peer = nullptr;
     EXPECT_EQ(row_trimmed(kRows - 2), "line 2000");
@@ -320,24 +320,34 @@ TEST_F(TerminalWindowTest, ExitAnsweredNoKeepsTheWindowAndPolling)
     EXPECT_EQ(row_trimmed(0), "still here");
 }
 
-TEST_F(TerminalWindowTest, CommandsPauseThePollUntilTheyEnd)
+// Host input goes on behind a command's dialog; inside a reader of the line
+// (a transfer, a dial, a script) it waits, in order, until the reader ends.
+TEST_F(TerminalWindowTest, HostInputShowsBehindADialogAndWaitsForAReader)
 {
     open_line();
-    host_sends("later");
-    headless_ws.dialog_responder = [](HeadlessDialog& about) {
-        // Time passes while the box is up, but nothing is read.
-        clock_state.simulated_now += 10 * kPollMs;
+    host_sends("live ");
+    headless_ws.dialog_responder = [this](HeadlessDialog& about) {
+        clock_state.simulated_now += kPollMs;
         while (pump_messages()) {
         }
-        EXPECT_EQ(row_trimmed(0), "");
+        EXPECT_EQ(row_trimmed(0), "live");
+        {
+            const LineReader reader;
+            host_sends("later");
+            clock_state.simulated_now += 10 * kPollMs;
+            while (pump_messages()) {
+            }
+            EXPECT_EQ(row_trimmed(0), "live");
+        }
+        clock_state.simulated_now += kPollMs;
+        while (pump_messages()) {
+        }
+        EXPECT_EQ(row_trimmed(0), "live later");
         headless_click(about.window, DID_OK);
     };
     command(IDM_ABOUT);
     EXPECT_EQ(headless_ws.dialogs_opened, std::vector<int>{10});
-    EXPECT_EQ(row_trimmed(0), "");
-    clock_state.simulated_now += kPollMs;
-    run_queue();
-    EXPECT_EQ(row_trimmed(0), "later");
+    EXPECT_EQ(row_trimmed(0), "live later");
 }
 
 TEST_F(TerminalWindowTest, AboutShowsItsTextsAndOkEndsIt)

@@ -6,6 +6,7 @@
 #include "comm/child_process.h"
 #include "comm/clock.h"
 #include "comm/com_port.h"
+#include "comm/line_intake.h"
 #include "comm/device_mem.h"
 #include "comm/printer.h"
 #include "comm/session_log.h"
@@ -66,6 +67,7 @@ void reset_records()
     script_input = {};
     autodial = {};
     com = {};
+    line_intake = {};
     mem_line = {};
     clock_state = {};
     replies = {};

@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "comm/child_process.h"
+#include "comm/line_intake.h"
+#include "comm/device_mem.h"
 #include "comm/printer.h"
 #include "emulator/host_input.h"
 #include "emulator/screen.h"
@@ -49,6 +51,16 @@ Hwnd create_terminal_window()
     ws_register_class(kTerminalClass, VTWNDPROC);
     terminal_window.frame = ws_create_std_window(kTerminalClass, kMainResource, &terminal_window.client);
     return terminal_window.client;
+}
+
+std::string unread_input()
+{
+    const LineIntake& in = line_intake;
+    std::string bytes;
+    for (std::size_t i = 0; i < in.count; ++i)
+        bytes += char(in.bytes[(in.head + i) % kIntakeSize]);
+    bytes.append(mem_line.to_terminal.begin(), mem_line.to_terminal.end());
+    return bytes;
 }
 
 std::string row_text(int row)

@@ -35,6 +35,10 @@ Hwnd create_test_window(WindowProc proc = ws_def_window_proc);
 // The program's own terminal window on the headless backend; returns the client.
 Hwnd create_terminal_window();
 
+// What the host has sent that no reader has taken yet: the program's intake,
+// then what is still on the mem: line.
+std::string unread_input();
+
 // Captures printer output in memory for the test.
 void capture_printer();
 
