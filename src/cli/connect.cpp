@@ -11,6 +11,7 @@
 #include "cli/report.h"
 #include "comm/clock.h"
 #include "comm/com_port.h"
+#include "shell/stop_signals.h"
 #include "shell/terminal_window.h"
 #include "transfer/transfer_dialogs.h"
 
@@ -137,7 +138,7 @@ int connect_main(int argc, char** argv)
     talk(options, watch);
     com_close();
     print_report(stdout, options.config.cells, watch.sent);
-    return 0;
+    return end_by_stop_signal(0);
 }
 
 }  // namespace zem

@@ -18,6 +18,7 @@
 #include "dialer/autodial.h"
 #include "dialer/dialer_flags.h"
 #include "shell/menu_commands.h"
+#include "shell/stop_signals.h"
 #include "shell/terminal_window.h"
 
 namespace zem {
@@ -264,7 +265,7 @@ int dial_main(int argc, char** argv)
         std::printf("dial %d\n", result);
     std::printf("line_connected %d\n", dialer.line_connected ? 1 : 0);
     std::printf("baud %u\n", unsigned(settings.baud));
-    return 0;
+    return end_by_stop_signal(0);
 }
 
 }  // namespace zem

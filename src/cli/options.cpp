@@ -10,6 +10,7 @@
 #include "comm/com_port.h"
 #include "comm/printer.h"
 #include "config/config_file.h"
+#include "shell/stop_signals.h"
 #include "shell/terminal_window.h"
 
 namespace zem {
@@ -94,6 +95,7 @@ std::string prepare_session(const ConfigOptions& options)
 
 Hwnd open_terminal_window()
 {
+    catch_stop_signals();
     ws_initialize();
     ws_register_class(kTerminalClass, VTWNDPROC);
     terminal_window.frame = ws_create_std_window(kTerminalClass, kMainResource, &terminal_window.client);

@@ -38,7 +38,8 @@ std::string read_configuration(const ConfigOptions& options);
 std::string prepare_session(const ConfigOptions& options);
 
 // The terminal window as the zem program makes it, on the headless
-// backend; returns the client window.
+// backend; returns the client window. From then on a stop signal ends the
+// tool's loops as a quit does (end with end_by_stop_signal).
 Hwnd open_terminal_window();
 
 // Presses and releases the key as the window's user would: its key messages

@@ -15,6 +15,7 @@
 #include "comm/clock.h"
 #include "comm/com_port.h"
 #include "dialer/login_script.h"
+#include "shell/stop_signals.h"
 #include "shell/terminal_window.h"
 
 namespace zem {
@@ -131,7 +132,7 @@ int script_main(int argc, char** argv)
     com_close();
     print_report(stdout, options.config.cells, sent);
     std::printf("script %s %d\n", kEndNames[int(login_script.end)], login_script.line_counter);
-    return 0;
+    return end_by_stop_signal(0);
 }
 
 }  // namespace zem

@@ -19,8 +19,10 @@ std::uint32_t clock_ms()
 
 bool descriptor_ready(int fd, WaitFor what, int timeout_ms)
 {
-    pollfd p{fd, short(what == WaitFor::input ? POLLIN : POLLOUT), 0};
-    return poll(fd >= 0 ? &p : nullptr, fd >= 0 ? 1 : 0, timeout_ms) > 0;
+    // poll passes over a negative descriptor, either of the two.
+    pollfd p[2] = {{fd, short(what == WaitFor::input ? POLLIN : POLLOUT), 0},
+                   {timeout_ms != 0 ? clock_state.stop_descriptor : -1, POLLIN, 0}};
+    return poll(p, 2, timeout_ms) > 0 && p[0].revents != 0;
 }
 
 bool wait_until(int fd, WaitFor what, std::uint32_t deadline)

@@ -14,6 +14,9 @@ struct ClockState {
     // model on a mem: line answering): no wait sleeps past it.
     bool wake_set = false;
     std::uint32_t wake_at = 0;
+    // Readable once a stop signal has come (-1: none): every wait that
+    // blocks watches it too, so the signal's quit is seen at once.
+    int stop_descriptor = -1;
 };
 
 extern ClockState clock_state;
@@ -29,7 +32,8 @@ inline bool deadline_passed(std::uint32_t now, std::uint32_t deadline)
 enum class WaitFor { input, output };
 
 // Whether the descriptor is ready within timeout_ms (0: at once, -1: no
-// limit); fd -1 watches nothing and only waits.
+// limit); fd -1 watches nothing and only waits. A wait ends early, not
+// ready, when a stop signal comes.
 bool descriptor_ready(int fd, WaitFor what, int timeout_ms);
 
 // Blocks until the descriptor is ready (fd -1: nothing to watch) or the

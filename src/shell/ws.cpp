@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/stop_signals.h"
 #include "shell/ws_backend.h"
 
 namespace zem {
@@ -413,6 +414,7 @@ MResult ws_send_msg(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2)
 bool ws_peek_msg(QueuedMessage& out, Hwnd filter, bool remove)
 {
     collect_events();
+    take_stop_signal();
     auto it = std::find_if(ws_state.queue.begin(), ws_state.queue.end(), [filter](const QueuedMessage& m) {
         return filter == kNoWindow || m.window == filter;
     });

@@ -54,11 +54,17 @@ int change_line(Hwnd dialog, Change change, std::uint8_t bits, std::uint8_t pari
 
 }  // namespace
 
-int transfer_line_setup(Hwnd dialog)
+void transfer_flow(DeviceControlBlock& dcb)
 {
     // Every byte through as it came: no flow characters taken out, no NULs
-    // stripped, nothing replaced.
-    return change_line(dialog, [](DeviceControlBlock& dcb) { dcb.flow_replace = 0; }, 8, 0, kOneStop);
+    // stripped, nothing replaced. RTS/CTS takes no byte out of the data,
+    // and a modem faster on our side than on the telephone's needs it.
+    dcb.flow_replace &= kRtsMask;
+}
+
+int transfer_line_setup(Hwnd dialog)
+{
+    return change_line(dialog, transfer_flow, 8, 0, kOneStop);
 }
 
 int transfer_line_restore(Hwnd dialog)

@@ -11,6 +11,7 @@
 #include "config/settings.h"
 #include "transfer/crc.h"
 #include "transfer/transfer_flags.h"
+#include "transfer/transfer_line.h"
 
 namespace zem {
 
@@ -585,7 +586,7 @@ int zlinemode(ZmSession& zs, int mode)
         if (device) {
             device->set_line_control(8, 0, 0);
             if (device->get_dcb(dcb) == 0) {
-                dcb.flow_replace = 0;
+                transfer_flow(dcb);
                 device->set_dcb(dcb);
             }
         }

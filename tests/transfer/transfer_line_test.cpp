@@ -22,7 +22,8 @@ constexpr Hwnd kDialog = 0x77;
 
 // What the far end sends arrives whole during a transfer: XON, XOFF and NUL
 // are data. Before and after, the line's flow control and NUL stripping
-// take them out.
+// take them out. RTS/CTS stays as configured throughout (a pty keeps
+// CRTSCTS, so the tty layer shows it).
 class TransferLineTtyTest : public PtyPairTest {
 protected:
     void SetUp() override
@@ -63,7 +64,8 @@ TEST_F(TransferLineTtyTest, FlowControlAndNulStrippingAreOffForTheTransferOnly)
         ASSERT_EQ(com_open(kDialog), 1);
         ASSERT_EQ(transfer_line_setup(kDialog), 1);
         EXPECT_EQ(line().c_iflag & (IXON | IXOFF), 0u);
-        EXPECT_EQ(line().c_cflag & CRTSCTS, 0u);
+        // Hardware flow takes no byte out, and a modem needs it all through.
+        EXPECT_EQ((line().c_cflag & CRTSCTS) != 0, c.hardware);
         EXPECT_EQ(far_end_sends(bytes), bytes);
         ASSERT_EQ(transfer_line_restore(kDialog), 1);
         EXPECT_EQ(line().c_iflag & (IXON | IXOFF), c.iflag);
@@ -109,7 +111,7 @@ TEST_F(TransferLineMemTest, XmodemRunsAtEightNoneOneAndTheLineComesBack)
         const DeviceControlBlock before = mem_line.dcb;
         ASSERT_EQ(transfer_line_setup(kDialog), 1);
         EXPECT_EQ(format(), c.during);
-        EXPECT_EQ(mem_line.dcb.flow_replace, 0);
+        EXPECT_EQ(mem_line.dcb.flow_replace, kRtsHeldOn);
         ASSERT_EQ(transfer_line_restore(kDialog), 1);
         EXPECT_EQ(format(), std::make_tuple(int(c.bits), int(c.parity), int(c.stop)));
         EXPECT_EQ(mem_line.dcb.flow_replace, 0x48);

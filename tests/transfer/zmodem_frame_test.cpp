@@ -249,7 +249,7 @@ TEST_F(ZmodemFrameTest, LineModeForTheSessionAndBack)
     EXPECT_EQ(zlinemode(zs, 1), 0);
     EXPECT_EQ(mem_line.bits, 8);
     EXPECT_EQ(mem_line.parity, 0);
-    EXPECT_EQ(mem_line.dcb.flow_replace, 0);
+    EXPECT_EQ(mem_line.dcb.flow_replace, kRtsHeldOn);
     EXPECT_EQ(zs.line_speed, settings.baud);
     EXPECT_EQ(zlinemode(zs, 0), 0);
     EXPECT_EQ(mem_line.bits, 7);

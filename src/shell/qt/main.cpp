@@ -8,6 +8,7 @@
 #include "comm/com_port.h"
 #include "comm/printer.h"
 #include "shell/startup.h"
+#include "shell/stop_signals.h"
 
 namespace {
 
@@ -85,5 +86,7 @@ int main(int argc, char** argv)
 {
     if (int status = take_options(argc, argv); status >= 0)
         return status;
-    return zem::zem_main();
+    // Before the window system starts, so that its waits watch for them.
+    zem::catch_stop_signals();
+    return zem::end_by_stop_signal(zem::zem_main());
 }

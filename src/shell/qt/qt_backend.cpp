@@ -13,6 +13,7 @@
 #include "shell/qt/key_events.h"
 #include "shell/qt/template_dialog.h"
 #include "shell/qt/terminal_view.h"
+#include "shell/stop_signals.h"
 #include "shell/ws_backend.h"
 
 namespace zem {
@@ -88,6 +89,10 @@ void initialize()
         QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
         qt_ws.own_app = new QApplication(app_argc, app_argv);
     }
+    // Qt's wait watches the pipe the signal handler writes; the common
+    // code reads it and queues the quit.
+    if (const int fd = stop_signal_descriptor(); fd >= 0)
+        qt_ws.stop_notifier = new QSocketNotifier(fd, QSocketNotifier::Read);
 }
 
 void terminate()
@@ -98,6 +103,7 @@ void terminate()
         delete window.data();
     for (auto& [frame, window] : qt_ws.frames)
         delete window.data();
+    delete qt_ws.stop_notifier;
     delete qt_ws.own_app;
     qt_ws = {};
 }

@@ -10,6 +10,7 @@
 
 class QApplication;
 class QMessageBox;
+class QSocketNotifier;
 class QWidget;
 
 namespace zem {
@@ -31,6 +32,7 @@ struct QtWsState {
     std::map<int, OpenBox> boxes;
     int last_box = 0;
     std::uint32_t flushed_at = 0;  // when the views were last handed to Qt
+    QSocketNotifier* stop_notifier = nullptr;  // wakes Qt's wait on a stop signal
 };
 
 extern QtWsState qt_ws;
