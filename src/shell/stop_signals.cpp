@@ -9,7 +9,6 @@
 
 #include "comm/clock.h"
 #include "shell/ws.h"
-#include "transfer/transfer_flags.h"
 
 namespace zem {
 
@@ -68,10 +67,10 @@ void take_stop_signal()
     bool came = false;
     while (read(stop_signals.read_end, bytes, sizeof bytes) > 0)
         came = true;
-    if (!came)
-        return;
-    transfer.transfer_abort = true;
-    ws_post_msg(kNoWindow, WM_QUIT);
+    // Every wait stops for the quit; a transfer's reader takes it as the
+    // user's Cancel, so the far end is told.
+    if (came)
+        ws_post_msg(kNoWindow, WM_QUIT);
 }
 
 int end_by_stop_signal(int status)

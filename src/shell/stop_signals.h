@@ -13,8 +13,7 @@ void catch_stop_signals();
 int stop_signal_descriptor();
 
 // Called as the loop looks for messages: a stop signal that came since the
-// last look queues a quit, which ends every loop outward, and stops a
-// transfer under way as its Cancel button does, so the far end is told.
+// last look queues a quit, which ends every loop outward.
 void take_stop_signal();
 
 // The end of a program that caught the stop signals, once it has cleaned

@@ -201,11 +201,13 @@ void wait_for_message()
     }
 }
 
-// Handles the platform events already waiting, without blocking.
+// Handles the platform events already waiting, and a stop signal that
+// came, without blocking.
 void collect_events()
 {
     const std::uint32_t now = clock_ms();
     ws_backend::wait(-1, WaitFor::input, &now);
+    take_stop_signal();
 }
 
 // Our loop while a dialog or message box is up: every message is dispatched
@@ -414,7 +416,6 @@ MResult ws_send_msg(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2)
 bool ws_peek_msg(QueuedMessage& out, Hwnd filter, bool remove)
 {
     collect_events();
-    take_stop_signal();
     auto it = std::find_if(ws_state.queue.begin(), ws_state.queue.end(), [filter](const QueuedMessage& m) {
         return filter == kNoWindow || m.window == filter;
     });
