@@ -9,6 +9,7 @@ namespace {
 
 constexpr int kReplyPolls = 20;  // quarter seconds
 constexpr std::uint32_t kQuarterMs = 250;
+constexpr std::uint32_t kDtrDropMs = 1000;
 
 // The window goes on during the guard times; Escape gives the hang-up up.
 bool guard_time(int quarters)
@@ -50,13 +51,14 @@ void hangup_hardware(Hwnd window)
     settings.port = com.open_port;
     // DTR drops on the open port, which stays ours all the while; a line
     // without DTR (a command's pseudo-terminal) is closed and opened again.
+    // The drop is held its whole second, or the modem may not hang up.
     if (com_set_dtr(false)) {
-        guard_time(4);
+        ws_pause(kDtrDropMs, nullptr, false);
         com_set_dtr(true);
         return;
     }
     com_close();
-    guard_time(4);
+    ws_pause(kDtrDropMs, nullptr, false);
     com_open(window);
 }
 

@@ -20,6 +20,7 @@
 #include "comm/device_tty.h"
 #include "comm/kernel_termios.h"
 #include "config/settings.h"
+#include "shell/status_line.h"
 #include "shell/ws_headless.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
@@ -363,6 +364,31 @@ TEST_F(ComPortMemTest, LineErrorIsNotedAndKeepsTheData)
     EXPECT_EQ(com_rx_count(), 2);
     EXPECT_EQ(read_text(64), "de");
     EXPECT_TRUE(headless_ws.boxes.empty());
+}
+
+// What the line brings while no reader reads waits in the intake; a full
+// intake keeps the oldest bytes, leaves the rest at the device and says so
+// once on the status line.
+TEST_F(ComPortMemTest, IntakeKeepsTheOldestDataAndNotesOneOverrun)
+{
+    settings.flow = 2;
+    ASSERT_EQ(com_open(kOwner), 1);
+    std::string sent(kIntakeSize + 1000, '\0');
+    for (std::size_t i = 0; i < sent.size(); ++i)
+        sent[i] = char('a' + i % 26);
+    host_sends(sent);
+    com_intake_drain();
+    com_intake_drain();
+    EXPECT_EQ(line_intake.count, kIntakeSize);
+    EXPECT_EQ(mem_line.to_terminal.size(), 1000u);
+    EXPECT_EQ(com_intake_descriptor(), -1) << "a full intake is not watched";
+    const std::string status = status_line_text(clock_ms());
+    EXPECT_EQ(status.find("Input overrun"), status.rfind("Input overrun"));
+    EXPECT_NE(status.find("Input overrun"), std::string::npos);
+    std::string got;
+    while (com_rx_count() != 0)
+        got += read_text(kMaxRead);
+    EXPECT_EQ(got, sent) << "every byte, in order, once there was room";
 }
 
 TEST_F(ComPortMemTest, ReadTakesAtMost1024Bytes)

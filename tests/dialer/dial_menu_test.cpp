@@ -47,6 +47,33 @@ TEST_F(DialMenuTest, DialFromTheMenuShowsTheNumberAndConnects)
     EXPECT_EQ(autodial.dialog_result, 1);
 }
 
+// The status line keeps its own time during a dial: the lamps move while
+// the modem rings.
+TEST_F(DialMenuTest, StatusLineMovesDuringTheDial)
+{
+    set_text(settings.phone, "5551234");
+    attach("1@20000");
+    ASSERT_EQ(com_open(terminal_), 1);
+    const Hwnd frame = ws_frame_of(terminal_);
+    auto status = [frame] {
+        for (const HeadlessFrame& f : headless_ws.frames)
+            if (f.frame == frame)
+                return f.status_text;
+        return std::string();
+    };
+    std::vector<std::string> shown;
+    at(5000, [&](Hwnd) { shown.push_back(status()); });
+    at(6000, [](Hwnd) { mem_line.data_set_ready = false; });
+    at(10000, [&](Hwnd) { shown.push_back(status()); });
+    answer_dialer();
+    start_actions();
+    menu(IDM_DIAL);
+    ASSERT_TRUE(dialer.line_connected);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_NE(shown[0].find("DSR \u25CF"), std::string::npos) << shown[0];
+    EXPECT_NE(shown[1].find("DSR \u25CB"), std::string::npos) << shown[1];
+}
+
 TEST_F(DialMenuTest, InitGoesOnceUntilTheInitStringOrTheConfigurationChanges)
 {
     set_text(settings.phone, "5551234");

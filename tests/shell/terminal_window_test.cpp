@@ -20,7 +20,9 @@
 #include "shell/menu_commands.h"
 #include "shell/status_line.h"
 #include "shell/terminal_window.h"
+#include "shell/about.h"
 #include "shell/ws_headless.h"
+#include "transfer/transfer_dialogs.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
 
@@ -348,6 +350,32 @@ TEST_F(TerminalWindowTest, HostInputShowsBehindADialogAndWaitsForAReader)
     command(IDM_ABOUT);
     EXPECT_EQ(headless_ws.dialogs_opened, std::vector<int>{10});
     EXPECT_EQ(row_trimmed(0), "live later");
+}
+
+// A host's ZMODEM request seen behind a box starts the receive once the box
+// is gone, not on top of it; the text before the request shows at once.
+TEST_F(TerminalWindowTest, AutostartSeenBehindABoxWaitsForTheTop)
+{
+    open_line();
+    host_sends("rz\r**\x18" "B00000000000000\r\n");
+    std::vector<int> opened_under_about;
+    headless_ws.dialog_responder = [&](HeadlessDialog& d) {
+        if (d.template_id == kZmodemReceiveDialog) {
+            ws_dismiss_dlg(d.window, 0);
+            return;
+        }
+        clock_state.simulated_now += kPollMs;
+        while (pump_messages()) {
+        }
+        opened_under_about = headless_ws.dialogs_opened;
+        EXPECT_EQ(row_trimmed(0), "rz");
+        headless_click(d.window, DID_OK);
+    };
+    command(IDM_ABOUT);
+    EXPECT_EQ(opened_under_about, std::vector<int>{kAboutDialog});
+    clock_state.simulated_now += kPollMs;
+    run_queue();
+    EXPECT_EQ(headless_ws.dialogs_opened, (std::vector<int>{kAboutDialog, kZmodemReceiveDialog}));
 }
 
 TEST_F(TerminalWindowTest, AboutShowsItsTextsAndOkEndsIt)

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -200,6 +201,30 @@ TEST_F(ZmodemReceiveTest, AbortEndsTheSessionWithTheCancelSequence)
     transfer.transfer_abort = true;
     EXPECT_EQ(receive(zfile(std::string("f\0", 2)) + file_data("abc") + kClosing), -1);
     EXPECT_NE(mem_line.from_terminal.find(std::string(10, '\x18')), std::string::npos);
+}
+
+// A Cancel pressed during the pauses of the sender's attention string ends
+// them at once: on the real clock, 31 pauses would otherwise take 31 s.
+MResult cancel_soon_proc(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2)
+{
+    if (msg != WM_TIMER)
+        return ws_def_window_proc(window, msg, mp1, mp2);
+    transfer.transfer_abort = true;
+    ws_stop_timer(window, 1);
+    return 0;
+}
+
+TEST_F(ZmodemReceiveTest, CancelCutsTheAttentionPausesShort)
+{
+    clock_state.simulated = false;
+    const std::string attention(31, '\xDE');
+    const std::string frames = binary_frame(ZSINIT, 0, attention + std::string(1, '\0'), ZCRCW) +
+                               zfile(std::string("f\0", 2)) + binary_frame(ZDATA, 5, "abc", ZCRCE);
+    const Hwnd canceller = create_test_window(cancel_soon_proc);
+    ws_start_timer(canceller, 1, 300);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(receive(frames), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
 }
 
 }  // namespace
