@@ -2,6 +2,7 @@
 
 #include "comm/child_process.h"
 #include "comm/com_port.h"
+#include "comm/session_log.h"
 #include "config/settings.h"
 #include "dialer/hangup.h"
 #include "emulator/host_input.h"
@@ -187,6 +188,7 @@ MResult VTWNDPROC(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2)
         return 0;
     case WM_TIMER:
         printer_service();
+        log_service(window);
         reap_children();
         show_local_echo(window);  // keys typed inside another loop
         poll_line(window);
