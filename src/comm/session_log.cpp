@@ -5,6 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "comm/clock.h"
 #include "shell/menu_commands.h"
@@ -17,35 +22,22 @@ namespace {
 
 constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
 // Never through a link at the log's name; and a FIFO nobody reads fails a
-// write instead of holding up the window.
+// write instead of holding the writer forever.
 constexpr int kOpenFlags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
 
-enum class Existing { ask, keep };
-
-int open_log(Hwnd owner, Existing existing)
-{
-    const char* name = session_log.file_name.c_str();
-    struct stat st;
+// What the window thread and the writer share; everything else of the log
+// is the window thread's alone.
+struct LogWriter {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::string queue;      // handed over, not written yet
+    bool stopping = false;  // write the rest, sync and end
+    bool failed = false;    // a write or a sync failed: the writer has ended
     int fd = -1;
-    if (lstat(name, &st) != 0) {
-        fd = open(name, kOpenFlags | O_CREAT | O_EXCL, 0666);
-    } else if (!S_ISLNK(st.st_mode)) {
-        const bool lose = existing == Existing::ask &&
-                          ws_message_box(owner, "OK to Lose Existing Log Data?", "ZEM", MB_YESNO | MB_ICONQUESTION) ==
-                              MBID_YES;
-        // The superuser may write to any file, but a log the user made
-        // read-only is left alone all the same.
-        if (st.st_mode & kAnyWrite)
-            fd = open(name, kOpenFlags | (lose ? O_TRUNC : O_APPEND));
-    }
-    if (fd < 0) {
-        ws_message_box(owner, "Unable to Open Log File!", "ZEM", MB_OK | MB_WARNING);
-        return 0;
-    }
-    session_log.fd = fd;
-    session_log.log_on = true;
-    return 1;
-}
+    std::thread thread;
+};
+
+std::unique_ptr<LogWriter> log_writer;
 
 // Whether every byte was taken. A write that takes nothing, a full disk
 // included, ends the log: what follows could not be logged in order.
@@ -69,34 +61,118 @@ bool sync_log(int fd)
     return fdatasync(fd) == 0 || errno == EINVAL || errno == EROFS;
 }
 
-// Writes what waits, and syncs when asked or when due; false when the log
-// has lost data.
-bool commit(bool sync_now)
+// The writer's own clock: the program's may be a test's simulation.
+void write_and_sync(LogWriter& w)
 {
-    if (!write_all(session_log.fd, session_log.pending))
-        return false;
-    session_log.pending.clear();
-    if (!session_log.unsynced || !(sync_now || deadline_passed(clock_ms(), session_log.sync_at)))
-        return true;
-    session_log.unsynced = false;
-    return sync_log(session_log.fd);
+    using Clock = std::chrono::steady_clock;
+    std::string batch;
+    bool unsynced = false;
+    Clock::time_point sync_at;
+    std::unique_lock hold(w.lock);
+    for (;;) {
+        const auto ready = [&w] { return !w.queue.empty() || w.stopping; };
+        if (unsynced)
+            w.wake.wait_until(hold, sync_at, ready);
+        else
+            w.wake.wait(hold, ready);
+        batch.swap(w.queue);
+        const bool stopping = w.stopping;
+        hold.unlock();
+        bool ok = write_all(w.fd, batch);
+        if (!batch.empty() && !unsynced) {
+            unsynced = true;
+            sync_at = Clock::now() + std::chrono::milliseconds(kLogSyncMs);
+        }
+        batch.clear();
+        if (ok && unsynced && (stopping || Clock::now() >= sync_at)) {
+            unsynced = false;
+            ok = sync_log(w.fd);
+        }
+        hold.lock();
+        if (!ok)
+            w.failed = true;
+        if (!ok || (stopping && w.queue.empty()))
+            return;
+    }
 }
 
-void close_log()
+// Gives the writer what waits; false when the log has failed.
+bool hand_over()
 {
+    LogWriter& w = *log_writer;
+    {
+        std::lock_guard hold(w.lock);
+        if (w.failed || w.queue.size() + session_log.pending.size() > kLogBacklogLimit)
+            return false;
+        if (session_log.pending.empty())
+            return true;  // an idle log does not wake the writer
+        if (w.queue.empty())
+            w.queue.swap(session_log.pending);
+        else
+            w.queue += session_log.pending;
+    }
+    w.wake.notify_one();
+    session_log.pending.clear();
+    return true;
+}
+
+// Lets the writer finish what it was given; whether all of it reached the file.
+bool stop_writer()
+{
+    LogWriter& w = *log_writer;
+    {
+        std::lock_guard hold(w.lock);
+        w.stopping = true;
+    }
+    w.wake.notify_one();
+    w.thread.join();
+    const bool ok = !w.failed;
+    log_writer.reset();
+    return ok;
+}
+
+// Lets the writer finish and closes the file. A log that lost data is
+// reported later, from the window's tick, so the box never opens in the
+// middle of host input.
+void end_log(bool handed_over)
+{
+    const bool written = stop_writer() && handed_over;
     close(session_log.fd);
     session_log.fd = -1;
     session_log.log_on = false;
     session_log.pending.clear();
-    session_log.unsynced = false;
+    if (!written)
+        session_log.lost = true;
 }
 
-// Closed at once and reported from the window's tick, so the box never
-// opens in the middle of host input.
-void lose_log()
+enum class Existing { ask, keep };
+
+int open_log(Hwnd owner, Existing existing)
 {
-    session_log.lost = true;
-    close_log();
+    const char* name = session_log.file_name.c_str();
+    struct stat st;
+    int fd = -1;
+    if (lstat(name, &st) != 0) {
+        fd = open(name, kOpenFlags | O_CREAT | O_EXCL, 0666);
+    } else if (!S_ISLNK(st.st_mode)) {
+        const bool lose = existing == Existing::ask &&
+                          ws_message_box(owner, "OK to Lose Existing Log Data?", "ZEM", MB_YESNO | MB_ICONQUESTION) ==
+                              MBID_YES;
+        // The superuser may write to any file, but a log the user made
+        // read-only is left alone all the same.
+        if (st.st_mode & kAnyWrite)
+            fd = open(name, kOpenFlags | (lose ? O_TRUNC : O_APPEND));
+    }
+    if (fd < 0) {
+        ws_message_box(owner, "Unable to Open Log File!", "ZEM", MB_OK | MB_WARNING);
+        return 0;
+    }
+    log_writer = std::make_unique<LogWriter>();
+    log_writer->fd = fd;
+    log_writer->thread = std::thread(write_and_sync, std::ref(*log_writer));
+    session_log.fd = fd;
+    session_log.log_on = true;
+    return 1;
 }
 
 }  // namespace
@@ -115,32 +191,28 @@ void log_stop()
 {
     if (!session_log.log_on)
         return;
-    if (commit(true))
-        close_log();
-    else
-        lose_log();
+    end_log(hand_over());
 }
 
 void log_write(const std::uint8_t* bytes, int count)
 {
     if (!session_log.log_on)
         return;
-    if (!session_log.unsynced) {
-        session_log.unsynced = true;
-        session_log.sync_at = clock_ms() + kLogSyncMs;
-    }
+    if (session_log.pending.empty())
+        session_log.hand_over_at = clock_ms() + kLogSyncMs;
     session_log.pending.append(reinterpret_cast<const char*>(bytes), std::size_t(count));
-    // The window's tick writes the rest; this is for input that comes
+    // The window's tick hands over the rest; this is for input that comes
     // faster than ticks, or while a command has stopped them.
-    const bool due = session_log.pending.size() >= kLogBufferBytes || deadline_passed(clock_ms(), session_log.sync_at);
-    if (due && !commit(false))
-        lose_log();
+    const bool due = session_log.pending.size() >= kLogBufferBytes ||
+                     deadline_passed(clock_ms(), session_log.hand_over_at);
+    if (due && !hand_over())
+        end_log(false);
 }
 
 void log_service(Hwnd window)
 {
-    if (session_log.log_on && !commit(false))
-        lose_log();
+    if (session_log.log_on && !hand_over())
+        end_log(false);
     if (!session_log.lost)
         return;
     // Cleared first: the box runs the loop, and its ticks come here again.

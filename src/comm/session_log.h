@@ -1,7 +1,8 @@
 // The session log "ZEM.LOG": every byte received from the host, as received.
-// Bytes wait in memory until the window's next tick (or until a buffer's
-// worth has come) and reach the disk about once a second, so logging costs
-// host input little and a crash loses at most a second of it.
+// Received blocks gather in a buffer that a writer thread of the log's own
+// takes at the window's next tick (or once a buffer's worth has come); the
+// writer writes them in order and syncs the file about once a second, so
+// neither the copy into the file nor the wait for the disk is host input's.
 #pragma once
 
 #include <cstddef>
@@ -13,17 +14,18 @@
 namespace zem {
 
 constexpr const char* kLogFileName = "ZEM.LOG";
-constexpr std::size_t kLogBufferBytes = std::size_t{64} << 10;
+constexpr std::size_t kLogBufferBytes = std::size_t{1024} << 10;
+// The most the writer may owe the file before the log counts as failed.
+constexpr std::size_t kLogBacklogLimit = std::size_t{64} << 20;
 constexpr std::uint32_t kLogSyncMs = 1000;
 
 struct SessionLog {
     bool log_on = false;
     int fd = -1;
     std::string file_name = kLogFileName;
-    std::string pending;        // received, not written yet
-    bool unsynced = false;      // bytes logged since the last sync
-    std::uint32_t sync_at = 0;  // while unsynced: when they go to disk
-    bool lost = false;          // a write failed and ended the log; not reported yet
+    std::string pending;            // received, not handed to the writer yet
+    std::uint32_t hand_over_at = 0;  // while bytes are pending: when they go at the latest
+    bool lost = false;              // a write failed and ended the log; not reported yet
 };
 
 extern SessionLog session_log;
@@ -33,11 +35,11 @@ extern SessionLog session_log;
 int log_start(Hwnd owner);
 // Opens the log, continuing an existing file without asking.
 int log_continue(Hwnd owner);
-// Writes what waits, syncs and closes.
+// Hands over what waits, lets the writer finish and sync, and closes.
 void log_stop();
 void log_write(const std::uint8_t* bytes, int count);
-// From the window's tick: writes what waits, syncs when due, and reports a
-// log ended by a failed write, once.
+// From the window's tick: hands the writer what waits, and reports a log
+// ended by a failed write, once.
 void log_service(Hwnd window);
 
 }  // namespace zem

@@ -1,7 +1,9 @@
 // A log that can no longer be written, as the user meets it in the terminal
 // window: one box, the log off on the status line and in the menu, and the
 // host's data still shown.
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "comm/com_port.h"
 #include "comm/device_mem.h"
@@ -52,6 +54,13 @@ TEST_F(LogLossTest, FullDiskEndsTheLogWithOneBox)
 
     for (int i = 0; i < 5; ++i)
         host_sends("line " + std::to_string(i) + "\r\n");
+    // The writer meets the full disk in its own time; a tick after that tells.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (headless_ws.boxes.empty() && std::chrono::steady_clock::now() < give_up) {
+        tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    host_sends("line 5\r\n");
     tick();
 
     ASSERT_EQ(headless_ws.boxes.size(), 1u);
@@ -63,7 +72,7 @@ TEST_F(LogLossTest, FullDiskEndsTheLogWithOneBox)
     EXPECT_FALSE(session_log.log_on);
     EXPECT_FALSE(log_checked());
     EXPECT_NE(status_line_text(clock_ms()).find("Log off"), std::string::npos);
-    EXPECT_EQ(row_trimmed(4), "line 4");
+    EXPECT_EQ(row_trimmed(5), "line 5");
 }
 
 }  // namespace

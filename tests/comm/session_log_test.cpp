@@ -103,25 +103,40 @@ TEST_F(LogWriteTest, StoresEveryBlockByteForByteInArrivalOrder)
     EXPECT_EQ(file_text(kLogFileName), blocks[0] + blocks[1] + blocks[2]);
 }
 
-TEST_F(LogWriteTest, BlocksReachTheFileAtTheWindowsTickInOneWrite)
+TEST_F(LogWriteTest, EachTicksBlocksReachTheFileInOneWrite)
 {
-    clock_state.simulated = true;  // no second passes: nothing is due to sync
+    clock_state.simulated = true;  // no time passes between the window's ticks
     ASSERT_EQ(log_start(kOwner), 1);
     std::string all;
     const long before = write_calls_so_far();
     ASSERT_GE(before, 0);
-    for (int i = 0; i < 50; ++i) {
-        const std::string block = std::to_string(i) + std::string(1000, char('a' + i % 26));
-        write_log(block);
-        all += block;
+    constexpr int kTicks = 3;
+    for (int tick = 0; tick < kTicks; ++tick) {
+        for (int i = 0; i < 50; ++i) {
+            const std::string block = std::to_string(i) + std::string(1000, char('a' + i % 26));
+            write_log(block);
+            all += block;
+        }
+        log_service(kOwner);
     }
-    log_service(kOwner);
-    const long writes = write_calls_so_far() - before;
-    EXPECT_LE(writes, 1);
-    EXPECT_EQ(file_text(kLogFileName), all);
-    EXPECT_TRUE(session_log.log_on);
     log_stop();
+    EXPECT_LE(write_calls_so_far() - before, kTicks);
+    EXPECT_EQ(file_text(kLogFileName), all);
     EXPECT_TRUE(headless_ws.boxes.empty());
+}
+
+TEST_F(LogWriteTest, LastWriteThatFailsAtStopIsReportedOnce)
+{
+    const Hwnd window = create_test_window();
+    session_log.file_name = "/dev/full";
+    ASSERT_EQ(log_continue(window), 1);
+    write_log("the rest");
+    log_stop();
+    EXPECT_FALSE(session_log.log_on);
+    log_service(window);
+    log_service(window);
+    ASSERT_EQ(headless_ws.boxes.size(), 1u);
+    EXPECT_EQ(headless_ws.boxes[0].text, "Error Writing Log File!");
 }
 
 }  // namespace
