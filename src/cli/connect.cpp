@@ -11,6 +11,8 @@
 #include "cli/report.h"
 #include "comm/clock.h"
 #include "comm/com_port.h"
+#include "comm/session_log.h"
+#include "shell/menu_commands.h"
 #include "shell/stop_signals.h"
 #include "shell/terminal_window.h"
 #include "transfer/transfer_dialogs.h"
@@ -24,7 +26,7 @@ constexpr const char* kTool = "connect";
 constexpr const char* kUsage =
     "usage: zem-cli connect [--com1 SPEC] [--com2 SPEC] [--com3 SPEC] [--set KEY=VALUE]...\n"
     "                       [--config FILE] [--send TEXT]... [--key NAME]... [--wait SECONDS]\n"
-    "                       [--cells]\n"
+    "                       [--cells] [--log FILE]\n"
     "Opens the configured COM port, polls it as the terminal window does and\n"
     "prints the screen and the terminal's state when the time is up or the line goes.\n"
     "  --com1 SPEC      what COM1 leads to: a tty path, or exec:COMMAND (also --com2, --com3)\n"
@@ -37,7 +39,9 @@ constexpr const char* kUsage =
     "                   kp0-kp9 kpdot (Num Lock on), kpminus kpplus kpenter, enter\n"
     "                   backspace tab esc space, f1-f12 or scrolllock\n"
     "  --wait SECONDS   how long to stay on the line (default 2)\n"
-    "  --cells          also print each cell's attribute and extended attribute\n";
+    "  --cells          also print each cell's attribute and extended attribute\n"
+    "  --log FILE       log everything received into FILE, as File Log File does,\n"
+    "                   appending to a file that is there already\n";
 
 constexpr std::uint32_t kQuietMs = 200;      // a line this quiet is waiting for us
 constexpr std::uint32_t kLongestWaitMs = 1000;  // a line that never goes quiet gets the text anyway
@@ -45,6 +49,7 @@ constexpr std::uint32_t kLongestWaitMs = 1000;  // a line that never goes quiet 
 struct ConnectOptions {
     ConfigOptions config;
     std::vector<const char*> sends;
+    const char* log_file = nullptr;
     double wait_seconds = 2;
     bool help = false;
 };
@@ -63,13 +68,15 @@ std::string parse_options(int argc, char** argv, ConnectOptions& options)
                 return error;
             continue;
         }
-        if (arg != "--send" && arg != "--wait")
+        if (arg != "--send" && arg != "--wait" && arg != "--log")
             return "unknown option '" + std::string(arg) + "'";
         if (i + 1 == argc)
             return std::string(arg) + " wants a value";
         const char* value = argv[++i];
         if (arg == "--send")
             options.sends.push_back(value);
+        else if (arg == "--log")
+            options.log_file = value;
         else if (!parse_seconds(value, options.wait_seconds))
             return "--wait wants a number of seconds, not '" + std::string(value) + "'";
     }
@@ -130,13 +137,25 @@ int connect_main(int argc, char** argv)
             ws_post_msg(d.window, WM_COMMAND, DID_CANCEL, CMDSRC_PUSHBUTTON);
     };
     const Hwnd window = open_terminal_window();
-    if (!com_open(window))
+    // Before the line opens, so the host's first bytes are in it.
+    if (options.log_file) {
+        session_log.file_name = options.log_file;
+        if (!log_continue(window))
+            return 1;
+        ws_set_menu_check(ws_frame_of(window), IDM_LOG_FILE, true);
+    }
+    if (!com_open(window)) {
+        log_stop();
         return 1;
+    }
     LineWatch watch;
     watch.last_data = clock_ms();
     com.port_handle = std::make_unique<RecordingLine>(std::move(com.port_handle), watch.sent, watch.last_data);
     talk(options, watch);
     com_close();
+    log_stop();
+    if (log_service())  // the last write may have failed too
+        log_report_loss(window);
     print_report(stdout, options.config.cells, watch.sent);
     return end_by_stop_signal(0);
 }

@@ -64,7 +64,7 @@ bool take_config_option(int argc, char** argv, int& i, ConfigOptions& options, s
 std::string read_configuration(const ConfigOptions& options)
 {
     for (const char* path : options.config_files) {
-        std::FILE* stream = std::fopen(path, "r");
+        std::FILE* stream = std::fopen(path, "re");
         if (!stream)
             return cannot_read(path, errno);
         if (!readable(stream)) {

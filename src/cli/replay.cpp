@@ -98,7 +98,7 @@ std::string replay_input(const ReplayOptions& options, Hwnd window)
 {
     bool from_stdin = std::strcmp(options.input, "-") == 0;
     const char* name = from_stdin ? "standard input" : options.input;
-    std::FILE* stream = from_stdin ? stdin : std::fopen(options.input, "rb");
+    std::FILE* stream = from_stdin ? stdin : std::fopen(options.input, "rbe");
     if (!stream)
         return cannot_read(name, errno);
     bool ok = feed_stream(stream, options.chunk, window);

@@ -276,7 +276,7 @@ std::string full_paths(std::vector<std::string>& files)
     for (std::string& file : files) {
         if (file.find('\n') != std::string::npos)
             return "cannot send '" + file + "': a file list cannot hold a line end";
-        std::FILE* stream = std::fopen(file.c_str(), "rb");
+        std::FILE* stream = std::fopen(file.c_str(), "rbe");
         if (!stream)
             return cannot_read(file.c_str(), errno);
         std::fclose(stream);

@@ -1,6 +1,7 @@
 #include "clip/screen_capture.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -15,10 +16,26 @@ namespace {
 constexpr int kNameLimit = 31;
 constexpr int kImageRow = kCols + 2;
 
-// Writes the image over the start of the file; a longer file keeps the rest.
-bool write_image(const char* name)
+enum class Target { fresh, replace, kept };
+
+// A new file, a file the user has agreed to replace, or one the user keeps.
+// A link at the name is never followed: creating a new file there fails.
+Target choose_target(Hwnd dialog, const char* name)
 {
-    int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    struct stat st;
+    if (lstat(name, &st) != 0 || S_ISLNK(st.st_mode))
+        return Target::fresh;
+    if (S_ISREG(st.st_mode) &&
+        ws_message_box(dialog, "OK to Overwrite Existing File?", "ZEM", MB_YESNO | MB_ICONQUESTION) != MBID_YES)
+        return Target::kept;
+    return Target::replace;
+}
+
+// Writes the image over the start of the file; a longer file keeps the rest.
+bool write_image(const char* name, Target target)
+{
+    const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | (target == Target::fresh ? O_CREAT | O_EXCL : 0);
+    int fd = open(name, flags, 0666);
     if (fd < 0)
         return false;
     bool written = true;
@@ -39,8 +56,13 @@ void capture(Hwnd dialog)
         ws_dismiss_dlg(dialog, 0);
         return;
     }
+    const Target target = choose_target(dialog, name);
+    if (target == Target::kept) {
+        ws_dismiss_dlg(dialog, 0);
+        return;
+    }
     ws_enable_item(dialog, DID_OK, false);
-    if (!write_image(name)) {
+    if (!write_image(name, target)) {
         ws_message_box(dialog, "File Not Opened", "ZEM", MB_OK | MB_WARNING);
         ws_dismiss_dlg(dialog, 0);
         return;

@@ -111,14 +111,16 @@ void printer_put_char(std::uint8_t b)
         lose_printer();
         return;
     }
-    // Bytes already waiting mean the device was full a moment ago; the
-    // window's poll hands them over, in one write.
-    const bool backlog = !printer.pending.empty();
-    printer.pending.push_back(char(b));
-    if (!backlog) {
+    // Handed over once per block of host input, or by the window's poll.
+    if (printer.pending.empty())
         printer.stall_at = clock_ms() + kPrinterStallMs;
+    printer.pending.push_back(char(b));
+}
+
+void printer_flush()
+{
+    if (printer.printer_handle != -1 && !printer.pending.empty())
         write_pending();
-    }
 }
 
 bool printer_drain()

@@ -47,7 +47,10 @@ void printer_capture_in_memory();
 int printer_open();
 // Gives the device a short while to take what waits, then closes it.
 void printer_close();
+// Keeps the byte for the next printer_flush or printer_drain.
 void printer_put_char(std::uint8_t b);
+// Hands the device what it takes now of the bytes that wait.
+void printer_flush();
 
 // Hands the device what it takes now and closes a printer that has failed
 // or stalled. False while a lost printer has not been reported.

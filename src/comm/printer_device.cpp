@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -72,6 +71,9 @@ int open_command(const std::string& command, int& child)
     if (pid == 0) {
         setpgid(0, 0);
         dup2(ends[0], STDIN_FILENO);
+        // Only what a command started from a shell has: our line, log and
+        // other printers are not the command's to hold open.
+        close_range(STDERR_FILENO + 1, ~0U, 0);
         start_with_default_signals();
         execv("/bin/sh", const_cast<char* const*>(argv));
         _exit(127);
@@ -97,37 +99,30 @@ int open_path(const std::string& path)
     return open(path.c_str(), flags, 0666);
 }
 
-// A command that has exited must not take the program down with SIGPIPE: the
-// signal is held back for the write and a SIGPIPE it raised is taken away
-// again, leaving one that was already pending alone.
-int write_without_sigpipe(int fd, const std::uint8_t* bytes, std::size_t count, std::size_t& taken)
+// Writes what the device takes without waiting for it.
+int write_some(int fd, const std::uint8_t* bytes, std::size_t count, std::size_t& taken)
 {
-    sigset_t pipe_set, old_set, pending;
-    sigemptyset(&pipe_set);
-    sigaddset(&pipe_set, SIGPIPE);
-    sigpending(&pending);
-    bool was_pending = sigismember(&pending, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_set, &old_set);
-    int error = 0;
     taken = 0;
     while (taken < count) {
         const ssize_t n = write(fd, bytes + taken, count - taken);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-                error = errno;
-            break;
-        }
+        if (n <= 0)
+            return n < 0 && errno != EAGAIN && errno != EWOULDBLOCK ? errno : 0;
         taken += std::size_t(n);
     }
-    if (error == EPIPE && !was_pending) {
-        const timespec no_wait{0, 0};
-        while (sigtimedwait(&pipe_set, nullptr, &no_wait) < 0 && errno == EINTR) {
-        }
-    }
-    pthread_sigmask(SIG_SETMASK, &old_set, nullptr);
-    return error;
+    return 0;
+}
+
+// A command that has exited, or a FIFO whose reader has gone, must not take
+// the program down: its write fails with EPIPE instead. Our children start
+// with every signal at its default.
+void ignore_sigpipe()
+{
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 }  // namespace
@@ -137,6 +132,7 @@ int printer_device_open(const std::string& spec, int& child)
     child = -1;
     if (spec == kMemorySpec)
         return kMemoryPrinter;
+    ignore_sigpipe();
     if (spec.starts_with('|'))
         return open_command(spec.substr(1), child);
     return open_path(spec);
@@ -145,7 +141,7 @@ int printer_device_open(const std::string& spec, int& child)
 int printer_device_write(int handle, const std::uint8_t* bytes, std::size_t count, std::size_t& taken)
 {
     if (handle != kMemoryPrinter)
-        return write_without_sigpipe(handle, bytes, count, taken);
+        return write_some(handle, bytes, count, taken);
     printer.printer_capture.append(reinterpret_cast<const char*>(bytes), count);
     taken = count;
     return 0;

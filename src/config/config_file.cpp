@@ -334,7 +334,7 @@ void config_read(std::FILE* stream)
 
 bool config_write(const char* file_name)
 {
-    std::FILE* f = std::fopen(file_name, "wb");
+    std::FILE* f = std::fopen(file_name, "wbe");
     if (!f)
         return false;
     const SessionSettings& s = settings;

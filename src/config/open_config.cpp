@@ -63,7 +63,7 @@ void open_selected(Hwnd dialog)
     ws_set_focus(dialog, DID_CANCEL);
     const std::string previous = current_config.config_file_name;
     current_config.config_file_name = ws_lb_item_text(dialog, kFileList, selected).substr(0, kNameLimit);
-    std::FILE* file = std::fopen(current_config.config_file_name.c_str(), "r");
+    std::FILE* file = std::fopen(current_config.config_file_name.c_str(), "re");
     if (!file) {
         // The file read last is still the one in force.
         current_config.config_file_name = previous;

@@ -329,7 +329,7 @@ void run_script_file(Hwnd window, const char* path)
         stop(ScriptEnd::no_login, "No Login File Specified!");
         return;
     }
-    login_script.file = std::fopen(path, "r");
+    login_script.file = std::fopen(path, "re");
     if (!login_script.file) {
         stop(ScriptEnd::open_failed, "Unable to Open " + std::string(path) + "!");
         return;

@@ -364,6 +364,7 @@ void host_input(Hwnd window, const std::uint8_t* bytes, int count)
         }
         input_byte(window, bytes[i++]);
     }
+    printer_flush();
 }
 
 void display_char(std::uint8_t b)

@@ -22,7 +22,7 @@ namespace {
 void read_default_configuration()
 {
     current_config.config_file_name = "default.vt";
-    if (std::FILE* f = std::fopen(current_config.config_file_name.c_str(), "r"))
+    if (std::FILE* f = std::fopen(current_config.config_file_name.c_str(), "re"))
         config_read(f);
 }
 

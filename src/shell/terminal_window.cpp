@@ -3,6 +3,7 @@
 #include "comm/child_process.h"
 #include "comm/com_port.h"
 #include "comm/line_intake.h"
+#include "comm/session_log.h"
 #include "config/settings.h"
 #include "dialer/hangup.h"
 #include "emulator/host_input.h"
@@ -213,6 +214,10 @@ MResult VTWNDPROC(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2)
             return 0;
         }
         printer_service();
+        if (log_service()) {
+            ws_set_menu_check(ws_frame_of(window), IDM_LOG_FILE, false);
+            log_report_loss(window);
+        }
         reap_children();
         show_local_echo(window);  // keys typed inside another loop
         poll_line(window);

@@ -1,5 +1,6 @@
 #include "transfer/file_selector.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -233,7 +234,7 @@ MResult FILSEL(Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2)
 bool write_file_list(const std::vector<std::string>& paths)
 {
     char name[] = "FLXXXXXX";
-    const int fd = mkstemp(name);
+    const int fd = mkostemp(name, O_CLOEXEC);
     if (fd < 0)
         return false;
     std::FILE* list = fdopen(fd, "w");

@@ -178,7 +178,7 @@ int kermit_data_capacity()
 bool kermit_open_send_file(const char* path)
 {
     kermit_close_file();
-    kermit.data_file = std::fopen(path, "rb");
+    kermit.data_file = std::fopen(path, "rbe");
     if (!kermit.data_file)
         return false;
     // The encoder reads in large blocks of its own.

@@ -596,7 +596,7 @@ char send_break()
 
 int send_files(const char* list_name)
 {
-    kermit_op.list = list_name ? std::fopen(list_name, "r") : nullptr;
+    kermit_op.list = list_name ? std::fopen(list_name, "re") : nullptr;
     if (!kermit_op.list || !next_list_path(kermit_op.list, kermit_op.path)) {
         close_list();
         ws_message_box(kermit_op.dialog, "Unable to Access File List!", "Kermit", MB_OK | MB_WARNING);

@@ -35,11 +35,11 @@ bool is_directory(const std::string& name)
 // user said no or the box that says it cannot be opened.
 std::FILE* create_named_file(Hwnd dialog, const std::string& name)
 {
-    std::FILE* file = std::fopen(name.c_str(), "wbx");
+    std::FILE* file = std::fopen(name.c_str(), "wbxe");
     if (!file && errno == EEXIST && !is_directory(name)) {
         if (ws_message_box(dialog, "OK to Overwrite Existing File?", "Xmodem", MB_YESNO | MB_ICONQUESTION) != MBID_YES)
             return nullptr;
-        file = std::fopen(name.c_str(), "wb");
+        file = std::fopen(name.c_str(), "wbe");
     }
     if (!file)
         xmodem_box(dialog, "Unable to Open File");
@@ -66,7 +66,7 @@ int xmodem_send_start(Hwnd dialog)
         return 0;
     }
     // A directory opens for reading here but has no bytes to send.
-    std::FILE* file = is_directory(name) ? nullptr : std::fopen(name.c_str(), "rb");
+    std::FILE* file = is_directory(name) ? nullptr : std::fopen(name.c_str(), "rbe");
     if (!file) {
         xmodem_box(dialog, "Unable to Open File");
         return 0;

@@ -573,7 +573,7 @@ int zmodem_send(Hwnd dialog, const char* list_name)
         zs.nul_count = std::clamp(std::atoi(nulls), 0, kMaxNulls);
     zs.rx_timeout = kSendTimeout;
     zlinemode(zs, 1);
-    std::FILE* list = list_name ? std::fopen(list_name, "rb") : nullptr;
+    std::FILE* list = list_name ? std::fopen(list_name, "rbe") : nullptr;
     if (!list || !count_list(list)) {
         if (list)
             std::fclose(list);

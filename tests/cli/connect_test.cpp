@@ -1,4 +1,6 @@
 // zem-cli connect with real programs on the line, run as a user runs it.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -129,12 +131,39 @@ TEST_F(ConnectTest, PortThatCannotBeOpenedShowsItsBox)
     }
 }
 
+std::size_t count(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(ConnectTest, LogOptionLogsAsFileLogFileDoesAndKeepsAnExistingLog)
+{
+    const std::string line = " --com1 'exec:printf hello' --wait 5";
+    make_file("session.log", "old|");
+    CliResult r = connect("--log session.log" + line);
+    EXPECT_EQ(file_text("session.log"), "old|hello");
+    EXPECT_EQ(r.err, kLineGone);
+
+    r = connect("--log /dev/full" + line);
+    EXPECT_EQ(count(r.err, "box ZEM: Error Writing Log File!\n"), 1u) << r.err;
+
+    ASSERT_EQ(symlink("session.log", "linked.log"), 0);
+    r = run("connect --log linked.log" + line);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "box ZEM: Unable to Open Log File!\n");
+    EXPECT_EQ(file_text("session.log"), "old|hello");
+}
+
 TEST_F(ConnectTest, BadOptionsGiveOneLineAndStatus2)
 {
     const char* cases[] = {
         "connect --bogus",        "connect --wait x", "connect --wait -1",
         "connect --wait 5s",      "connect --wait",   "connect --com1",
         "connect --set baud",     "connect --config missing.vt --com1 'exec:true'",
+        "connect --log",
     };
     for (const char* args : cases) {
         CliResult r = run(args);

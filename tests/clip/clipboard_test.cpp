@@ -153,15 +153,43 @@ TEST_F(ClipTest, ScreenImageIsTheEightyColumnsOfEveryRow)
     EXPECT_TRUE(headless_ws.boxes.empty());
 }
 
-TEST_F(ClipTest, ScreenImageOverALongerFileReplacesOnlyItsStart)
+TEST_F(ClipTest, ScreenImageOverALongerFileAsksThenReplacesOnlyItsStart)
 {
     const std::string old(3000, 'x');
-    std::ofstream("long.txt", std::ios::binary) << old;
-    save_image("long.txt");
-    const std::string image = file_bytes("long.txt");
-    ASSERT_EQ(image.size(), 3000u);
-    EXPECT_EQ(image.substr(0, 1968), screen_text(80));
-    EXPECT_EQ(image.substr(1968), old.substr(1968));
+    for (int answer : {MBID_NO, MBID_YES}) {
+        std::ofstream("long.txt", std::ios::binary) << old;
+        headless_ws.boxes.clear();
+        headless_ws.box_responder = [answer](const ShownBox&) { return answer; };
+        save_image("long.txt");
+        ASSERT_EQ(headless_ws.boxes.size(), 1u);
+        EXPECT_EQ(headless_ws.boxes[0].text, "OK to Overwrite Existing File?");
+        EXPECT_EQ(headless_ws.boxes[0].title, "ZEM");
+        EXPECT_EQ(headless_ws.boxes[0].style, MB_YESNO | MB_ICONQUESTION);
+        const std::string image = file_bytes("long.txt");
+        if (answer == MBID_NO) {
+            EXPECT_EQ(image, old);
+            continue;
+        }
+        ASSERT_EQ(image.size(), 3000u);
+        EXPECT_EQ(image.substr(0, 1968), screen_text(80));
+        EXPECT_EQ(image.substr(1968), old.substr(1968));
+    }
+}
+
+TEST_F(ClipTest, ScreenImageNeverFollowsALinkAtItsName)
+{
+    std::ofstream("elsewhere.txt", std::ios::binary) << "kept";
+    for (const char* target : {"elsewhere.txt", "missing.txt"}) {
+        std::filesystem::remove("screen.txt");
+        std::filesystem::create_symlink(target, "screen.txt");
+        headless_ws.boxes.clear();
+        headless_ws.box_responder = [](const ShownBox&) { return MBID_YES; };
+        save_image("screen.txt");
+        ASSERT_EQ(headless_ws.boxes.size(), 1u) << target;
+        EXPECT_EQ(headless_ws.boxes[0].text, "File Not Opened") << target;
+    }
+    EXPECT_EQ(file_bytes("elsewhere.txt"), "kept");
+    EXPECT_FALSE(std::filesystem::exists("missing.txt"));
 }
 
 TEST_F(ClipTest, ScreenImageWithoutANameOrAPlaceForIt)

@@ -1,12 +1,18 @@
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
 
+#include "comm/com_port.h"
 #include "comm/printer.h"
+#include "comm/session_log.h"
+#include "emulator/terminal_state.h"
 #include "support/temp_dir.h"
+#include "support/write_calls.h"
 #include "config/settings.h"
 #include "shell/ws_headless.h"
 
@@ -123,6 +129,50 @@ TEST_F(PrinterTest, CommandThatStopsReadingDoesNotKillTheProgram)
     sigpending(&pending);
     EXPECT_FALSE(sigismember(&pending, SIGPIPE));
     sigaction(SIGPIPE, &old, nullptr);
+}
+
+TEST_F(PrinterTest, HostInputReachesACommandInAFewWritesAndInOrder)
+{
+    printer.map.prn = "|cat > piped.out";
+    feed("\x1b[5i");
+    ASSERT_TRUE(term.printer_controller);
+    std::string text;
+    for (int i = 0; text.size() < 200000; ++i)
+        text += std::to_string(i) + "\r\n";
+    text.resize(200000);
+
+    const long before = write_calls_so_far();
+    ASSERT_GE(before, 0);
+    feed(text);
+    feed("\x1b[4i");  // off: what waits goes as the command takes it
+    const long writes = write_calls_so_far() - before;
+
+    ASSERT_TRUE(wait_for_children());
+    EXPECT_LE(writes, 20);
+    EXPECT_EQ(file_text("piped.out"), text);
+    EXPECT_TRUE(headless_ws.boxes.empty());
+}
+
+TEST_F(PrinterTest, CommandHoldsNoDescriptorOfOursBeyondItsOwn)
+{
+    com.device_specs[0] = "exec:sleep 30";
+    const Hwnd window = create_test_window();
+    ASSERT_EQ(com_open(window), 1);
+    ASSERT_EQ(log_start(window), 1);
+    // As a library might leave one open across exec.
+    const int stray = open("/dev/null", O_RDONLY);
+    ASSERT_GE(stray, 0);
+
+    printer.map.prn = "|ls /proc/self/fd > fds.txt";
+    ASSERT_EQ(printer_open(), 1);
+    printer_close();
+    close(stray);
+    log_stop();
+    com_close();
+
+    ASSERT_TRUE(wait_for_children());
+    // Its standard three and the directory it lists.
+    EXPECT_EQ(file_text("fds.txt"), "0\n1\n2\n3\n");
 }
 
 }  // namespace

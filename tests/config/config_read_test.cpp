@@ -282,6 +282,7 @@ TEST_F(ConfigPrinterTest, NewDeviceWhilePrintingReopensUnderTheNewName)
 
     read_text("printer=LPT2\r\n");
     printer_put_char('b');
+    printer_flush();
 
     EXPECT_STREQ(settings.printer, "LPT2");
     EXPECT_EQ(printer.printer_capture, "a");
