@@ -4,6 +4,7 @@
 // transfers with lrzsz at the far end on a line that must carry every byte.
 #include <stdlib.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -193,6 +194,24 @@ TEST_F(XzDialogTest, XmodemReceiveWithAnEmptyFieldWritesXmodemTmpAndAsksBeforeRe
         EXPECT_FALSE(std::filesystem::exists(".xmodem.tmp.part"));
         EXPECT_EQ(mem_line.from_terminal.substr(0, 1), "\x15");  // the checksum receiver's NAK
     }
+}
+
+// The line has gone by the time Start sets it up: the file the user agreed
+// to replace is as it was, and nothing is left beside it.
+TEST_F(XzDialogTest, XmodemReceiveOnALineThatHasGoneLeavesTheFileAsItWas)
+{
+    make_file("kept.bin", "precious");
+    headless_ws.box_responder = [](const ShownBox& box) {
+        return box.style == (MB_YESNO | MB_ICONQUESTION) ? MBID_YES : MBID_OK;
+    };
+    mem_line.faults.get_dcb = EIO;
+    choose(IDM_XMODEM_RECEIVE, [&](HeadlessDialog& d) {
+        headless_type(d.window, kFileName, "kept.bin");
+        headless_click(d.window, DID_OK);
+    });
+    EXPECT_EQ(boxes(), (Names{"Xmodem: OK to Overwrite Existing File?", "ZEM: Error 5 on 'Get DCB Info'"}));
+    EXPECT_EQ(file_text("kept.bin"), "precious");
+    EXPECT_FALSE(std::filesystem::exists(".kept.bin.part"));
 }
 
 // --- While the protocol runs --------------------------------------------
