@@ -32,7 +32,7 @@ constexpr const char* kKeys[] = {
     "answerback", "backsp", "enter", "bell", "wrap", "echo", "terminal",
     "scroll", "winpos", "charset", "hangup", "dialwait", "screen", "hello",
     "forecolor", "backcolor", "boldcolor", "printer", "statusline",
-    "zmodem_autostart",
+    "zmodem_autostart", "keep_partial",
 };
 
 enum class Key {
@@ -41,9 +41,9 @@ enum class Key {
     answerback, backsp, enter, bell, wrap, echo, terminal,
     scroll, winpos, charset, hangup, dialwait, screen, hello,
     forecolor, backcolor, boldcolor, printer, statusline,
-    zmodem_autostart,
+    zmodem_autostart, keep_partial,
 };
-static_assert(std::size(kKeys) == std::size_t(Key::zmodem_autostart) + 1);
+static_assert(std::size(kKeys) == std::size_t(Key::keep_partial) + 1);
 
 constexpr const char* colour_names[] = {"black", "blue", "green", "cyan", "red", "magenta", "brown", "white"};
 
@@ -239,6 +239,7 @@ void apply_rule(Key key, const char* value, bool& bold_given)
     case Key::printer: set_printer(value); break;
     case Key::statusline: set_choice(s.statusline, value, kOffOn); break;
     case Key::zmodem_autostart: set_choice(s.zmodem_autostart, value, kOffOn); break;
+    case Key::keep_partial: set_choice(s.keep_partial, value, kOffOn); break;
     }
 }
 
@@ -375,6 +376,7 @@ bool config_write(const char* file_name)
     std::fprintf(f, "printer=%s\r\n", s.printer);
     std::fprintf(f, "statusline=%s\r\n", kOffOn[s.statusline]);
     std::fprintf(f, "zmodem_autostart=%s\r\n", kOffOn[s.zmodem_autostart]);
+    std::fprintf(f, "keep_partial=%s\r\n", kOffOn[s.keep_partial]);
 
     // A full disk must not pass for a saved file.
     bool written = !std::ferror(f);

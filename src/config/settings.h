@@ -44,6 +44,7 @@ struct SessionSettings {
     std::int16_t boldcolor = 15;
     bool statusline = true;         // the status line under the terminal
     bool zmodem_autostart = true;   // a host's ZMODEM sender starts the receive
+    bool keep_partial = false;      // a failed receive keeps its ".NAME.part" file
 
     char name[33] = "";
     char phone[25] = "";

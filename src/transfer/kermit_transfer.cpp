@@ -8,6 +8,7 @@
 
 #include "comm/com_port.h"
 #include "transfer/file_list_read.h"
+#include "transfer/received_file.h"
 #include "transfer/received_name.h"
 #include "transfer/transfer_flags.h"
 
@@ -181,9 +182,18 @@ void pass_over_window()
     transfer.transfer_abort = abort;
 }
 
+// The file being received, if any, did not come whole.
+void abandon_received_file()
+{
+    if (kermit.data_file == kermit_op.received.file)
+        kermit.data_file = nullptr;
+    received_file_abandon(kermit_op.received);
+}
+
 // The end of every operation that ran into an error.
 int failed()
 {
+    abandon_received_file();
     kermit_close_file();
     close_list();
     if (!kermit_op.reported)
@@ -208,6 +218,7 @@ int aborted()
 {
     if (incoming.type == kAbortPacket)
         await_answer();
+    abandon_received_file();
     kermit_close_file();
     close_list();
     kermit_report_error("Aborted by User");
@@ -667,17 +678,20 @@ char receive_init(const std::string* spec)
     }
 }
 
-// Opens the file a file header names, in the target directory.
+// Opens the file a file header names, in the target directory, under a
+// name nothing has.
 bool open_received_file()
 {
     std::string sent;
     if (!kermit_decode_text(incoming.data, incoming.length, sent))
         sent.clear();
-    const std::string name = received_name(sent);
-    kermit.data_file = create_received_file(kermit_op.directory, name, kermit_op.path);
-    if (kermit.data_file)
-        std::setvbuf(kermit.data_file, nullptr, _IOFBF, kFileBufferSize);
-    return kermit.data_file != nullptr;
+    kermit_op.path = received_path(kermit_op.directory, received_name(sent));
+    if (!received_file_open(kermit_op.received, kermit_op.path, AtTarget::keep))
+        return false;
+    kermit_op.path = kermit_op.received.target;
+    kermit.data_file = kermit_op.received.file;
+    std::setvbuf(kermit.data_file, nullptr, _IOFBF, kFileBufferSize);
+    return true;
 }
 
 char receive_file_header()
@@ -726,17 +740,22 @@ char receive_file_header()
     }
 }
 
-// The end of a file: kept, or removed when the sender says to discard it.
+// The end of a file: put in place, or dropped when the sender says to
+// discard it.
 char end_received_file()
 {
     std::string flag;
     const bool discard = kermit_decode_text(incoming.data, incoming.length, flag) && flag == "D";
-    if (!kermit_close_file() && !discard) {
+    kermit.data_file = nullptr;
+    if (discard) {
+        received_file_abandon(kermit_op.received);
+    } else if (!received_file_commit(kermit_op.received)) {
         kermit_report_error("File I/O Error");
         return 'A';
+    } else if (kermit_op.received.target != kermit_op.path) {
+        kermit_op.path = kermit_op.received.target;
+        show(kFieldFileName, kermit_op.path);
     }
-    if (discard)
-        std::remove(kermit_op.path.c_str());
     send_empty('Y', kermit.seq);
     advance();
     return 'F';

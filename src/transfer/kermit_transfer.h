@@ -8,6 +8,7 @@
 
 #include "shell/ws.h"
 #include "transfer/kermit_packet.h"
+#include "transfer/received_file.h"
 
 namespace zem {
 
@@ -37,6 +38,7 @@ struct KermitOperation {
     std::string directory;
     std::FILE* list = nullptr;
     std::string path;  // the file being sent or received
+    ReceivedFile received;  // the file being received; its stream is kermit.data_file
     std::int64_t file_size = 0;
     int last_percent = -1;
     bool receiving = false;  // the peer is the sender

@@ -1,8 +1,5 @@
 #include "transfer/received_name.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 namespace zem {
@@ -13,21 +10,6 @@ namespace {
 // no UTF-8 tool can show.
 constexpr char kFirstCandidate = '0';
 constexpr char kLastCandidate = '~';
-
-std::FILE* create_new(const std::string& path)
-{
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return nullptr;
-    std::FILE* file = fdopen(fd, "wb");
-    if (!file) {
-        const int error = errno;
-        close(fd);
-        unlink(path.c_str());
-        errno = error;
-    }
-    return file;
-}
 
 }  // namespace
 
@@ -56,16 +38,18 @@ std::string received_path(const std::string& directory, const std::string& name)
     return directory.back() == '/' ? directory + name : directory + "/" + name;
 }
 
-std::FILE* create_received_file(const std::string& directory, const std::string& name, std::string& path)
+bool take_received_path(const std::string& directory, const std::string& name, std::string& path,
+                        const std::function<bool(const std::string& path)>& take)
 {
     path = received_path(directory, name);
     if (name.empty()) {
         errno = EINVAL;
-        return nullptr;
+        return false;
     }
-    std::FILE* file = create_new(path);
-    if (file || errno != EEXIST)
-        return file;
+    if (take(path))
+        return true;
+    if (errno != EEXIST)
+        return false;
     // The character replaced is the last one of the name before its
     // extension, all of its bytes when it is a UTF-8 sequence.
     const std::size_t dot = name.find_last_of('.');
@@ -78,11 +62,12 @@ std::FILE* create_received_file(const std::string& directory, const std::string&
     const std::string after = path.substr(end);
     for (char candidate = kFirstCandidate; candidate <= kLastCandidate; ++candidate) {
         path = before + candidate + after;
-        file = create_new(path);
-        if (file || errno != EEXIST)
-            return file;
+        if (take(path))
+            return true;
+        if (errno != EEXIST)
+            return false;
     }
-    return nullptr;
+    return false;
 }
 
 }  // namespace zem

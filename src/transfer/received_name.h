@@ -1,8 +1,9 @@
 // Where a received file goes. The name the peer sends is only a suggestion:
-// the file is always a new one, inside the target directory.
+// the file goes inside the target directory, under a name nothing has yet
+// unless the user agreed to replace what is there.
 #pragma once
 
-#include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,10 +18,12 @@ std::string received_name(std::string_view sent, std::string_view extra_separato
 // directory is empty.
 std::string received_path(const std::string& directory, const std::string& name);
 
-// Creates a new file for the name in the directory for binary writing. When
-// the name is taken, the last character before its extension is replaced by
-// '0', '1' and on; an existing file or link is never opened. Returns null
-// (errno set) when no candidate could be created; path is the last one tried.
-std::FILE* create_received_file(const std::string& directory, const std::string& name, std::string& path);
+// Tries the path of the name in the directory, then its collision
+// candidates (the last character before the extension replaced by '0',
+// '1' and on), until `take` succeeds or fails with an errno other than
+// EEXIST. True when it succeeded, with path the one taken; otherwise errno
+// is set and path is the last one tried.
+bool take_received_path(const std::string& directory, const std::string& name, std::string& path,
+                        const std::function<bool(const std::string& path)>& take);
 
 }  // namespace zem

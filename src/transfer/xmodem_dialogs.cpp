@@ -1,11 +1,11 @@
 // Start in the XMODEM dialogs: the one file named in the field, sent or
 // received on a line of 8 data bits without parity or flow characters.
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "transfer/received_file.h"
 #include "transfer/transfer_dialogs.h"
 #include "transfer/transfer_flags.h"
 #include "transfer/transfer_line.h"
@@ -29,21 +29,26 @@ bool is_directory(const std::string& name)
     return std::filesystem::is_directory(name, error);
 }
 
-// The file the user named, new, for binary writing. One that is there
-// already is replaced only when the user says so: XMODEM brings no name of
-// its own, and a slip in the field must not cost a file. Null after the
-// user said no or the box that says it cannot be opened.
-std::FILE* create_named_file(Hwnd dialog, const std::string& name)
+// The file the user named, received into a temporary beside it. One that
+// is there already is replaced only when the user says so, and only once
+// the new one has come whole: XMODEM brings no name of its own, and a slip
+// in the field must not cost a file. False after the user said no or the
+// box that says it cannot be opened.
+bool open_named_file(Hwnd dialog, const std::string& name, ReceivedFile& received)
 {
-    std::FILE* file = std::fopen(name.c_str(), "wbxe");
-    if (!file && errno == EEXIST && !is_directory(name)) {
+    std::error_code error;
+    const bool directory = is_directory(name);
+    AtTarget at_target = AtTarget::keep;
+    if (!directory && std::filesystem::exists(std::filesystem::symlink_status(name, error))) {
         if (ws_message_box(dialog, "OK to Overwrite Existing File?", "Xmodem", MB_YESNO | MB_ICONQUESTION) != MBID_YES)
-            return nullptr;
-        file = std::fopen(name.c_str(), "wbe");
+            return false;
+        at_target = AtTarget::replace;
     }
-    if (!file)
+    if (directory || !received_file_open(received, name, at_target)) {
         xmodem_box(dialog, "Unable to Open File");
-    return file;
+        return false;
+    }
+    return true;
 }
 
 // The protocol has ended: the line as configured again, then the result.
@@ -88,18 +93,23 @@ int xmodem_receive_start(Hwnd dialog)
         name = kReceivedDefault;
         ws_set_dlg_item_text(dialog, kFieldFileName, name.c_str());
     }
-    std::FILE* file = create_named_file(dialog, name);
-    if (!file)
+    ReceivedFile received;
+    if (!open_named_file(dialog, name, received))
         return 0;
     lock_transfer_dialog(dialog);
     if (transfer_line_setup(dialog) != 1) {
-        std::fclose(file);
-        std::remove(name.c_str());
+        received_file_abandon(received);
         return 0;
     }
-    const int result = xmodem_receive(dialog, file, transfer_dialogs.xmodem_crc ? kXmodemCrc : 0);
-    // What came before a failure stays on disk.
-    std::fclose(file);
+    int result = xmodem_receive(dialog, received.file, transfer_dialogs.xmodem_crc ? kXmodemCrc : 0);
+    if (result != 1) {
+        received_file_abandon(received);
+    } else if (!received_file_commit(received)) {
+        xmodem_report("Error on fwrite()");
+        result = 0;
+    } else if (received.target != name) {
+        ws_set_dlg_item_text(dialog, kFieldFileName, received.target.c_str());
+    }
     return xmodem_ended(dialog, result);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell/ws.h"
+#include "transfer/received_file.h"
 #include "transfer/zmodem_frame.h"
 
 namespace zem {
@@ -53,17 +54,22 @@ struct ZmSender {
     std::vector<std::string> not_sent;
 };
 
+// What a receive does with a file offered under a name that is taken: the
+// user who started it is asked, one the host's request started keeps the
+// file there and stores the new one under a free name.
+enum class ExistingFiles { ask, keep };
+
 struct ZmReceiver {
     ZmSession zs;
     std::string target_dir;
+    ExistingFiles existing = ExistingFiles::ask;
     bool text_flag = false;
     int header_type = ZRINIT;
     std::uint8_t conv_option = 0;
     std::uint8_t manage_option = 0;
     std::uint8_t attention[32] = {};
     int attention_length = 0;  // empty at program start
-    std::string target_path;
-    std::FILE* file = nullptr;
+    ReceivedFile received;
     char file_buffer[kZmFileBuffer] = {};
     bool text_mode = false;
     bool text_ended = false;
@@ -93,12 +99,15 @@ int zmodem_send(Hwnd dialog, const char* list_name);
 // Receives a session into the directory (empty: the current one); text set
 // converts files the sender does not mark binary. 1 when the session ended
 // normally, 0 on failure, -1 when stopped through transfer_abort.
-int zmodem_receive(Hwnd dialog, const char* target_dir, int text);
+int zmodem_receive(Hwnd dialog, const char* target_dir, int text, ExistingFiles existing = ExistingFiles::ask);
 
 // What the terminal has seen of a ZMODEM request in the host's output, kept
 // from one block to the next.
 struct ZmRequestWatch {
     int matched = 0;
+    // The last bytes looked at completed a request: the receive that
+    // follows is the host's doing, not the user's.
+    bool requested = false;
 };
 
 extern ZmRequestWatch zm_request_watch;
@@ -109,6 +118,7 @@ constexpr int kZmRequestLength = 6;
 // Where in the bytes a sender's request is complete: the count of bytes up
 // to and with its last one, also when it began in an earlier block; 0 when
 // the bytes complete none. The watch stops at the first request.
+// Sets `requested` to whether they completed one.
 int zmodem_request_end(const std::uint8_t* bytes, int count);
 
 }  // namespace zem

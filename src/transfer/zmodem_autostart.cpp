@@ -16,11 +16,13 @@ static_assert(kRequestLength == kZmRequestLength);
 int zmodem_request_end(const std::uint8_t* bytes, int count)
 {
     int& matched = zm_request_watch.matched;
+    zm_request_watch.requested = false;
     for (int i = 0; i < count; ++i) {
         const std::uint8_t b = bytes[i];
         if (b == kRequest[matched]) {
             if (++matched == kRequestLength) {
                 matched = 0;
+                zm_request_watch.requested = true;
                 return i + 1;
             }
         } else if (b == ZPAD) {

@@ -2,6 +2,7 @@
 // or a session received into the directory in the field. The line carries
 // every byte as it came while the protocol runs.
 #include <string>
+#include <utility>
 
 #include "transfer/file_selector.h"
 #include "transfer/transfer_dialogs.h"
@@ -23,13 +24,17 @@ int zmodem_send_start(Hwnd dialog)
     return transfer_ended(dialog, result);
 }
 
+// A receive the host's request started asks nothing: the user did not ask
+// for it, and a question that comes unasked is too easily answered Yes.
 int zmodem_receive_start(Hwnd dialog)
 {
+    const ExistingFiles existing =
+        std::exchange(zm_request_watch.requested, false) ? ExistingFiles::keep : ExistingFiles::ask;
     const std::string directory = transfer_field_text(dialog);
     lock_transfer_dialog(dialog);
     const int text = ws_query_button_checked(dialog, kFirstModeButton) ? 1 : 0;
     transfer_line_setup(dialog);
-    const int result = zmodem_receive(dialog, directory.c_str(), text);
+    const int result = zmodem_receive(dialog, directory.c_str(), text, existing);
     transfer_line_restore(dialog);
     return transfer_ended(dialog, result);
 }

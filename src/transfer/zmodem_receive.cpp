@@ -1,8 +1,6 @@
 // The ZMODEM receiver: one session of files from the host's sender into the
 // target directory.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cinttypes>
@@ -11,6 +9,7 @@
 #include <string_view>
 
 #include "comm/com_port.h"
+#include "transfer/received_file.h"
 #include "transfer/received_name.h"
 #include "transfer/transfer_flags.h"
 #include "transfer/zmodem.h"
@@ -39,8 +38,6 @@ constexpr std::uint8_t kSub = 0x1A;
 constexpr std::uint32_t kCommandNotRun = 127;
 constexpr int kMessageSubpackets = 5;
 
-enum class OpenHow { create, replace, append };
-
 bool check_abort()
 {
     zm_receiver.aborted = transfer.transfer_abort;
@@ -50,33 +47,6 @@ bool check_abort()
 void show(int id, const std::string& text)
 {
     ws_set_dlg_item_text(zm_receiver.zs.dialog, id, text.c_str());
-}
-
-// Never through a link, never anything but a regular file, and a new file
-// unless replacing or appending was agreed.
-std::FILE* open_received(const std::string& path, OpenHow how)
-{
-    int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-    if (how == OpenHow::create)
-        flags |= O_EXCL;
-    else if (how == OpenHow::append)
-        flags |= O_APPEND;
-    const int fd = open(path.c_str(), flags, 0666);
-    if (fd < 0)
-        return nullptr;
-    struct stat st;
-    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (!regular || (how == OpenHow::replace && ftruncate(fd, 0) != 0)) {
-        close(fd);
-        return nullptr;
-    }
-    std::FILE* file = fdopen(fd, how == OpenHow::append ? "ab" : "wb");
-    if (!file) {
-        close(fd);
-        return nullptr;
-    }
-    std::setvbuf(file, zm_receiver.file_buffer, _IOFBF, sizeof zm_receiver.file_buffer);
-    return file;
 }
 
 // The name and the file information of the ZFILE subpacket, within the
@@ -127,7 +97,7 @@ bool zrecv_open()
         refuse(std::string(sent));
         return false;
     }
-    r.target_path = received_path(r.target_dir, name);
+    const std::string wanted = received_path(r.target_dir, name);
     r.file_length = r.file_mtime = 0;
     r.file_mode = 0;
     if (!info.empty()) {
@@ -139,36 +109,36 @@ bool zrecv_open()
         r.file_mode = got >= 3 ? mode : 0;
     }
 
-    r.file_pos = 0;
-    OpenHow how = append ? OpenHow::append : OpenHow::create;
+    // Only the user's yes replaces a file, or appends to it.
+    AtTarget at_target = AtTarget::keep;
     struct stat st;
-    if (lstat(r.target_path.c_str(), &st) == 0) {
+    if (r.existing == ExistingFiles::ask && lstat(wanted.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) {
-            zmessage(zs, "fopen failed: %s", r.target_path.c_str());
-            refuse(r.target_path);
+            zmessage(zs, "fopen failed: %s", wanted.c_str());
+            refuse(wanted);
             return false;
         }
-        if (resume && st.st_size <= r.file_length) {
-            how = OpenHow::append;
-            r.file_pos = std::uint32_t(st.st_size);
-        } else {
-            if ((r.manage_option & ZMMASK) != ZMCLOB &&
-                ws_message_box(zs.dialog, "OK to Overwrite Existing File?", "Zmodem", MB_YESNO | MB_ICONQUESTION) !=
-                    MBID_YES) {
-                refuse(r.target_path);
-                return false;
-            }
-            if (!append)
-                how = OpenHow::replace;
+        if (ws_message_box(zs.dialog, "OK to Overwrite Existing File?", "Zmodem", MB_YESNO | MB_ICONQUESTION) !=
+            MBID_YES) {
+            refuse(wanted);
+            return false;
         }
+        at_target = AtTarget::replace;
     }
-    r.file = open_received(r.target_path, how);
-    if (!r.file) {
-        zmessage(zs, "fopen failed: %s", r.target_path.c_str());
-        refuse(r.target_path);
+    // A resumed file goes on only from what a failed transfer of this run
+    // kept, never from a file that was there.
+    const std::int64_t resumed = resume ? received_file_resume(r.received, wanted, at_target, r.file_length) : -1;
+    r.file_pos = resumed > 0 ? std::uint32_t(resumed) : 0;
+    const bool opened = resumed >= 0 || received_file_open(r.received, wanted, at_target);
+    if (opened)
+        std::setvbuf(r.received.file, r.file_buffer, _IOFBF, sizeof r.file_buffer);
+    if (!opened || (resumed < 0 && append && at_target == AtTarget::replace &&
+                    !received_file_copy_target(r.received))) {
+        zmessage(zs, "fopen failed: %s", wanted.c_str());
+        refuse(wanted);
         return false;
     }
-    show(kFieldFileName, r.target_path);
+    show(kFieldFileName, r.received.target);
     r.bytes_written = r.bytes_taken = r.file_pos;
     show(kFieldBytes, std::to_string(r.bytes_written));
     show(kFieldPercent, "");
@@ -194,7 +164,7 @@ bool putsec(const std::uint8_t* data, int count)
     if (count == 0)
         return true;
     if (!r.text_mode) {
-        if (std::fwrite(data, 1, std::size_t(count), r.file) != std::size_t(count))
+        if (std::fwrite(data, 1, std::size_t(count), r.received.file) != std::size_t(count))
             return write_failed();
         r.bytes_written += count;
         r.bytes_taken = r.bytes_written;
@@ -211,7 +181,7 @@ bool putsec(const std::uint8_t* data, int count)
                 r.text_ended = true;
                 return true;
             }
-            if (std::putc(b, r.file) == EOF)
+            if (std::putc(b, r.received.file) == EOF)
                 return write_failed();
             ++r.bytes_written;
         }
@@ -231,21 +201,27 @@ bool putsec(const std::uint8_t* data, int count)
 // What has been acknowledged or ended is on disk.
 bool flush_file()
 {
-    return std::fflush(zm_receiver.file) == 0 || write_failed();
+    return std::fflush(zm_receiver.received.file) == 0 || write_failed();
 }
 
+// The file has come whole: dated as the sender says and put in place.
 bool zrecv_close()
 {
     ZmReceiver& r = zm_receiver;
-    bool ok = std::fflush(r.file) == 0;
+    const std::string shown = r.received.target;
+    bool ok = std::fflush(r.received.file) == 0;
     if (ok && r.file_mtime != 0) {
         const timespec times[2] = {{0, UTIME_NOW}, {time_t(r.file_mtime), 0}};
-        futimens(fileno(r.file), times);
+        futimens(fileno(r.received.file), times);
     }
-    ok = std::fclose(r.file) == 0 && ok;
-    r.file = nullptr;
+    if (ok)
+        ok = received_file_commit(r.received);
+    else
+        received_file_abandon(r.received);
     if (!ok)
         zmessage(r.zs, "file close ERROR");
+    else if (r.received.target != shown)
+        show(kFieldFileName, r.received.target);
     return ok;
 }
 
@@ -419,7 +395,7 @@ int rzfile()
                 step = Step::ask;
                 break;
             case ZSKIP:
-                zrecv_close();
+                received_file_abandon(r.received);
                 return ZSKIP;
             case ZDATA:
                 if (zs.rx_pos != r.file_pos) {
@@ -489,11 +465,12 @@ int zrecv_files()
 
 }  // namespace
 
-int zmodem_receive(Hwnd dialog, const char* target_dir, int text)
+int zmodem_receive(Hwnd dialog, const char* target_dir, int text, ExistingFiles existing)
 {
     zm_receiver = {};
     ZmReceiver& r = zm_receiver;
     ZmSession& zs = r.zs;
+    r.existing = existing;
     zs.dialog = dialog;
     zs.rx_timeout = kReceiveTimeout;
     r.target_dir = target_dir ? target_dir : "";
@@ -502,11 +479,7 @@ int zmodem_receive(Hwnd dialog, const char* target_dir, int text)
     const int start = zrecv_start();
     const bool ok = start == ZCOMPL || (start == ZFILE && zrecv_files() == 0);
     if (!ok) {
-        // A file received in part stays on disk.
-        if (r.file) {
-            std::fclose(r.file);
-            r.file = nullptr;
-        }
+        received_file_abandon(r.received);
         zcancel(zs);
         zm_settle(zs);
         zlinemode(zs, 0);

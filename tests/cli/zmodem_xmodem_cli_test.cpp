@@ -118,18 +118,23 @@ TEST_F(ZmodemXmodemCliTest, FilesLeftOutAreNamedWithExitFour)
     EXPECT_EQ(file_text(host("keep.bin")), "old");
     EXPECT_EQ(file_text(host("next.bin")), "next");
 
-    // ZEM asks before it overwrites: No skips the file, --overwrite says Yes.
+    // ZEM asks before it overwrites, whatever the sender's overwrite (-y)
+    // or resume (-r) option: No skips the file, --overwrite says Yes.
     make_file(host("mine.bin"), "theirs");
     mkdir("got", 0755);
-    make_file("got/mine.bin", "mine");
-    r = run_with("sz -q mine.bin", "receive --protocol zmodem --dir got");
-    EXPECT_EQ(r.status, 4) << r.err;
-    EXPECT_NE(r.err.find("box Zmodem: OK to Overwrite Existing File?"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("skipped: "), std::string::npos) << r.err;
-    EXPECT_EQ(file_text("got/mine.bin"), "mine");
-    r = run_with("sz -q mine.bin", "receive --protocol zmodem --dir got --overwrite");
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(file_text("got/mine.bin"), "theirs");
+    for (const char* option : {"", "-y", "-r"}) {
+        SCOPED_TRACE(option);
+        make_file("got/mine.bin", "mine");
+        r = run_with(std::string("sz -q ") + option + " mine.bin", "receive --protocol zmodem --dir got");
+        EXPECT_EQ(r.status, 4) << r.err;
+        EXPECT_NE(r.err.find("box Zmodem: OK to Overwrite Existing File?"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("skipped: "), std::string::npos) << r.err;
+        EXPECT_EQ(file_text("got/mine.bin"), "mine");
+        r = run_with(std::string("sz -q ") + option + " mine.bin", "receive --protocol zmodem --dir got --overwrite");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("box Zmodem: OK to Overwrite Existing File?"), std::string::npos) << r.err;
+        EXPECT_EQ(file_text("got/mine.bin"), "theirs");
+    }
 }
 
 // The user types sz at the host's shell: the receive starts by itself into

@@ -171,6 +171,8 @@ TEST_F(ConfigReadTest, KeyRules)
         {"statusline=off\nstatusline=no", FIELD(settings.statusline), "0"},
         {"zmodem_autostart=off", FIELD(settings.zmodem_autostart), "0"},
         {"zmodem_autostart=off\nzmodem_autostart=on", FIELD(settings.zmodem_autostart), "1"},
+        {"keep_partial=on", FIELD(settings.keep_partial), "1"},
+        {"keep_partial=ON\nkeep_partial=off", FIELD(settings.keep_partial), "0"},
     };
     check(cases);
 }

@@ -29,7 +29,7 @@ auto fields(const SessionSettings& s)
                            s.dialwait, s.hangup, s.terminal, s.charset, s.screen, s.wrap, s.bell, s.echo,
                            s.scroll, s.enter, s.backsp, s.hello, s.forecolor, s.backcolor, s.boldcolor,
                            V(s.name), V(s.phone), V(s.login), V(s.init), V(s.dialprefix), V(s.dialsuffix),
-                           V(s.answerback), V(s.printer), s.statusline, s.zmodem_autostart);
+                           V(s.answerback), V(s.printer), s.statusline, s.zmodem_autostart, s.keep_partial);
 }
 
 TEST_F(ConfigWriteTest, DefaultsWithNoPortOpenAndThePortLineIgnoredOnRead)
@@ -41,7 +41,8 @@ TEST_F(ConfigWriteTest, DefaultsWithNoPortOpenAndThePortLineIgnoredOnRead)
               "login=\r\nport=0\r\nbaud=2400\r\nbits=8\r\nparity=none\r\nstop=1\r\nflow=xon\r\n"
               "enter=return\r\nbacksp=DEL\r\necho=off\r\nbell=on\r\nwrap=off\r\nterminal=200\r\n"
               "screen=normal\r\ncharset=DEC\r\nforecolor=white\r\nbackcolor=black\r\n"
-              "boldcolor=white\r\nprinter=PRN\r\nstatusline=on\r\nzmodem_autostart=on\r\n");
+              "boldcolor=white\r\nprinter=PRN\r\nstatusline=on\r\nzmodem_autostart=on\r\n"
+              "keep_partial=off\r\n");
 
     settings.port = 3;
     read_file("default.vt");
@@ -92,7 +93,7 @@ TEST_F(ConfigWriteTest, WhatIsWrittenReadsBackTheSame)
         s.hello = !c.flags;
         s.wrap = s.echo = c.flags;
         s.bell = s.statusline = !c.flags;
-        s.zmodem_autostart = c.flags;
+        s.zmodem_autostart = s.keep_partial = c.flags;
         s.enter = c.flags ? 0x0A : 0x0D;
         s.backsp = c.flags ? 0x08 : 0x7F;
         term.text_colour = c.text_colour;

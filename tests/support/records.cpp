@@ -29,6 +29,7 @@
 #include "shell/terminal_window.h"
 #include "transfer/file_selector.h"
 #include "transfer/kermit_transfer.h"
+#include "transfer/received_file.h"
 #include "transfer/transfer_dialogs.h"
 #include "transfer/transfer_flags.h"
 #include "transfer/xmodem.h"
@@ -39,7 +40,7 @@ namespace zem::test {
 void reset_records()
 {
     printer_close();
-    for (std::FILE* file : {zm_sender.file, zm_receiver.file})
+    for (std::FILE* file : {zm_sender.file, zm_receiver.received.file})
         if (file)
             std::fclose(file);
     kermit_close_file();
@@ -88,6 +89,7 @@ void reset_records()
     file_selector = {};
     kermit = {};
     kermit_op = {};
+    received_files = {};
     transfer_dialogs = {};
 }
 

@@ -1,12 +1,18 @@
 // Where received files go: only the last part of the name the peer sent,
-// always a new file, never through a link, never outside the directory.
+// always a new file, never through a link, never outside the directory;
+// written beside it under a temporary name until it has come whole.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <set>
 #include <string>
 
+#include "config/settings.h"
 #include "support/temp_dir.h"
+#include "transfer/received_file.h"
 #include "transfer/received_name.h"
 
 namespace zem::test {
@@ -44,17 +50,25 @@ TEST(ReceivedName, LastComponentOnly)
 
 class ReceivedFileTest : public TempDirTest {
 protected:
-    // Creates the received file and returns its name in the directory, or
-    // "" when none could be made.
+    // Receives a file for the name and returns the name it was put in
+    // place under, or "" when none could be made.
     std::string create(const std::string& name)
     {
-        std::string made;
-        std::FILE* f = create_received_file(path("dl"), name, made);
-        if (!f)
+        ReceivedFile received;
+        if (!received_file_open(received, received_path(path("dl"), name), AtTarget::keep))
             return "";
-        std::fputs("new", f);
-        std::fclose(f);
-        return std::filesystem::path(made).filename().string();
+        std::fputs("new", received.file);
+        if (!received_file_commit(received))
+            return "";
+        return std::filesystem::path(received.target).filename().string();
+    }
+    // The names in the directory.
+    std::set<std::string> names() const
+    {
+        std::set<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(path("dl")))
+            out.insert(e.path().filename().string());
+        return out;
     }
     void SetUp() override
     {
@@ -103,14 +117,72 @@ TEST_F(ReceivedFileTest, NeverAnExistingFile)
 
 TEST_F(ReceivedFileTest, UnusableNameOrDirectory)
 {
-    std::string made;
-    EXPECT_EQ(create_received_file(path("dl"), "", made), nullptr);
-    EXPECT_EQ(create_received_file(path("missing"), "a", made), nullptr);
+    ReceivedFile received;
+    EXPECT_FALSE(received_file_open(received, path("dl") + "/", AtTarget::keep));
+    EXPECT_FALSE(received_file_open(received, path("dl") + "/", AtTarget::replace));
+    EXPECT_FALSE(received_file_open(received, path("missing") + "/a", AtTarget::keep));
     EXPECT_EQ(errno, ENOENT);
-    EXPECT_EQ(made, path("missing") + "/a");
+    EXPECT_EQ(received.target, path("missing") + "/a");
+    EXPECT_TRUE(names().empty());
     EXPECT_EQ(received_path("", "a"), "a");
     EXPECT_EQ(received_path("dir/", "a"), "dir/a");
     EXPECT_EQ(received_path("my dir", "a"), "my dir/a");
+}
+
+// The temporary is a new file of its own: one left over, or a link under its
+// name, is passed over and neither opened nor followed nor removed.
+TEST_F(ReceivedFileTest, TemporaryBesideTheTargetIsAlwaysANewFile)
+{
+    make_file(path("dl/.a.txt.part"), "stale");
+    make_file(path("outside"), "keep");
+    std::filesystem::create_symlink(path("outside"), path("dl/.a.txt.1.part"));
+    ReceivedFile received;
+    ASSERT_TRUE(received_file_open(received, path("dl/a.txt"), AtTarget::keep));
+    EXPECT_EQ(received.temporary, path("dl/.a.txt.2.part"));
+    std::fputs("new", received.file);
+    EXPECT_FALSE(std::filesystem::exists(path("dl/a.txt")));
+    ASSERT_TRUE(received_file_commit(received));
+    EXPECT_EQ(file_text(path("dl/a.txt")), "new");
+    EXPECT_EQ(file_text(path("dl/.a.txt.part")), "stale");
+    EXPECT_EQ(file_text(path("outside")), "keep");
+    EXPECT_EQ(names(), (std::set<std::string>{"a.txt", ".a.txt.part", ".a.txt.1.part"}));
+}
+
+// A file the user agreed to replace stays as it was, bytes, mode and times,
+// until the new one is put in place; keep_partial keeps what came.
+TEST_F(ReceivedFileTest, ReplacedOnlyByAFileThatCameWhole)
+{
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep);
+        settings.keep_partial = keep;
+        std::filesystem::remove_all(path("dl"));
+        std::filesystem::create_directory(path("dl"));
+        make_file(path("dl/a.txt"), "old");
+        chmod(path("dl/a.txt").c_str(), 0600);
+        const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+        utimensat(AT_FDCWD, path("dl/a.txt").c_str(), times, 0);
+        ReceivedFile received;
+        ASSERT_TRUE(received_file_open(received, path("dl/a.txt"), AtTarget::replace));
+        std::fputs("partial", received.file);
+        received_file_abandon(received);
+        struct stat st {};
+        ASSERT_EQ(stat(path("dl/a.txt").c_str(), &st), 0);
+        EXPECT_EQ(file_text(path("dl/a.txt")), "old");
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(st.st_mtime, 1000000000);
+        if (keep) {
+            EXPECT_EQ(names(), (std::set<std::string>{"a.txt", ".a.txt.part"}));
+            EXPECT_EQ(file_text(path("dl/.a.txt.part")), "partial");
+        } else {
+            EXPECT_EQ(names(), std::set<std::string>{"a.txt"});
+        }
+        ASSERT_TRUE(received_file_open(received, path("dl/a.txt"), AtTarget::replace));
+        std::fputs("whole", received.file);
+        ASSERT_TRUE(received_file_commit(received));
+        EXPECT_EQ(file_text(path("dl/a.txt")), "whole");
+        EXPECT_EQ(names().count("a.txt"), 1u);
+        EXPECT_EQ(names().size(), keep ? 2u : 1u);
+    }
 }
 
 }  // namespace

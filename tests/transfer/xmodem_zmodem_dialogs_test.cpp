@@ -4,6 +4,7 @@
 // transfers with lrzsz at the far end on a line that must carry every byte.
 #include <stdlib.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -164,26 +165,53 @@ TEST_F(XzDialogTest, XmodemStartEndsWithABoxWhenTheFileWillNotDo)
     EXPECT_FALSE(std::filesystem::exists("xmodem.tmp"));
 }
 
+// Nobody sends, so the receive gives up: it leaves nothing of its own, and
+// a file the user agreed to replace is as it was.
 TEST_F(XzDialogTest, XmodemReceiveWithAnEmptyFieldWritesXmodemTmpAndAsksBeforeReplacingIt)
 {
-    for (int answer : {0, MBID_YES}) {
-        SCOPED_TRACE(answer);
+    for (bool there : {false, true}) {
+        SCOPED_TRACE(there);
         headless_ws.boxes.clear();
         shown_.clear();
-        headless_ws.box_responder = [answer](const ShownBox&) { return answer ? answer : MBID_OK; };
+        if (there)
+            make_file("xmodem.tmp", "old");
+        headless_ws.box_responder = [](const ShownBox& box) {
+            return box.style == (MB_YESNO | MB_ICONQUESTION) ? MBID_YES : MBID_OK;
+        };
         choose(IDM_XMODEM_RECEIVE, [&](HeadlessDialog& d) {
             headless_type(d.window, kFileName, "");
             headless_click(d.window, DID_OK);
         });
         EXPECT_EQ(shown_[kFileName].back(), "xmodem.tmp");
-        // Nobody sends: the receive gives up, and what it has stays on disk.
-        const Names expected = answer ? Names{"Xmodem: OK to Overwrite Existing File?", "ZEM: File Transfer Failed!"}
-                                      : Names{"ZEM: File Transfer Failed!"};
+        const Names expected = there ? Names{"Xmodem: OK to Overwrite Existing File?", "ZEM: File Transfer Failed!"}
+                                     : Names{"ZEM: File Transfer Failed!"};
         EXPECT_EQ(boxes(), expected);
         EXPECT_EQ(transfer_dialogs.transfer_result, 0);
-        EXPECT_TRUE(std::filesystem::exists("xmodem.tmp"));
+        EXPECT_EQ(std::filesystem::exists("xmodem.tmp"), there);
+        if (there) {
+            EXPECT_EQ(file_text("xmodem.tmp"), "old");
+        }
+        EXPECT_FALSE(std::filesystem::exists(".xmodem.tmp.part"));
         EXPECT_EQ(mem_line.from_terminal.substr(0, 1), "\x15");  // the checksum receiver's NAK
     }
+}
+
+// The line has gone by the time Start sets it up: the file the user agreed
+// to replace is as it was, and nothing is left beside it.
+TEST_F(XzDialogTest, XmodemReceiveOnALineThatHasGoneLeavesTheFileAsItWas)
+{
+    make_file("kept.bin", "precious");
+    headless_ws.box_responder = [](const ShownBox& box) {
+        return box.style == (MB_YESNO | MB_ICONQUESTION) ? MBID_YES : MBID_OK;
+    };
+    mem_line.faults.get_dcb = EIO;
+    choose(IDM_XMODEM_RECEIVE, [&](HeadlessDialog& d) {
+        headless_type(d.window, kFileName, "kept.bin");
+        headless_click(d.window, DID_OK);
+    });
+    EXPECT_EQ(boxes(), (Names{"Xmodem: OK to Overwrite Existing File?", "ZEM: Error 5 on 'Get DCB Info'"}));
+    EXPECT_EQ(file_text("kept.bin"), "precious");
+    EXPECT_FALSE(std::filesystem::exists(".kept.bin.part"));
 }
 
 // --- While the protocol runs --------------------------------------------

@@ -148,6 +148,44 @@ TEST_F(ZmodemAutostartWindowTest, TheHostsSenderStartsTheReceiveAndTheTerminalGo
     EXPECT_FALSE(shown("B0")) << row_trimmed(1);
 }
 
+// The host cannot replace or extend a file, whatever it asks (-y replace,
+// -r resume): nothing is asked, the old file stays as it was and the new
+// one takes a free name, never one through a link.
+TEST_F(ZmodemAutostartWindowTest, TheHostsSenderNeverReplacesAFile)
+{
+    const std::string data(30000, 'n');
+    make_file(host_ + "/data.bin", data);
+    make_file(path("outside"), "keep");
+    const struct {
+        const char* option;
+        bool link_at_first_name;
+        const char* arrives_as;
+        const char* end;  // what the host shows after the transfer
+    } cases[] = {
+        {"-y", false, "dat0.bin", "first done"},
+        {"-r", true, "dat1.bin", "second done"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        std::filesystem::remove_all(path("downloads"));
+        std::filesystem::create_directory(path("downloads"));
+        make_file(path("downloads/data.bin"), "old contents");
+        if (c.link_at_first_name)
+            std::filesystem::create_symlink(path("outside"), path("downloads/dat0.bin"));
+        headless_ws.boxes.clear();
+        host_runs(std::string("sz -q ") + c.option + " data.bin; echo " + c.end + "; read wait");
+        ASSERT_TRUE(run_until_shown(c.end));
+        EXPECT_EQ(boxes(), (std::vector<std::string>{"ZEM: File Transfer Complete"}));
+        EXPECT_EQ(file_text(path("downloads/data.bin")), "old contents");
+        EXPECT_TRUE(file_text(path("downloads/") + c.arrives_as) == data);
+        EXPECT_EQ(file_text(path("outside")), "keep");
+        EXPECT_EQ(std::filesystem::is_symlink(path("downloads/dat0.bin")), c.link_at_first_name);
+        peer_.stop();
+        com_close();
+        zm_request_watch = {};
+    }
+}
+
 TEST_F(ZmodemAutostartWindowTest, OffTheRequestIsOnlyText)
 {
     settings.zmodem_autostart = false;

@@ -109,58 +109,96 @@ TEST_F(ZmodemLrzszTest, TextFilesGetLineFeedEndsAndBinaryFilesStayAsSent)
     EXPECT_EQ(file_text(pc("crlf.bin")), crlf);
 }
 
+// The sender's overwrite (-y), resume (-r) or append (-+) option changes
+// nothing: the user is asked, No leaves the file exactly as it was, and Yes
+// replaces it (appends for -+) with what came whole; a file that was there
+// is never resumed.
 TEST_F(ZmodemLrzszTest, ExistingFileIsReplacedOnlyWhenTheUserSaysSo)
 {
     const std::string data = test_data(5000, 3);
+    const std::string old = test_data(3000, 8);
     make_file(host("data.bin"), data);
-    for (int answer : {MBID_NO, MBID_YES}) {
-        make_file(pc("data.bin"), "old contents");
-        headless_ws.box_responder = [answer](const ShownBox&) { return answer; };
-        headless_ws.boxes.clear();
-        EXPECT_EQ(receive_from("sz -q data.bin"), 1);
-        EXPECT_EQ(peer_.finish(), 0) << peer_.log();
-        ASSERT_FALSE(headless_ws.boxes.empty());
-        EXPECT_EQ(headless_ws.boxes[0].text, "OK to Overwrite Existing File?");
-        EXPECT_EQ(headless_ws.boxes[0].title, "Zmodem");
-        EXPECT_EQ(headless_ws.boxes[0].style, MB_YESNO | MB_ICONQUESTION);
-        if (answer == MBID_YES) {
-            EXPECT_TRUE(file_text(pc("data.bin")) == data);
-            EXPECT_TRUE(zm_receiver.skipped.empty());
-        } else {
-            EXPECT_EQ(file_text(pc("data.bin")), "old contents");
-            EXPECT_EQ(zm_receiver.skipped, std::vector<std::string>{pc("data.bin")});
+    for (const char* option : {"", "-y", "-r", "-+"}) {
+        for (int answer : {MBID_NO, MBID_YES}) {
+            SCOPED_TRACE(testing::Message() << option << " " << answer);
+            make_dated_file(pc("data.bin"), old);
+            headless_ws.box_responder = [answer](const ShownBox&) { return answer; };
+            headless_ws.boxes.clear();
+            EXPECT_EQ(receive_from(std::string("sz -q ") + option + " data.bin"), 1);
+            EXPECT_EQ(peer_.finish(), 0) << peer_.log();
+            ASSERT_EQ(headless_ws.boxes.size(), 1u);
+            EXPECT_EQ(headless_ws.boxes[0].text, "OK to Overwrite Existing File?");
+            EXPECT_EQ(headless_ws.boxes[0].title, "Zmodem");
+            EXPECT_EQ(headless_ws.boxes[0].style, MB_YESNO | MB_ICONQUESTION);
+            if (answer == MBID_YES) {
+                EXPECT_TRUE(file_text(pc("data.bin")) == (std::string(option) == "-+" ? old + data : data));
+                EXPECT_TRUE(zm_receiver.skipped.empty());
+            } else {
+                EXPECT_TRUE(file_text(pc("data.bin")) == old);
+                EXPECT_EQ(modification_time(pc("data.bin")), kFileTime);
+                EXPECT_EQ(zm_receiver.skipped, std::vector<std::string>{pc("data.bin")});
+            }
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(pc_), {}), 1);
         }
     }
-    // The sender's own overwrite option asks nothing.
-    make_file(pc("data.bin"), "old contents");
-    headless_ws.boxes.clear();
-    EXPECT_EQ(receive_from("sz -q -y data.bin"), 1);
+}
+
+// Only a part kept from a transfer of this run (keep_partial) is resumed: a
+// byte changed in it stays changed, so the rest came from where it broke
+// off. A ".part" file that was there is neither resumed nor touched.
+TEST_F(ZmodemLrzszTest, ResumedTransfersGoOnOnlyFromAPartKeptInThisRun)
+{
+    const std::string data = test_data(200000, 4);
+    make_file(host("data.bin"), data);
+    const std::string part = pc(".data.bin.part");
+    make_file(part, "not from this run");
+    EXPECT_EQ(receive_from("sz -q -r data.bin"), 1);
     EXPECT_EQ(peer_.finish(), 0) << peer_.log();
     EXPECT_TRUE(file_text(pc("data.bin")) == data);
+    EXPECT_EQ(file_text(part), "not from this run");
+    std::filesystem::remove(pc("data.bin"));
+    std::filesystem::remove(part);
+
+    settings.keep_partial = true;
+    headless_ws.text_observer = [](const HeadlessDialog&, int id, const std::string& text) {
+        if (id == kFieldBytes && std::stoll(text) >= 70000)
+            transfer.transfer_abort = true;
+    };
+    EXPECT_EQ(receive_from("sz -q data.bin"), -1);
+    peer_.finish();
+    headless_ws.text_observer = nullptr;
+    transfer.transfer_abort = false;
+    std::string partial = file_text(part);
+    ASSERT_GE(partial.size(), 70000u);
+    ASSERT_LT(partial.size(), data.size());
+    ASSERT_TRUE(partial == data.substr(0, partial.size()));
+    EXPECT_FALSE(std::filesystem::exists(pc("data.bin")));
+    partial[10] = char(partial[10] ^ 0xFF);
+    {
+        std::FILE* f = std::fopen(part.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(partial.data(), 1, partial.size(), f);
+        std::fclose(f);
+    }
+    headless_ws.boxes.clear();
+    EXPECT_EQ(receive_from("sz -q -r data.bin"), 1);
+    EXPECT_EQ(peer_.finish(), 0) << peer_.log();
+    EXPECT_TRUE(file_text(pc("data.bin")) == partial + data.substr(partial.size()));
+    EXPECT_FALSE(std::filesystem::exists(part));
     EXPECT_TRUE(headless_ws.boxes.empty());
 }
 
-// The part already here is kept as it is: a byte changed in it stays
-// changed, so the rest came from where the file broke off.
-TEST_F(ZmodemLrzszTest, ResumedTransfersGoOnWhereTheFileEnds)
+// The host's receiver resumes what it has of a file ZEM sends.
+TEST_F(ZmodemLrzszTest, SenderResumesWhereTheReceiversFileEnds)
 {
     const std::string data = test_data(200000, 4);
     std::string partial = data.substr(0, 70000);
     partial[10] = char(partial[10] ^ 0xFF);
-    const std::string expected = partial + data.substr(70000);
-
-    make_file(host("data.bin"), data);
-    make_file(pc("data.bin"), partial);
-    EXPECT_EQ(receive_from("sz -q -r data.bin"), 1);
-    EXPECT_EQ(peer_.finish(), 0) << peer_.log();
-    EXPECT_TRUE(file_text(pc("data.bin")) == expected);
-    EXPECT_TRUE(headless_ws.boxes.empty());
-
     make_file(path("data.bin"), data);
     make_file(host("data.bin"), partial);
     EXPECT_EQ(send_to("rz -q -r", {path("data.bin")}), 1);
     EXPECT_EQ(peer_.finish(), 0) << peer_.log();
-    EXPECT_TRUE(file_text(host("data.bin")) == expected);
+    EXPECT_TRUE(file_text(host("data.bin")) == partial + data.substr(70000));
 }
 
 TEST_F(ZmodemLrzszTest, SendsFilesAndABatchWithAnEmptyFile)

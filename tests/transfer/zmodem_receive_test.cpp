@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "comm/com_port.h"
@@ -41,14 +42,21 @@ protected:
         ASSERT_EQ(com_open(kNoWindow), 1);
     }
     // Runs a session with the sender's frames queued, "OO" answering ZFIN.
-    int receive(const std::string& frames, int text = 0, const std::string& dir = "")
+    int receive(const std::string& frames, int text = 0, ExistingFiles existing = ExistingFiles::ask)
     {
         ZmodemScript script({{kClosing, "OO"}});
         script.arrive(frames);
         int result = -99;
-        const std::string target = dir.empty() ? path("") : dir;
-        dialog_ = run_in_dialog([&](Hwnd d) { result = zmodem_receive(d, target.c_str(), text); });
+        const std::string target = path("");
+        dialog_ = run_in_dialog([&](Hwnd d) { result = zmodem_receive(d, target.c_str(), text, existing); });
         return result;
+    }
+    std::set<std::string> names() const
+    {
+        std::set<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(path("")))
+            out.insert(e.path().filename().string());
+        return out;
     }
     HeadlessDialog dialog_;
 };
@@ -123,21 +131,49 @@ TEST_F(ZmodemReceiveTest, FileHeaderIsBoundedByItsLength)
     EXPECT_EQ(file_text(path("longername.txt")), "one");
 }
 
-TEST_F(ZmodemReceiveTest, AppendAsksAndAppendsAndReplaceAsksNothing)
+// Whatever the sender's management option, only the user's yes replaces or
+// appends to a file; a receive the host started asks nothing and keeps it.
+TEST_F(ZmodemReceiveTest, OnlyTheUsersYesReplacesOrAppends)
 {
-    make_file(path("log.txt"), "old ");
-    int asked = 0;
-    headless_ws.box_responder = [&](const ShownBox& box) {
-        ++asked;
-        EXPECT_EQ(box.text, "OK to Overwrite Existing File?");
-        return MBID_YES;
+    const struct {
+        std::uint8_t manage;
+        ExistingFiles existing;
+        int answer;  // 0: not asked
+        std::string log_txt;
+        std::set<std::string> names;
+    } cases[] = {
+        {ZMAPND, ExistingFiles::ask, MBID_YES, "old new", {"log.txt"}},
+        {ZMAPND, ExistingFiles::ask, MBID_NO, "old ", {"log.txt"}},
+        {ZMCLOB, ExistingFiles::ask, MBID_YES, "new", {"log.txt"}},
+        {ZMCLOB, ExistingFiles::ask, MBID_NO, "old ", {"log.txt"}},
+        {0, ExistingFiles::ask, MBID_YES, "new", {"log.txt"}},
+        {ZMCLOB, ExistingFiles::keep, 0, "old ", {"log.txt", "lo0.txt"}},
+        {ZMAPND, ExistingFiles::keep, 0, "old ", {"log.txt", "lo0.txt"}},
     };
-    EXPECT_EQ(receive(zfile(std::string("log.txt\0", 8), ZCBIN, ZMAPND) + file_data("new") + kClosing), 1);
-    EXPECT_EQ(file_text(path("log.txt")), "old new");
-    EXPECT_EQ(asked, 1);
-    EXPECT_EQ(receive(zfile(std::string("log.txt\0", 8), ZCBIN, ZMCLOB) + file_data("only") + kClosing), 1);
-    EXPECT_EQ(file_text(path("log.txt")), "only");
-    EXPECT_EQ(asked, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.manage) << " " << int(c.existing) << " " << c.answer);
+        std::filesystem::remove(path("lo0.txt"));
+        make_file(path("log.txt"), "old ");
+        int asked = 0;
+        headless_ws.box_responder = [&](const ShownBox& box) {
+            ++asked;
+            EXPECT_EQ(box.text, "OK to Overwrite Existing File?");
+            EXPECT_EQ(box.title, "Zmodem");
+            EXPECT_EQ(box.style, MB_YESNO | MB_ICONQUESTION);
+            return c.answer;
+        };
+        EXPECT_EQ(receive(zfile(std::string("log.txt\0", 8), ZCBIN, c.manage) + file_data("new") + kClosing, 0,
+                          c.existing),
+                  1);
+        EXPECT_EQ(asked, c.answer ? 1 : 0);
+        EXPECT_EQ(file_text(path("log.txt")), c.log_txt);
+        EXPECT_EQ(names(), c.names);
+        if (c.names.count("lo0.txt")) {
+            EXPECT_EQ(file_text(path("lo0.txt")), "new");
+            EXPECT_EQ(field(dialog_, kFieldFileName), path("lo0.txt"));
+        }
+        EXPECT_EQ(zm_receiver.skipped.size(), c.answer == MBID_NO ? 1u : 0u);
+    }
 }
 
 TEST_F(ZmodemReceiveTest, NeverWritesThroughALinkOrIntoAnythingButAFile)
@@ -146,12 +182,19 @@ TEST_F(ZmodemReceiveTest, NeverWritesThroughALinkOrIntoAnythingButAFile)
     std::filesystem::create_symlink(path("target"), path("link"));
     std::filesystem::create_directory(path("dir"));
     headless_ws.box_responder = [](const ShownBox&) { return MBID_YES; };
-    EXPECT_EQ(receive(zfile(std::string("link\0", 5), ZCBIN, ZMCLOB) + file_data("x") + zfile("dir") + file_data("y") +
-                      kClosing),
-              1);
+    const std::string frames =
+        zfile(std::string("link\0", 5), ZCBIN, ZMCLOB) + file_data("x") + zfile("dir") + file_data("y") + kClosing;
+    EXPECT_EQ(receive(frames), 1);
     EXPECT_EQ(file_text(path("target")), "keep");
     EXPECT_TRUE(std::filesystem::is_directory(path("dir")));
     EXPECT_EQ(zm_receiver.skipped, (std::vector<std::string>{path("link"), path("dir")}));
+    // Started by the host: the names are left as they are and others taken.
+    EXPECT_EQ(receive(frames, 0, ExistingFiles::keep), 1);
+    EXPECT_EQ(file_text(path("target")), "keep");
+    EXPECT_TRUE(std::filesystem::is_symlink(path("link")));
+    EXPECT_EQ(file_text(path("lin0")), "x");
+    EXPECT_EQ(file_text(path("di0")), "y");
+    EXPECT_TRUE(zm_receiver.skipped.empty());
 }
 
 TEST_F(ZmodemReceiveTest, EndOfFileAtAnotherPositionIsIgnored)
@@ -178,7 +221,7 @@ TEST_F(ZmodemReceiveTest, SenderCancelInTheDataEndsTheSession)
     const std::string frames = zfile(std::string("f\0", 2)) + binary_header(ZDATA, 0) + "abc" + std::string(5, '\x18');
     EXPECT_EQ(receive(frames), 0);
     EXPECT_EQ(field(dialog_, kFieldMessage), "Sender Canceled");
-    EXPECT_EQ(file_text(path("f")), "");
+    EXPECT_TRUE(names().empty());
 }
 
 TEST_F(ZmodemReceiveTest, DiskThatRefusesTheDataFailsTheTransfer)
@@ -194,6 +237,7 @@ TEST_F(ZmodemReceiveTest, DiskThatRefusesTheDataFailsTheTransfer)
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(field(dialog_, kFieldMessage), "Error on fwrite()");
+    EXPECT_TRUE(names().empty());
 }
 
 TEST_F(ZmodemReceiveTest, AbortEndsTheSessionWithTheCancelSequence)
@@ -201,6 +245,7 @@ TEST_F(ZmodemReceiveTest, AbortEndsTheSessionWithTheCancelSequence)
     transfer.transfer_abort = true;
     EXPECT_EQ(receive(zfile(std::string("f\0", 2)) + file_data("abc") + kClosing), -1);
     EXPECT_NE(mem_line.from_terminal.find(std::string(10, '\x18')), std::string::npos);
+    EXPECT_TRUE(names().empty());
 }
 
 // A Cancel pressed during the pauses of the sender's attention string ends
