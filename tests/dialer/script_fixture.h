@@ -71,14 +71,7 @@ protected:
     {
         at(ms, [this, name, ch] { post_key(name, ch); });
     }
-    void post_key(KeyName name, std::uint8_t ch = 0)
-    {
-        PhysicalKey key;
-        key.name = name;
-        key.ch = ch;
-        const KeyMessage m = key_message(key);
-        ws_post_msg(client_, m.msg, key_mp1(m.event), key_mp2(m.event));
-    }
+    void post_key(KeyName name, std::uint8_t ch = 0) { post_named_key(client_, name, ch); }
 
     // Writes the script and runs it from the Login command; returns the
     // simulated milliseconds it took.

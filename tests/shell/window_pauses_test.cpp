@@ -39,14 +39,7 @@ protected:
         client_ = create_terminal_window();
         ASSERT_EQ(com_open(client_), 1);
     }
-    void post_key(KeyName name, std::uint8_t ch = 0)
-    {
-        PhysicalKey key;
-        key.name = name;
-        key.ch = ch;
-        const KeyMessage m = key_message(key);
-        ws_post_msg(client_, m.msg, key_mp1(m.event), key_mp2(m.event));
-    }
+    void post_key(KeyName name, std::uint8_t ch = 0) { post_named_key(client_, name, ch); }
     Hwnd client_ = kNoWindow;
 };
 

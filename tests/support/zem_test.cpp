@@ -53,6 +53,15 @@ Hwnd create_terminal_window()
     return terminal_window.client;
 }
 
+void post_named_key(Hwnd window, KeyName name, std::uint8_t ch)
+{
+    PhysicalKey key;
+    key.name = name;
+    key.ch = ch;
+    const KeyMessage m = key_message(key);
+    ws_post_msg(window, m.msg, key_mp1(m.event), key_mp2(m.event));
+}
+
 std::string unread_input()
 {
     const LineIntake& in = line_intake;

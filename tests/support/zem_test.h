@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "emulator/vio.h"
+#include "shell/key_map.h"
 #include "shell/ws.h"
 
 namespace zem::test {
@@ -38,6 +39,9 @@ Hwnd create_terminal_window();
 // What the host has sent that no reader has taken yet: the program's intake,
 // then what is still on the mem: line.
 std::string unread_input();
+
+// Queues the key's message for the window, as the keyboard would.
+void post_named_key(Hwnd window, KeyName name, std::uint8_t ch = 0);
 
 // Captures printer output in memory for the test.
 void capture_printer();
