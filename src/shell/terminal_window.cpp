@@ -91,6 +91,9 @@ bool feed_host_block(Hwnd window, int count)
 // every box and dialog; until then host input waits with the rest.
 void start_pending_autostart(Hwnd window)
 {
+    // A request from a line that has gone is no one's.
+    if (com.open_port == 0)
+        terminal_window.autostart_pending = false;
     if (!terminal_window.autostart_pending || ws_nested_loop() || !poll_may_read())
         return;
     terminal_window.autostart_pending = false;
