@@ -123,6 +123,7 @@ TEST_F(HostUnderBoxesTest, HostScreenShowsBehindAQuestionAtTheTop)
     say_go();
     EXPECT_TRUE(eventually([&] { return host_screen_shown(); }));
     EXPECT_NE(message_box(), Window(0)) << "the box must still be open";
+    ASSERT_TRUE(eventually([&] { return has_focus(message_box()); }));
     key(XK_Return);
     ASSERT_TRUE(eventually([&] { return message_box() == 0; }));
     EXPECT_TRUE(screen_image_holds(kHostRows));

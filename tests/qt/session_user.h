@@ -274,9 +274,27 @@ protected:
         return eventually([&] { return screen_image().find(text) != std::string::npos; });
     }
 
+    // Whether the keyboard's focus is the window or inside it.
+    bool has_focus(Window window)
+    {
+        Window focus = 0, root = 0, parent = 0, *children = nullptr;
+        int revert = 0;
+        unsigned count = 0;
+        XGetInputFocus(display_, &focus, &revert);
+        while (focus != window && focus > PointerRoot &&
+               XQueryTree(display_, focus, &root, &parent, &children, &count)) {
+            if (children)
+                XFree(children);
+            focus = parent;
+        }
+        return focus == window && window != 0;
+    }
+
     void dismiss(const std::string& title)
     {
         ASSERT_TRUE(eventually([&] { return find_window(title) != 0; })) << title;
+        // A key sent before the box has the focus goes to the window under it.
+        ASSERT_TRUE(eventually([&] { return has_focus(find_window(title)); })) << title;
         key(XK_Return);
         ASSERT_TRUE(eventually([&] { return find_window(title) == 0; })) << title;
     }
