@@ -178,6 +178,9 @@ const ControlTemplate kTerminalSetup[] = {
     {group_box, kNoId, "Cursor Keys:", 6, 104, 84, 40},
     {radio_button, 3109, "Application", 12, 116, 72, 12, true},
     {radio_button, 3110, "Normal", 12, 128, 72, 12},
+    {group_box, kNoId, "Editing Keys:", 6, 148, 84, 40},
+    {radio_button, 3129, "By Name", 12, 160, 72, 12, true},
+    {radio_button, 3130, "By Position", 12, 172, 72, 12},
     {group_box, kNoId, "Enter Key:", 96, 4, 84, 40},
     {radio_button, 3112, "Return", 102, 16, 72, 12, true},
     {radio_button, 3113, "Linefeed", 102, 28, 72, 12},
@@ -195,9 +198,9 @@ const ControlTemplate kTerminalSetup[] = {
     {check_box, 3125, "Print Ctrl", 192, 76, 76, 12},
     {check_box, 3126, "Bell", 192, 88, 76, 12},
     {check_box, 3127, "Local Echo", 192, 100, 76, 12},
-    {default_button, 1, "Ok", 46, 152, 56, 14},
-    {push_button, 8, "Reset", 110, 152, 56, 14},
-    {push_button, 2, "Cancel", 174, 152, 56, 14},
+    {default_button, 1, "Ok", 46, 196, 56, 14},
+    {push_button, 8, "Reset", 110, 196, 56, 14},
+    {push_button, 2, "Cancel", 174, 196, 56, 14},
 };
 
 // 320: Setup Comm.
@@ -306,7 +309,7 @@ const DialogTemplate kTemplates[] = {
     {240, "Zmodem", 264, 112, kZmodemSend},
     {241, "Zmodem", 264, 134, kZmodemReceive},
     {250, "ZEM Screen Capture", 190, 60, kScreenCapture},
-    {310, "--- ZEM Terminal Configuration ---", 276, 174, kTerminalSetup},
+    {310, "--- ZEM Terminal Configuration ---", 276, 218, kTerminalSetup},
     {320, "--- ZEM Communications Configuration ---", 328, 174, kCommSetup},
     {330, "", 208, 138, kSaveConfig},
     {340, "", 220, 130, kOpenConfig},

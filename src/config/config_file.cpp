@@ -32,7 +32,7 @@ constexpr const char* kKeys[] = {
     "answerback", "backsp", "enter", "bell", "wrap", "echo", "terminal",
     "scroll", "winpos", "charset", "hangup", "dialwait", "screen", "hello",
     "forecolor", "backcolor", "boldcolor", "printer", "statusline",
-    "zmodem_autostart", "keep_partial",
+    "zmodem_autostart", "keep_partial", "editkeys",
 };
 
 enum class Key {
@@ -41,9 +41,9 @@ enum class Key {
     answerback, backsp, enter, bell, wrap, echo, terminal,
     scroll, winpos, charset, hangup, dialwait, screen, hello,
     forecolor, backcolor, boldcolor, printer, statusline,
-    zmodem_autostart, keep_partial,
+    zmodem_autostart, keep_partial, editkeys,
 };
-static_assert(std::size(kKeys) == std::size_t(Key::keep_partial) + 1);
+static_assert(std::size(kKeys) == std::size_t(Key::editkeys) + 1);
 
 constexpr const char* colour_names[] = {"black", "blue", "green", "cyan", "red", "magenta", "brown", "white"};
 
@@ -53,6 +53,7 @@ constexpr const char* kDialMethods[] = {"tone", "pulse"};
 constexpr const char* kHangups[] = {"hardware", "software"};
 constexpr const char* kScreens[] = {"normal", "inverse"};
 constexpr const char* kCharsets[] = {"DEC", "IBM"};
+constexpr const char* kEditKeys[] = {"name", "position"};
 
 constexpr const char* kPrinterNames[] = {"LPT1", "LPT2", "LPT3"};
 constexpr std::uint32_t kBaudSteps[] = {300, 1200, 2400, 4800, 9600};
@@ -209,6 +210,7 @@ void apply_rule(Key key, const char* value, bool& bold_given)
     case Key::enter: set_byte_choice(s.enter, value, "linefeed", 0x0A, "return", 0x0D); break;
     case Key::bell: set_choice(s.bell, value, kOffOn); break;
     case Key::wrap: set_choice(s.wrap, value, kOffOn); break;
+    case Key::editkeys: set_choice(s.editkeys, value, kEditKeys); break;
     case Key::echo: set_choice(s.echo, value, kOffOn); break;
     case Key::terminal:
         if (long long n = leading_number(value); n == kVt52 || n == kVt100 || n == kVt220)
@@ -367,6 +369,7 @@ bool config_write(const char* file_name)
     std::fprintf(f, "echo=%s\r\n", kOffOn[s.echo]);
     std::fprintf(f, "bell=%s\r\n", kOffOn[s.bell]);
     std::fprintf(f, "wrap=%s\r\n", kOffOn[s.wrap]);
+    std::fprintf(f, "editkeys=%s\r\n", kEditKeys[s.editkeys == kEditKeysByPosition]);
     std::fprintf(f, "terminal=%d\r\n", s.terminal);
     std::fprintf(f, "screen=%s\r\n", kScreens[s.screen]);
     std::fprintf(f, "charset=%s\r\n", kCharsets[s.charset == kCharsetIbm]);

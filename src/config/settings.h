@@ -14,6 +14,10 @@ constexpr std::int16_t kVt220 = 200;
 
 // Values of `charset`.
 constexpr std::int16_t kCharsetDec = 0;
+// What the PC's six editing keys send: the VT220 key of the same name, or
+// the one in the same place on the VT220's editing keypad.
+constexpr std::int16_t kEditKeysByName = 0;
+constexpr std::int16_t kEditKeysByPosition = 1;
 constexpr std::int16_t kCharsetIbm = 1;
 
 // Field names are the keys of the configuration file. Text fields hold at most
@@ -32,7 +36,8 @@ struct SessionSettings {
     std::int16_t terminal = kVt220; // also the live terminal type
     std::int16_t charset = kCharsetDec;
     bool screen = false;            // inverse screen; also DECSCNM
-    bool wrap = false;              // also DECAWM
+    bool wrap = true;               // also DECAWM; on, as the hosts' vt220 descriptions say
+    std::int16_t editkeys = 0;      // kEditKeysByName or kEditKeysByPosition
     bool bell = true;
     bool echo = false;              // local echo of what the keyboard sends; also SRM
     bool scroll = false;            // smooth scroll; stored only

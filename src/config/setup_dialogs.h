@@ -14,7 +14,7 @@ constexpr int kResetButton = 8;
 
 // The choices of the Terminal dialog's radio groups, applied on Ok.
 struct TerminalSetupState {
-    int pending[7]{};
+    int pending[8]{};
 };
 
 // The Comm dialog changes the line settings at each click and keeps what

@@ -17,7 +17,17 @@ TerminalSetupState terminal_setup;
 
 namespace {
 
-enum Group { compatibility, keypad, cursor_keys, enter_key, backsp_key, screen_mode, character_set, kGroups };
+enum Group {
+    compatibility,
+    keypad,
+    cursor_keys,
+    enter_key,
+    backsp_key,
+    screen_mode,
+    character_set,
+    editing_keys,
+    kGroups
+};
 
 constexpr RadioChoice kCompatibility[] = {{3102, kVt220}, {3103, kVt100}, {3104, kVt52}};
 constexpr RadioChoice kKeypad[] = {{3106, 1}, {3107, 0}};
@@ -26,9 +36,10 @@ constexpr RadioChoice kEnterKey[] = {{3112, 0x0D}, {3113, 0x0A}};
 constexpr RadioChoice kBackspKey[] = {{3115, 0x7F}, {3116, 0x08}};
 constexpr RadioChoice kScreen[] = {{3118, 0}, {3119, 1}};
 constexpr RadioChoice kCharset[] = {{3121, kCharsetDec}, {3122, kCharsetIbm}};
+constexpr RadioChoice kEditingKeys[] = {{3129, kEditKeysByName}, {3130, kEditKeysByPosition}};
 
 const std::span<const RadioChoice> kGroupChoices[kGroups] = {
-    kCompatibility, kKeypad, kCursorKeys, kEnterKey, kBackspKey, kScreen, kCharset,
+    kCompatibility, kKeypad, kCursorKeys, kEnterKey, kBackspKey, kScreen, kCharset, kEditingKeys,
 };
 
 constexpr int kAutoWrap = 3123;
@@ -47,6 +58,7 @@ int current(Group g)
     case backsp_key: return settings.backsp;
     case screen_mode: return settings.screen;
     case character_set: return settings.charset;
+    case editing_keys: return settings.editkeys;
     default: return 0;
     }
 }
@@ -61,6 +73,7 @@ void apply(Group g, int value)
     case backsp_key: settings.backsp = std::uint8_t(value); break;
     case screen_mode: settings.screen = value != 0; break;
     case character_set: settings.charset = std::int16_t(value); break;
+    case editing_keys: settings.editkeys = std::int16_t(value); break;
     default: break;
     }
 }

@@ -79,24 +79,28 @@ constexpr PlainKey kPlainKeys[] = {
 };
 
 // The cursor and editing keys double as the keypad key in the same place.
+// The six editing keys send the VT220 key of their name (as xterm's VT220
+// keyboard does and the hosts' terminal descriptions expect), or with
+// editkeys=position the VT220 key in the same place on the keypad.
 struct CursorKey {
     std::uint16_t vk;
-    ByMode action;
+    ByMode action;  // by position, and the cursor keys'
+    Action by_name;
     Action as_keypad;
     bool shift_is_keypad;  // Shift, not only Num Lock, turns it into the keypad key
 };
 
 constexpr CursorKey kCursorKeys[] = {
-    {VK_UP, {cursor("A"), cursor("A"), text("\x1b" "A")}, keypad('8', "x"), true},
-    {VK_DOWN, {cursor("B"), cursor("B"), text("\x1b" "B")}, keypad('2', "r"), true},
-    {VK_RIGHT, {cursor("C"), cursor("C"), text("\x1b" "C")}, keypad('6', "v"), true},
-    {VK_LEFT, {cursor("D"), cursor("D"), text("\x1b" "D")}, keypad('4', "t"), true},
-    {VK_HOME, vt220_only(csi("2~")), keypad('7', "w"), true},
-    {VK_PAGEUP, vt220_only(csi("3~")), keypad('9', "y"), true},
-    {VK_END, vt220_only(csi("5~")), keypad('1', "q"), true},
-    {VK_PAGEDOWN, vt220_only(csi("6~")), keypad('3', "s"), true},
-    {VK_INSERT, vt220_only(csi("1~")), keypad('0', "p"), false},
-    {VK_DELETE, vt220_only(csi("4~")), keypad('.', "n"), false},
+    {VK_UP, {cursor("A"), cursor("A"), text("\x1b" "A")}, none(), keypad('8', "x"), true},
+    {VK_DOWN, {cursor("B"), cursor("B"), text("\x1b" "B")}, none(), keypad('2', "r"), true},
+    {VK_RIGHT, {cursor("C"), cursor("C"), text("\x1b" "C")}, none(), keypad('6', "v"), true},
+    {VK_LEFT, {cursor("D"), cursor("D"), text("\x1b" "D")}, none(), keypad('4', "t"), true},
+    {VK_HOME, vt220_only(csi("2~")), csi("1~"), keypad('7', "w"), true},
+    {VK_PAGEUP, vt220_only(csi("3~")), csi("5~"), keypad('9', "y"), true},
+    {VK_END, vt220_only(csi("5~")), csi("4~"), keypad('1', "q"), true},
+    {VK_PAGEDOWN, vt220_only(csi("6~")), csi("6~"), keypad('3', "s"), true},
+    {VK_INSERT, vt220_only(csi("1~")), csi("2~"), keypad('0', "p"), false},
+    {VK_DELETE, vt220_only(csi("4~")), csi("3~"), keypad('.', "n"), false},
 };
 
 constexpr Action kKeypadMinus = keypad('-', "m");
@@ -238,7 +242,14 @@ const Action* key_action(const KeyEvent& k)
         if (key.vk != k.vk)
             continue;
         const bool as_keypad = (k.flags & KC_CHAR) || (key.shift_is_keypad && (k.flags & KC_SHIFT));
-        return as_keypad ? &key.as_keypad : &for_mode(key.action);
+        if (as_keypad)
+            return &key.as_keypad;
+        const Action& by_position = for_mode(key.action);
+        // A VT220 key in this mode, named by what the PC key says.
+        if (settings.editkeys == kEditKeysByName && key.by_name.kind != Send::nothing &&
+            by_position.kind != Send::nothing)
+            return &key.by_name;
+        return &by_position;
     }
     return function_key_action(k);
 }

@@ -132,6 +132,8 @@ TEST_F(ConfigReadTest, KeyRules)
         {"bell=ON", FIELD(settings.bell), "1"},
         {"wrap=off", FIELD(settings.wrap), "0"},
         {"wrap=yes", FIELD(settings.wrap), "1"},
+        {"editkeys=position", FIELD(settings.editkeys), "1"},
+        {"editkeys=position\neditkeys=NAME", FIELD(settings.editkeys), "0"},
         {"echo=Off", FIELD(settings.echo), "0"},
         {"hello=on", FIELD(settings.hello), "1"},
         {"hello=1", FIELD(settings.hello), "0"},

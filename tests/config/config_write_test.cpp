@@ -39,7 +39,7 @@ TEST_F(ConfigWriteTest, DefaultsWithNoPortOpenAndThePortLineIgnoredOnRead)
               "name=\r\nhello=on\r\ninit=\r\nphone=\r\ndialmethod=tone\r\ndialprefix=\r\n"
               "dialsuffix=\r\ndialmax=30\r\ndialwait=40\r\nhangup=software\r\nanswerback=\r\n"
               "login=\r\nport=0\r\nbaud=2400\r\nbits=8\r\nparity=none\r\nstop=1\r\nflow=xon\r\n"
-              "enter=return\r\nbacksp=DEL\r\necho=off\r\nbell=on\r\nwrap=off\r\nterminal=200\r\n"
+              "enter=return\r\nbacksp=DEL\r\necho=off\r\nbell=on\r\nwrap=on\r\neditkeys=name\r\nterminal=200\r\n"
               "screen=normal\r\ncharset=DEC\r\nforecolor=white\r\nbackcolor=black\r\n"
               "boldcolor=white\r\nprinter=PRN\r\nstatusline=on\r\nzmodem_autostart=on\r\n"
               "keep_partial=off\r\n");

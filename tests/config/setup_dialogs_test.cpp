@@ -67,7 +67,7 @@ TEST_F(SetupDialogTest, TerminalShowsTheSettingsAndModes)
         shown = checked_ids(d);
         headless_click(d.window, DID_CANCEL);
     });
-    EXPECT_EQ(shown, (std::vector<int>{3102, 3106, 3110, 3113, 3116, 3118, 3122, 3123, 3127}));
+    EXPECT_EQ(shown, (std::vector<int>{3102, 3106, 3110, 3129, 3113, 3116, 3118, 3122, 3123, 3127}));
     EXPECT_EQ(settings.terminal, kVt220);
 }
 
@@ -75,7 +75,7 @@ TEST_F(SetupDialogTest, TerminalChoicesTakeEffectOnlyOnOk)
 {
     for (int button : {DID_CANCEL, DID_OK}) {
         use(IDM_TERMINAL, [button](HeadlessDialog& d) {
-            for (int id : {3104, 3106, 3109, 3113, 3116, 3122, 3123, 3126, 3127})
+            for (int id : {3104, 3106, 3109, 3130, 3113, 3116, 3122, 3123, 3126, 3127})
                 headless_click(d.window, id);
             // A choice is only pending until Ok.
             EXPECT_EQ(settings.terminal, kVt220);
@@ -89,7 +89,8 @@ TEST_F(SetupDialogTest, TerminalChoicesTakeEffectOnlyOnOk)
         EXPECT_EQ(settings.enter, ok ? 0x0A : 0x0D);
         EXPECT_EQ(settings.backsp, ok ? 0x08 : 0x7F);
         EXPECT_EQ(settings.charset, ok ? kCharsetIbm : kCharsetDec);
-        EXPECT_EQ(settings.wrap, ok);
+        EXPECT_EQ(settings.editkeys, ok ? kEditKeysByPosition : kEditKeysByName);
+        EXPECT_EQ(settings.wrap, !ok) << "Auto Wrap starts checked";
         EXPECT_EQ(settings.bell, !ok);
         EXPECT_EQ(settings.echo, ok);
     }
@@ -220,7 +221,7 @@ TEST_F(PrinterModesTest, ResetActsAtOnceAndTheDialogStays)
             headless_click(d.window, button);
         });
         SCOPED_TRACE(button == DID_OK ? "Reset, Ok" : "Reset, Cancel");
-        EXPECT_EQ(shown, (std::vector<int>{3102, 3107, 3110, 3112, 3115, 3119, 3121, 3123, 3126}));
+        EXPECT_EQ(shown, (std::vector<int>{3102, 3107, 3110, 3129, 3112, 3115, 3119, 3121, 3123, 3126}));
         EXPECT_EQ(settings.terminal, kVt220);
         EXPECT_FALSE(term.keypad_app);
         EXPECT_FALSE(term.cursor_keys_app);

@@ -111,6 +111,7 @@ struct ModeKeyCase {
     std::string name;
     KeyEvent key;
     std::array<std::string, kModeSetups> sent;  // in the order of kModes
+    std::int16_t editkeys = kEditKeysByName;
 };
 
 void PrintTo(const ModeKeyCase& c, std::ostream* out)
@@ -143,15 +144,23 @@ const std::vector<ModeKeyCase> kCursorKeyCases = {
     {"Down", vkey(VK_DOWN), arrow("B")},
     {"Right", vkey(VK_RIGHT), arrow("C")},
     {"Left", vkey(VK_LEFT), arrow("D")},
-    {"Home", vkey(VK_HOME), editing("2~")},
-    {"Page Up", vkey(VK_PAGEUP), editing("3~")},
-    {"End", vkey(VK_END), editing("5~")},
+    // By name, as xterm's VT220 keyboard sends them.
+    {"Home", vkey(VK_HOME), editing("1~")},
+    {"Page Up", vkey(VK_PAGEUP), editing("5~")},
+    {"End", vkey(VK_END), editing("4~")},
     {"Page Down", vkey(VK_PAGEDOWN), editing("6~")},
-    {"Insert", vkey(VK_INSERT), editing("1~")},
-    {"Delete", vkey(VK_DELETE), editing("4~")},
+    {"Insert", vkey(VK_INSERT), editing("2~")},
+    {"Delete", vkey(VK_DELETE), editing("3~")},
+    // By position: the VT220 editing key in the same place.
+    {"Home by position", vkey(VK_HOME), editing("2~"), kEditKeysByPosition},
+    {"Page Up by position", vkey(VK_PAGEUP), editing("3~"), kEditKeysByPosition},
+    {"End by position", vkey(VK_END), editing("5~"), kEditKeysByPosition},
+    {"Page Down by position", vkey(VK_PAGEDOWN), editing("6~"), kEditKeysByPosition},
+    {"Insert by position", vkey(VK_INSERT), editing("1~"), kEditKeysByPosition},
+    {"Delete by position", vkey(VK_DELETE), editing("4~"), kEditKeysByPosition},
     {"Ctrl Up", vkey(VK_UP, KC_CTRL), arrow("A")},
-    {"Shift Insert is still Insert", vkey(VK_INSERT, KC_SHIFT), editing("1~")},
-    {"Shift Delete is still Delete", vkey(VK_DELETE, KC_SHIFT), editing("4~")},
+    {"Shift Insert is still Insert", vkey(VK_INSERT, KC_SHIFT), editing("2~")},
+    {"Shift Delete is still Delete", vkey(VK_DELETE, KC_SHIFT), editing("3~")},
 
     {"Shift Up is keypad 8", vkey(VK_UP, KC_SHIFT), keypad("8", "x")},
     {"Shift Down is keypad 2", vkey(VK_DOWN, KC_SHIFT), keypad("2", "r")},
@@ -202,6 +211,7 @@ TEST_P(CursorAndKeypadCase, SendsWhatTheModeSays)
     for (std::size_t m = 0; m < kModeSetups; ++m) {
         SCOPED_TRACE(kModes[m].name);
         start(kModes[m].terminal, kModes[m].input);
+        settings.editkeys = c.editkeys;
         EXPECT_EQ(sent_by(c.key), c.sent[m]);
     }
 }

@@ -51,12 +51,13 @@ constexpr int kOpen = 1010, kSaveAs = 1020, kTerminal = 3010, kComm = 3020, kDia
 
 const DialogLook kTerminalLook = {
     "--- ZEM Terminal Configuration ---",
-    {"Compatibility:", "Keypad:", "Cursor Keys:", "Enter Key:", "Backsp Key:", "Screen:", "Character Set:"},
+    {"Compatibility:", "Keypad:", "Cursor Keys:", "Editing Keys:", "Enter Key:", "Backsp Key:", "Screen:",
+     "Character Set:"},
     {{3102, "VT200"}, {3103, "VT100"}, {3104, "VT52"}, {3106, "Application"}, {3107, "Numeric"},
      {3109, "Application"}, {3110, "Normal"}, {3112, "Return"}, {3113, "Linefeed"}, {3115, "DEL"},
      {3116, "BS"}, {3118, "Normal"}, {3119, "Inverse"}, {3121, "DEC"}, {3122, "IBM"}, {3123, "Auto Wrap"},
-     {3124, "Auto Print"}, {3125, "Print Ctrl"}, {3126, "Bell"}, {3127, "Local Echo"}, {1, "Ok"},
-     {8, "Reset"}, {2, "Cancel"}},
+     {3124, "Auto Print"}, {3125, "Print Ctrl"}, {3126, "Bell"}, {3127, "Local Echo"}, {3129, "By Name"},
+     {3130, "By Position"}, {1, "Ok"}, {8, "Reset"}, {2, "Cancel"}},
 };
 
 struct TerminalCase {
@@ -71,18 +72,18 @@ struct TerminalCase {
 const TerminalCase kTerminalCases[] = {
     {"inverse, VT52, wrap off, bell on, Ok",
      {3119, 3104, 3123, 3126, DID_OK},
-     {3104, 3106, 3110, 3113, 3116, 3119, 3122, 3126, 3127},
+     {3104, 3106, 3110, 3113, 3116, 3119, 3122, 3126, 3127, 3129},
      {kVt52, true, 0x0A, 0x08, true, kCharsetIbm, false, true, true},
      true},
     {"the same, Cancel",
      {3119, 3104, 3123, 3126, DID_CANCEL},
-     {3104, 3106, 3110, 3113, 3116, 3119, 3122, 3126, 3127},
+     {3104, 3106, 3110, 3113, 3116, 3119, 3122, 3126, 3127, 3129},
      {kVt100, true, 0x0A, 0x08, false, kCharsetIbm, true, false, true},
      false},
     // Reset acts at once; the Screen and Character Set groups stay as shown.
     {"Reset, Cancel",
      {8, DID_CANCEL},
-     {3102, 3107, 3110, 3112, 3115, 3118, 3122, 3123, 3126},
+     {3102, 3107, 3110, 3112, 3115, 3118, 3122, 3123, 3126, 3129},
      {kVt220, false, 0x0D, 0x7F, false, kCharsetIbm, true, true, false},
      false},
 };
@@ -104,7 +105,7 @@ TEST_F(SetupDialogsTest, TerminalShowsTheSettingsAndAppliesThemOnOk)
         choose(kTerminal, [&c](const ShownDialog& d) {
             expect_look(d, kTerminalLook);
             expect_tidy(d);
-            EXPECT_EQ(d.checked_buttons(), (std::vector<int>{3103, 3106, 3110, 3113, 3116, 3118, 3122, 3123, 3127}));
+            EXPECT_EQ(d.checked_buttons(), (std::vector<int>{3103, 3106, 3110, 3113, 3116, 3118, 3122, 3123, 3127, 3129}));
             for (std::size_t i = 0; i + 1 < c.clicks.size(); ++i)
                 d.click(c.clicks[i]);
             d.settle();
