@@ -341,10 +341,10 @@ bool config_write(const char* file_name)
     if (!f)
         return false;
     const SessionSettings& s = settings;
-    // While the screen is inverse the engine holds the two colours exchanged;
-    // the file keeps the normal-screen ones.
-    std::int16_t fore = s.screen ? term.back_colour : term.text_colour;
-    std::int16_t back = s.screen ? term.text_colour : term.back_colour;
+    // The configured colours, not the host's: what a host's SGR chose is
+    // the session's, and ends with its SGR 0.
+    const std::int16_t fore = s.forecolor;
+    const std::int16_t back = s.backcolor;
 
     std::fprintf(f, "name=%s\r\n", s.name);
     std::fprintf(f, "hello=%s\r\n", kOffOn[s.hello == 1]);

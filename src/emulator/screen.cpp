@@ -174,8 +174,7 @@ void reset_terminal(bool full)
     // so text already in flow after a soft reset looks the same.
     term.renditions = 0;
     term.protect = false;
-    term.text_colour = settings.screen ? 0 : 7;
-    term.back_colour = settings.screen ? 7 : 0;
+    configured_colours(term.text_colour, term.back_colour);
     term.fg_nibble = term.text_colour;
     term.bg_nibble = term.back_colour;
     make_attribute(0, term.write_cell);
@@ -213,13 +212,30 @@ int background_fill_colour(int back_colour)
     return kFillColours[back_colour & 7];
 }
 
+namespace {
+
+void exchange_colours(std::int16_t& text, std::int16_t& back)
+{
+    std::swap(text, back);
+    if (is_brown_or_white(back))
+        back |= kBrightBit;
+    if (is_brown_or_white(text) && (text & 7) != term.bold_colour)
+        text &= ~kBrightBit;
+}
+
+}  // namespace
+
 void invert_colours()
 {
-    std::swap(term.text_colour, term.back_colour);
-    if (is_brown_or_white(term.back_colour))
-        term.back_colour |= kBrightBit;
-    if (is_brown_or_white(term.text_colour) && (term.text_colour & 7) != term.bold_colour)
-        term.text_colour &= ~kBrightBit;
+    exchange_colours(term.text_colour, term.back_colour);
+}
+
+void configured_colours(std::int16_t& text, std::int16_t& back)
+{
+    text = settings.forecolor;
+    back = settings.backcolor;
+    if (settings.screen)
+        exchange_colours(text, back);
 }
 
 void invert_screen(Hwnd window)

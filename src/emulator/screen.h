@@ -56,6 +56,10 @@ void invert_screen(Hwnd window);
 // The colour half of invert_screen: text and background exchanged as the
 // inverse screen shows them.
 void invert_colours();
+// The colours of the configuration (forecolor, backcolor) as the screen
+// shows them now: exchanged while it is inverse. SGR 0, 39 and 49, RIS and
+// DECSTR return to them; the host never changes them.
+void configured_colours(std::int16_t& text, std::int16_t& back);
 
 // Window-system colour index for the low three bits of a background colour;
 // the window background is erased with it.

@@ -191,10 +191,14 @@ void select_graphic_rendition()
     // Colours in the order of the standard (black, red, green, yellow, blue,
     // magenta, cyan, white) as PC colour numbers.
     static constexpr std::int16_t kAnsiColours[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    std::int16_t unused_text = 0, unused_back = 0;
     for (int k = 0; k < parsed.param_count; ++k) {
         int v = param_value(k);
         switch (v) {
-        case 0: term.renditions = 0; break;
+        case 0:
+            term.renditions = 0;
+            configured_colours(term.text_colour, term.back_colour);
+            break;
         case 1: term.renditions |= kBold; break;
         case 4: term.renditions |= kUnderlined; break;
         case 5: term.renditions |= kBlink; break;
@@ -203,6 +207,8 @@ void select_graphic_rendition()
         case 24: term.renditions &= ~kUnderlined; break;
         case 25: term.renditions &= ~kBlink; break;
         case 27: term.renditions &= ~kReverse; break;
+        case 39: configured_colours(term.text_colour, unused_back); break;
+        case 49: configured_colours(unused_text, term.back_colour); break;
         default:
             if (v >= 30 && v <= 37)
                 term.text_colour = kAnsiColours[v - 30];

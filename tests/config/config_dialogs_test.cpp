@@ -257,8 +257,8 @@ TEST_F(ConfigDialogTest, SavedConfigurationComesBackWhole)
         settings.terminal = kVt100;
         set_text(settings.init, "ATZ");
         ASSERT_EQ(com_open(client_), 1);
-        term.text_colour = 3;  // cyan on blue, bold in magenta
-        term.back_colour = 1;
+        settings.forecolor = term.text_colour = 3;  // cyan on blue, bold in magenta
+        settings.backcolor = term.back_colour = 1;
         term.bold_colour = 5;
         update_attributes();
         if (inverse)

@@ -29,7 +29,21 @@ auto fields(const SessionSettings& s)
                            s.dialwait, s.hangup, s.terminal, s.charset, s.screen, s.wrap, s.bell, s.echo,
                            s.scroll, s.enter, s.backsp, s.hello, s.forecolor, s.backcolor, s.boldcolor,
                            V(s.name), V(s.phone), V(s.login), V(s.init), V(s.dialprefix), V(s.dialsuffix),
-                           V(s.answerback), V(s.printer), s.statusline, s.zmodem_autostart, s.keep_partial);
+                           V(s.answerback), V(s.printer), s.statusline, s.zmodem_autostart, s.keep_partial,
+                           s.editkeys);
+}
+
+// The host's colours are the session's: what Save as writes is what the
+// configuration said, whatever SGR the host sent since.
+TEST_F(ConfigWriteTest, ColoursAreTheConfiguredOnesNotTheHosts)
+{
+    settings.forecolor = term.text_colour = 3;  // cyan on blue
+    settings.backcolor = term.back_colour = 1;
+    feed("\x1b[32;45m");
+    ASSERT_TRUE(config_write("host.vt"));
+    const std::string saved = file_text("host.vt");
+    EXPECT_NE(saved.find("forecolor=cyan\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("backcolor=blue\r\n"), std::string::npos) << saved;
 }
 
 TEST_F(ConfigWriteTest, DefaultsWithNoPortOpenAndThePortLineIgnoredOnRead)

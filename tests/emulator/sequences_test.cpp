@@ -275,7 +275,14 @@ const std::vector<StateCase> kStateCases = {
     {"DECSCA needs the double quote", "\033[1q", [] { return !term.protect; }},
     {"DECSCA 1 protects", "\033[1\"q", [] { return term.protect; }},
     {"DECSCA 2 unprotects", "\033[1\"q\033[2\"q", [] { return !term.protect; }},
-    {"SGR 0 keeps the colours", "\033[31m\033[0m", [] { return term.text_colour == 4 && term.renditions == 0; }},
+    {"SGR 0 returns to the configured colours", "\033[31;44;1m\033[0m",
+     [] { return term.text_colour == 7 && term.back_colour == 0 && term.renditions == 0; }},
+    {"SGR 39 returns the text to its configured colour", "\033[31;44m\033[39m",
+     [] { return term.text_colour == 7 && term.back_colour == 1; }},
+    {"SGR 49 returns the background to its configured colour", "\033[31;44m\033[49m",
+     [] { return term.text_colour == 4 && term.back_colour == 0; }},
+    {"DECSTR returns to the configured colours", "\033[31;44m\033[!p",
+     [] { return term.text_colour == 7 && term.back_colour == 0; }},
     {"SGR sets every rendition", "\033[1;4;5;7m", [] { return term.renditions == (kBold | kUnderlined | kBlink | kReverse); }},
     {"SGR clears every rendition", "\033[1;4;5;7m\033[22;24;25;27m", [] { return term.renditions == 0; }},
     {"An empty SGR parameter counts as 0", "\033[1;;4m", [] { return term.renditions == kUnderlined; }},
@@ -316,7 +323,7 @@ TEST_F(ZemTest, SgrColoursFollowTheStandardOrder)
 
 TEST_F(ZemTest, RenditionsReachNewTextButNotBlanks)
 {
-    feed_both("\033[44m\033[7;4mX\033[0mY\033[1mZ\033[2;1H\033[K");
+    feed_both("\033[44m\033[7;4mX\033[27;24mY\033[1mZ\033[2;1H\033[K");
     EXPECT_EQ(cell(0, 0).attr, 0x71);  // reverse swaps white text on blue
     EXPECT_EQ(cell(0, 0).ext, kUnderline);
     EXPECT_EQ(cell(0, 1).attr, 0x17);
@@ -360,11 +367,21 @@ TEST_F(ZemTest, DecrcWithoutSaveResetsRenditionsAndModes)
     EXPECT_EQ(term.cursor_row, 0);
 }
 
+// `printf '\e[41mX\e[0m\n'; clear`: the cleared screen is in the configured
+// colours, not the host's last background.
+TEST_F(ZemTest, ClearAfterAColouredLineIsInTheConfiguredColours)
+{
+    feed_both("\033[41mX\033[0m\r\n\033[H\033[2J");
+    EXPECT_EQ(cell(10, 10).attr, 0x07);
+    EXPECT_EQ(cell(0, 0).attr, 0x07);
+}
+
 TEST_F(ZemTest, FullResetOnAnInverseScreen)
 {
     feed_both("\033[?5hx\033c");
+    // The configured colours as the inverse screen shows them, as DECSCNM does.
     EXPECT_EQ(term.text_colour, 0);
-    EXPECT_EQ(term.back_colour, 7);
+    EXPECT_EQ(term.back_colour, 15);
     EXPECT_EQ(cell(0, 0).ch, ' ');
     EXPECT_EQ(cell(0, 0).attr, 0xF0);  // the blank attribute from before the reset
 }
