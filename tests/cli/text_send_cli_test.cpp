@@ -1,0 +1,135 @@
+// zem-cli send --protocol text as a user runs it: a real pseudo-terminal
+// whose master the test reads as the host, a shell's cat on an exec: line
+// echoing as a terminal does, and the options refused.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/cli_run.h"
+
+namespace zem::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class TextSendCliTest : public CliTest {
+protected:
+    void SetUp() override
+    {
+        CliTest::SetUp();
+        ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
+        char name[64];
+        ASSERT_EQ(ttyname_r(slave_, name, sizeof name), 0);
+        pty_ = name;
+    }
+    void TearDown() override
+    {
+        close(master_);
+        close(slave_);
+        CliTest::TearDown();
+    }
+
+    // What reached the host's side of the pseudo-terminal.
+    std::string host_got() const
+    {
+        std::string got;
+        pollfd p{master_, POLLIN, 0};
+        char buffer[4096];
+        while (poll(&p, 1, 100) == 1) {
+            const ssize_t n = read(master_, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            got.append(buffer, std::size_t(n));
+        }
+        return got;
+    }
+
+    int master_ = -1;
+    int slave_ = -1;
+    std::string pty_;
+};
+
+// The lines with the configured Enter, the line delay kept on the real
+// clock, the progress and the result.
+TEST_F(TextSendCliTest, SendsTheLinesWithTheDelays)
+{
+    make_file("three.txt", "one\r\ntwo\nthree");
+    const MeasuredRun run = run_measured(
+        {"send", "--protocol", "text", "--line-delay", "80", "--set", "enter=linefeed", "--com1", pty_, "three.txt"});
+    EXPECT_EQ(run.result.status, 0) << run.result.err;
+    EXPECT_EQ(run.result.out, (Lines{"percent 35", "percent 64", "percent 100", "bytes 14", "result complete"}));
+    EXPECT_EQ(run.result.err, "box ZEM: File Transfer Complete\n");
+    EXPECT_GE(run.seconds, 3 * 0.080);
+    EXPECT_EQ(host_got(), "one\ntwo\nthree\n");
+}
+
+// Cancel pressed after the first line stops the rest: the tool says so
+// and exits 3.
+TEST_F(TextSendCliTest, CancelMidFileStopsIt)
+{
+    make_file("three.txt", "one\ntwo\nthree\n");
+    const MeasuredRun run = run_measured({"send", "--protocol", "text", "--line-delay", "5000", "--cancel-after-bytes",
+                                          "1", "--com1", pty_, "three.txt"});
+    EXPECT_EQ(run.result.status, 3) << run.result.err;
+    EXPECT_EQ(run.result.out, (Lines{"percent 28", "bytes 4", "result aborted"}));
+    EXPECT_EQ(run.result.err, "");
+    EXPECT_LT(run.seconds, 4.0);
+    EXPECT_EQ(host_got(), "one\r");
+}
+
+// A host whose terminal echoes what it reads: each line goes once its echo
+// is back, and every line arrives.
+TEST_F(TextSendCliTest, WaitEchoAgainstATerminalsOwnEcho)
+{
+    make_file("three.txt", "one\ntwo\nthree\n");
+    const std::string here = std::filesystem::current_path().string();
+    const CliResult r = run("send --protocol text --wait-echo --line-delay 100 --com1 \"exec:cat > '" + here +
+                            "/got.txt'\" three.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_FALSE(r.out.empty());
+    EXPECT_EQ(r.out.back(), "result complete");
+    EXPECT_EQ(file_text("got.txt"), "one\ntwo\nthree\n");
+}
+
+TEST_F(TextSendCliTest, BadUseIsRefusedWithExitTwo)
+{
+    make_file("a.txt", "x\n");
+    const struct {
+        const char* args;
+        const char* err;
+    } cases[] = {
+        {"send --protocol text --char-delay x a.txt",
+         "zem-cli send: --char-delay wants a number of milliseconds from 0 to 65535, not 'x'\n"},
+        {"send --protocol text --line-delay 65536 a.txt",
+         "zem-cli send: --line-delay wants a number of milliseconds from 0 to 65535, not '65536'\n"},
+        {"send --protocol text --line-delay -1 a.txt",
+         "zem-cli send: --line-delay wants a number of milliseconds from 0 to 65535, not '-1'\n"},
+        {"send --protocol text --line-delay", "zem-cli send: --line-delay wants a value\n"},
+        {"send --protocol text a.txt a.txt", "zem-cli send: text sends one FILE\n"},
+        {"send --protocol text --binary a.txt",
+         "zem-cli send: --text and --binary are for Kermit and a ZMODEM receive\n"},
+        {"send --protocol kermit --wait-echo a.txt",
+         "zem-cli send: --char-delay, --line-delay and --wait-echo are for --protocol text\n"},
+        {"send --protocol xmodem --char-delay 5 a.txt",
+         "zem-cli send: --char-delay, --line-delay and --wait-echo are for --protocol text\n"},
+        {"receive --protocol text",
+         "zem-cli receive: --protocol wants kermit, zmodem, xmodem or xmodem-crc here, not 'text'\n"},
+        {"receive --protocol kermit --wait-echo", "zem-cli receive: unknown option '--wait-echo'\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const CliResult r = run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_TRUE(r.out.empty());
+    }
+}
+
+}  // namespace
+}  // namespace zem::test
