@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "cli/cli_run.h"
+#include "support/test_bytes.h"
+#include "support/uboot_board.h"
 
 namespace zem::test {
 namespace {
@@ -129,6 +131,56 @@ TEST_F(TextSendCliTest, BadUseIsRefusedWithExitTwo)
         EXPECT_EQ(r.err, c.err);
         EXPECT_TRUE(r.out.empty());
     }
+}
+
+// S3 records of the bytes from the address on, 32 to a record, and the S7
+// that ends them.
+std::string s_records(const std::string& bytes, std::uint32_t address)
+{
+    auto record = [](char type, std::uint32_t at, std::string_view data) {
+        std::string fields{char(data.size() + 5), char(at >> 24), char(at >> 16), char(at >> 8), char(at)};
+        fields += data;
+        unsigned sum = 0;
+        for (unsigned char b : fields)
+            sum += b;
+        fields += char(~sum);
+        std::string line = std::string("S") + type;
+        char hex[3];
+        for (unsigned char b : fields) {
+            std::snprintf(hex, sizeof hex, "%02X", b);
+            line += hex;
+        }
+        return line + "\n";
+    };
+    std::string text;
+    for (std::size_t at = 0; at < bytes.size(); at += 32)
+        text += record('3', address + std::uint32_t(at), std::string_view(bytes).substr(at, 32));
+    return text + record('7', address, {});
+}
+
+// The board's loader takes S-records typed as text: what it stored sums
+// as the bytes do.
+TEST_F(TextSendCliTest, UbootLoadsTakesSRecords)
+{
+    if (!UbootBoard::available())
+        GTEST_SKIP() << "qemu-system-arm or u-boot-qemu is not installed";
+    UbootBoard board;
+    std::string said;
+    ASSERT_TRUE(board.start(said)) << said;
+    const std::string bytes = random_bytes(4096, 18);
+    make_file("data.srec", s_records(bytes, kUbootLoadAddress));
+    board.type("loads");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The loader does not echo; a short pause after each line keeps its
+    // input from piling up.
+    const CliResult r = run("send --protocol text --line-delay 10 --com1 " + board.pty() + " data.srec");
+    EXPECT_EQ(r.status, 0) << r.err << testing::PrintToString(r.out);
+    ASSERT_FALSE(r.out.empty());
+    EXPECT_EQ(r.out.back(), "result complete");
+    // The loader's summary and prompt, unless the tool read them before it
+    // ended: the next prompt is then the crc32 command's own.
+    board.answer(std::chrono::seconds(5));
+    EXPECT_EQ(board.crc32(kUbootLoadAddress, 4096), crc32_of(bytes));
 }
 
 }  // namespace
