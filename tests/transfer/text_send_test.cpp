@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +43,13 @@ protected:
         com.device_specs[0] = name;
         client_ = create_terminal_window();
         ASSERT_EQ(com_open(client_), 1);
+        ws_register_class("LOOK", look_proc);
+        ws_create_std_window("LOOK", kMainResource, &look_);
+        seen = {};
+        headless_ws.text_observer = [this](const HeadlessDialog&, int id, const std::string& text) {
+            if (!text.empty())
+                shown_[id].push_back(text);
+        };
     }
     void TearDown() override
     {
@@ -99,6 +108,8 @@ protected:
     int master_ = -1;
     int slave_ = -1;
     Hwnd client_ = kNoWindow;
+    Hwnd look_ = kNoWindow;
+    std::map<int, Names> shown_;  // every text the program put in a field
 };
 
 // Each line end of the file (LF or CR LF) is one Enter as the session maps
@@ -150,6 +161,9 @@ TEST_F(TextSendTest, TheConfiguredDelaysAreKept)
     const auto took = std::chrono::steady_clock::now() - begin;
     EXPECT_EQ(shown_char, "10");
     EXPECT_EQ(shown_line, "60");
+    EXPECT_EQ(shown_[kFieldLine], (Names{"1", "2", "3", "4"}));
+    EXPECT_EQ(shown_[kFieldBytes], (Names{"3", "6", "9", "12"}));
+    EXPECT_EQ(shown_[kFieldPercent], (Names{"25", "50", "75", "100"}));
     // 4 lines of 60 ms, and 3 characters (Enter one of them) of 10 ms each.
     EXPECT_GE(took, std::chrono::milliseconds(4 * 60 + 4 * 3 * 10));
     EXPECT_EQ(host_got(), "ab\rcd\ref\rgh\r");
@@ -174,12 +188,26 @@ TEST_F(TextSendTest, TheDialogsChoicesAreKeptAndABadDelayRefused)
     EXPECT_EQ(settings.text_line_delay, 0);
     EXPECT_TRUE(settings.text_wait_echo);
     host_got();
-    for (const char* bad : {"x", "-1", "65536", ""}) {
-        SCOPED_TRACE(bad);
+    std::filesystem::create_directory("a dir");
+    const struct {
+        const char* name;
+        const char* line_delay;
+        const char* box;
+    } refused[] = {
+        {"one.txt", "x", "Invalid Delay!"},
+        {"one.txt", "-1", "Invalid Delay!"},
+        {"one.txt", "65536", "Invalid Delay!"},
+        {"one.txt", "", "Invalid Delay!"},
+        {"", "0", "No File Name Specified!"},
+        {"missing.txt", "0", "Unable to Open File"},
+        {"a dir", "0", "Unable to Open File"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(testing::Message() << c.name << " " << c.line_delay);
         headless_ws.boxes.clear();
         transfer_dialogs.transfer_result = 0;
-        send("one.txt", [bad](Hwnd d) { headless_type(d, kLineDelayField, bad); });
-        EXPECT_EQ(boxes(), Names{"Invalid Delay!"});
+        send(c.name, [&c](Hwnd d) { headless_type(d, kLineDelayField, c.line_delay); });
+        EXPECT_EQ(boxes(), Names{c.box});
         EXPECT_EQ(transfer_dialogs.transfer_result, 0);
         EXPECT_EQ(host_got(), "");
     }
@@ -229,7 +257,8 @@ TEST_F(TextSendTest, EachLineWaitsForTheHostsEcho)
 }
 
 // Each way the user stops a transfer stops this one in its first line's
-// pause: no more lines go and no result box follows.
+// pause: no more lines go and no result box follows. Meanwhile Start is
+// off and Cancel has the focus.
 TEST_F(TextSendTest, TheUserStopsItMidFile)
 {
     settings.text_line_delay = 2000;
@@ -238,7 +267,17 @@ TEST_F(TextSendTest, TheUserStopsItMidFile)
         SCOPED_TRACE(way.what);
         headless_ws.boxes.clear();
         const auto begin = std::chrono::steady_clock::now();
-        EXPECT_EQ(send("many.txt", nullptr, way.act), -1);
+        seen = {};
+        EXPECT_EQ(send("many.txt", nullptr,
+                       [&](Hwnd d) {
+                           ws_post_msg(look_, WM_COMMAND, 1);
+                           way.act(d);
+                       }),
+                  -1);
+        EXPECT_TRUE(seen.looked);
+        EXPECT_FALSE(seen.start_enabled);
+        EXPECT_EQ(seen.focus, DID_CANCEL);
+        EXPECT_TRUE(seen.busy);
         EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(1500));
         EXPECT_EQ(host_got(), "l1\r");
         EXPECT_TRUE(boxes().empty());
