@@ -1,17 +1,13 @@
 // zem-cli send --protocol text as a user runs it: a real pseudo-terminal
 // whose master the test reads as the host, a shell's cat on an exec: line
 // echoing as a terminal does, and the options refused.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "cli/cli_run.h"
+#include "support/pty_pair.h"
 #include "support/test_bytes.h"
 #include "support/uboot_board.h"
 
@@ -25,36 +21,15 @@ protected:
     void SetUp() override
     {
         CliTest::SetUp();
-        ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
-        char name[64];
-        ASSERT_EQ(ttyname_r(slave_, name, sizeof name), 0);
-        pty_ = name;
+        ASSERT_TRUE(pty_.open());
     }
     void TearDown() override
     {
-        close(master_);
-        close(slave_);
+        pty_.close_both();
         CliTest::TearDown();
     }
 
-    // What reached the host's side of the pseudo-terminal.
-    std::string host_got() const
-    {
-        std::string got;
-        pollfd p{master_, POLLIN, 0};
-        char buffer[4096];
-        while (poll(&p, 1, 100) == 1) {
-            const ssize_t n = read(master_, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            got.append(buffer, std::size_t(n));
-        }
-        return got;
-    }
-
-    int master_ = -1;
-    int slave_ = -1;
-    std::string pty_;
+    PtyPair pty_;
 };
 
 // The lines with the configured Enter, the line delay kept on the real
@@ -63,12 +38,12 @@ TEST_F(TextSendCliTest, SendsTheLinesWithTheDelays)
 {
     make_file("three.txt", "one\r\ntwo\nthree");
     const MeasuredRun run = run_measured(
-        {"send", "--protocol", "text", "--line-delay", "80", "--set", "enter=linefeed", "--com1", pty_, "three.txt"});
+        {"send", "--protocol", "text", "--line-delay", "80", "--set", "enter=linefeed", "--com1", pty_.path, "three.txt"});
     EXPECT_EQ(run.result.status, 0) << run.result.err;
     EXPECT_EQ(run.result.out, (Lines{"percent 35", "percent 64", "percent 100", "bytes 14", "result complete"}));
     EXPECT_EQ(run.result.err, "box ZEM: File Transfer Complete\n");
     EXPECT_GE(run.seconds, 3 * 0.080);
-    EXPECT_EQ(host_got(), "one\ntwo\nthree\n");
+    EXPECT_EQ(pty_.far_end_got(), "one\ntwo\nthree\n");
 }
 
 // Cancel pressed after the first line stops the rest: the tool says so
@@ -77,12 +52,12 @@ TEST_F(TextSendCliTest, CancelMidFileStopsIt)
 {
     make_file("three.txt", "one\ntwo\nthree\n");
     const MeasuredRun run = run_measured({"send", "--protocol", "text", "--line-delay", "5000", "--cancel-after-bytes",
-                                          "1", "--com1", pty_, "three.txt"});
+                                          "1", "--com1", pty_.path, "three.txt"});
     EXPECT_EQ(run.result.status, 3) << run.result.err;
     EXPECT_EQ(run.result.out, (Lines{"percent 28", "bytes 4", "result aborted"}));
     EXPECT_EQ(run.result.err, "");
     EXPECT_LT(run.seconds, 4.0);
-    EXPECT_EQ(host_got(), "one\r");
+    EXPECT_EQ(pty_.far_end_got(), "one\r");
 }
 
 // A host whose terminal echoes what it reads: each line goes once its echo

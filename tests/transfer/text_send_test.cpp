@@ -2,16 +2,12 @@
 // its master: the file's lines with the session's Enter, the delays on the
 // real clock, the wait for each line's echo and the echo on the screen, the
 // user's stop, and the dialog's fields kept in the configuration.
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,7 +19,7 @@
 #include "emulator/terminal_state.h"
 #include "shell/menu_commands.h"
 #include "shell/ws_headless.h"
-#include "support/temp_dir.h"
+#include "support/pty_pair.h"
 #include "transfer/text_send.h"
 #include "transfer/transfer_dialog_fixture.h"
 #include "transfer/transfer_dialogs.h"
@@ -32,35 +28,21 @@
 namespace zem::test {
 namespace {
 
-class TextSendTest : public TempDirTest {
+class TextSendTest : public TransferDialogTest {
 protected:
     void SetUp() override
     {
-        TempDirTest::SetUp();
-        ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
-        char name[64];
-        ASSERT_EQ(ttyname_r(slave_, name, sizeof name), 0);
-        com.device_specs[0] = name;
-        client_ = create_terminal_window();
+        TransferDialogTest::SetUp();
+        com_close();
+        clock_state.simulated = false;
+        ASSERT_TRUE(pty_.open());
+        com.device_specs[0] = pty_.path;
         ASSERT_EQ(com_open(client_), 1);
-        ws_register_class("LOOK", look_proc);
-        ws_create_std_window("LOOK", kMainResource, &look_);
-        seen = {};
-        headless_ws.text_observer = [this](const HeadlessDialog&, int id, const std::string& text) {
-            if (!text.empty())
-                shown_[id].push_back(text);
-        };
     }
     void TearDown() override
     {
-        TempDirTest::TearDown();
-        close(master_);
-        close(slave_);
-    }
-
-    static void make_file(const std::string& name, const std::string& bytes)
-    {
-        std::ofstream(name, std::ios::binary) << bytes;
+        TransferDialogTest::TearDown();
+        pty_.close_both();
     }
 
     // Chooses Send Text File, names the file, lets `user` set the rest of
@@ -69,47 +51,20 @@ protected:
     int send(const std::string& name, const std::function<void(Hwnd)>& user = nullptr,
              const std::function<void(Hwnd)>& then = nullptr)
     {
-        headless_ws.dialog_responder = [&](HeadlessDialog& d) {
+        choose(IDM_SEND_TEXT, [&](HeadlessDialog& d) {
             headless_type(d.window, kFieldFileName, name);
             if (user)
                 user(d.window);
             headless_click(d.window, DID_OK);
             if (then)
                 then(d.window);
-        };
-        ws_send_msg(client_, WM_COMMAND, MParam(IDM_SEND_TEXT), CMDSRC_MENU);
-        headless_ws.dialog_responder = nullptr;
+        });
         return transfer_dialogs.transfer_result;
     }
 
-    // What has reached the host, once nothing more comes for a while.
-    std::string host_got(int quiet_ms = 100) const
-    {
-        std::string got;
-        pollfd p{master_, POLLIN, 0};
-        char buffer[4096];
-        while (poll(&p, 1, quiet_ms) == 1) {
-            const ssize_t n = read(master_, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            got.append(buffer, std::size_t(n));
-        }
-        return got;
-    }
+    std::string host_got() const { return pty_.far_end_got(); }
 
-    Names boxes() const
-    {
-        Names out;
-        for (const ShownBox& b : headless_ws.boxes)
-            out.push_back(b.text);
-        return out;
-    }
-
-    int master_ = -1;
-    int slave_ = -1;
-    Hwnd client_ = kNoWindow;
-    Hwnd look_ = kNoWindow;
-    std::map<int, Names> shown_;  // every text the program put in a field
+    PtyPair pty_;
 };
 
 // Each line end of the file (LF or CR LF) is one Enter as the session maps
@@ -139,7 +94,7 @@ TEST_F(TextSendTest, LinesArriveWithTheSessionsEnter)
         make_file("lines.txt", c.file);
         EXPECT_EQ(send("lines.txt"), 1);
         EXPECT_EQ(host_got(), c.host_gets);
-        EXPECT_EQ(boxes(), Names{"File Transfer Complete"});
+        EXPECT_EQ(boxes(), Names{"ZEM: File Transfer Complete"});
     }
 }
 
@@ -182,7 +137,7 @@ TEST_F(TextSendTest, TheDialogsChoicesAreKeptAndABadDelayRefused)
                        headless_click(d, kWaitEchoBox);
                    },
                    // The echo the box waits for.
-                   [this](Hwnd) { EXPECT_EQ(write(master_, "line\r\n", 6), 6); }),
+                   [this](Hwnd) { EXPECT_EQ(write(pty_.master, "line\r\n", 6), 6); }),
               1);
     EXPECT_EQ(settings.text_char_delay, 7);
     EXPECT_EQ(settings.text_line_delay, 0);
@@ -207,7 +162,7 @@ TEST_F(TextSendTest, TheDialogsChoicesAreKeptAndABadDelayRefused)
         headless_ws.boxes.clear();
         transfer_dialogs.transfer_result = 0;
         send(c.name, [&c](Hwnd d) { headless_type(d, kLineDelayField, c.line_delay); });
-        EXPECT_EQ(boxes(), Names{c.box});
+        EXPECT_EQ(boxes(), Names{std::string("Send Text File: ") + c.box});
         EXPECT_EQ(transfer_dialogs.transfer_result, 0);
         EXPECT_EQ(host_got(), "");
     }
@@ -222,11 +177,11 @@ TEST_F(TextSendTest, EachLineWaitsForTheHostsEcho)
     std::vector<std::string> early;  // what came before the host had echoed
     std::thread host([&] {
         std::string pending;
-        pollfd p{master_, POLLIN, 0};
+        pollfd p{pty_.master, POLLIN, 0};
         char buffer[256];
         auto take = [&](int timeout_ms) {
             const bool ready = poll(&p, 1, timeout_ms) == 1;
-            const ssize_t n = ready ? read(master_, buffer, sizeof buffer) : 0;
+            const ssize_t n = ready ? read(pty_.master, buffer, sizeof buffer) : 0;
             if (n > 0)
                 pending.append(buffer, std::size_t(n));
             return n > 0;
@@ -243,7 +198,7 @@ TEST_F(TextSendTest, EachLineWaitsForTheHostsEcho)
             pending.erase(0, at + line.size() + 1);
             early.push_back(pending);
             const std::string echo = line + "\r\n";
-            if (write(master_, echo.data(), echo.size()) != ssize_t(echo.size()))
+            if (write(pty_.master, echo.data(), echo.size()) != ssize_t(echo.size()))
                 return;
         }
     });
@@ -295,15 +250,10 @@ TEST_F(TextSendTest, AnEchoThatNeverComesFails)
     ASSERT_EQ(com_open(client_), 1);
     settings.text_wait_echo = true;
     make_file("two.txt", "first\nsecond\n");
-    Names messages;
-    headless_ws.text_observer = [&](const HeadlessDialog&, int id, const std::string& text) {
-        if (id == kFieldMessage && !text.empty())
-            messages.push_back(text);
-    };
     EXPECT_EQ(send("two.txt"), 0);
     EXPECT_EQ(mem_line.from_terminal, "first\r");
-    EXPECT_EQ(messages, Names{"No echo of line 1"});
-    EXPECT_EQ(boxes(), Names{"File Transfer Failed!"});
+    EXPECT_EQ(shown_[kFieldMessage], Names{"No echo of line 1"});
+    EXPECT_EQ(boxes(), Names{"ZEM: File Transfer Failed!"});
 }
 
 }  // namespace
