@@ -124,7 +124,7 @@ int send_text_file(Hwnd dialog, std::FILE* file, std::int64_t size, const TextSe
     while (read_line(file, line, taken)) {
         if (transfer.transfer_abort)
             return -1;
-        ws_set_dlg_item_short(dialog, kFieldLine, ++number, false);
+        ws_set_dlg_item_text(dialog, kFieldLine, std::to_string(++number).c_str());
         if (!type_line(line, options.char_delay_ms))
             return -1;
         if (com.open_port == 0)
