@@ -157,6 +157,31 @@ const ControlTemplate kZmodemReceive[] = {
     {push_button, 2, "Cancel", 144, 112, 56, 14},
 };
 
+// 270: Send Text File. The file whose lines are typed, the line being
+// typed, the pauses after each character and line, and the echo awaited.
+const ControlTemplate kTextSend[] = {
+    {text, 2101, "", 8, 6, 248, 10},
+    {text, kNoId, "File Name:", 8, 22, 52, 10},
+    {entry, 2103, "", 62, 20, 194, 14},
+    {text, kNoId, "Bytes:", 8, 38, 52, 10},
+    {text, 2105, "", 62, 38, 66, 10},
+    {text, kNoId, "Line:", 132, 38, 40, 10},
+    {text, 2117, "", 174, 38, 82, 10},
+    {text, kNoId, "% Comp:", 8, 50, 52, 10},
+    {text, 2107, "", 62, 50, 194, 10},
+    {text, kNoId, "Message:", 8, 62, 52, 10},
+    {text, 2109, "", 62, 62, 194, 10},
+    {text, 2113, "", 8, 74, 248, 10},
+    {group_box, kNoId, "Delays (ms):", 8, 86, 160, 30},
+    {text, kNoId, "Char:", 14, 100, 26, 10},
+    {entry, 2121, "", 42, 98, 40, 12},
+    {text, kNoId, "Line:", 88, 100, 26, 10},
+    {entry, 2123, "", 116, 98, 40, 12},
+    {check_box, 2125, "Wait for Echo", 176, 98, 80, 12},
+    {default_button, 1, "Start", 64, 124, 56, 14},
+    {push_button, 2, "Cancel", 144, 124, 56, 14},
+};
+
 // 250: screen capture to a file.
 const ControlTemplate kScreenCapture[] = {
     {text, kNoId, "File Name:", 8, 12, 50, 10},
@@ -309,6 +334,7 @@ const DialogTemplate kTemplates[] = {
     {240, "Zmodem", 264, 112, kZmodemSend},
     {241, "Zmodem", 264, 134, kZmodemReceive},
     {250, "ZEM Screen Capture", 190, 60, kScreenCapture},
+    {270, "Send Text File", 264, 146, kTextSend},
     {310, "--- ZEM Terminal Configuration ---", 276, 218, kTerminalSetup},
     {320, "--- ZEM Communications Configuration ---", 328, 174, kCommSetup},
     {330, "", 208, 138, kSaveConfig},

@@ -39,6 +39,8 @@ const MenuEntry kMenu100[] = {
     {separator, 0, ""},
     {item, 5090, "Zmodem Send..."},
     {item, 5100, "Zmodem Receive..."},
+    {separator, 0, ""},
+    {item, 5110, "Send Text File..."},
 };
 
 }  // namespace

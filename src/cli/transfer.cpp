@@ -19,6 +19,7 @@
 #include "shell/ws_headless.h"
 #include "transfer/file_selector.h"
 #include "transfer/kermit_transfer.h"
+#include "transfer/text_send.h"
 #include "transfer/transfer_dialogs.h"
 #include "transfer/transfer_flags.h"
 #include "transfer/zmodem.h"
@@ -35,7 +36,7 @@ constexpr int kExitNotAll = 4;
 
 // What --protocol names: the protocol, how its dialog is set and which tools
 // take it.
-enum class Protocol { kermit, xmodem, xmodem_1k, xmodem_crc, zmodem };
+enum class Protocol { kermit, xmodem, xmodem_1k, xmodem_crc, zmodem, text };
 
 struct ProtocolName {
     const char* name;
@@ -49,6 +50,7 @@ constexpr ProtocolName kProtocols[] = {
     {"xmodem-1k", Protocol::xmodem_1k, true, false},
     {"xmodem-crc", Protocol::xmodem_crc, false, true},
     {"zmodem", Protocol::zmodem, true, true},
+    {"text", Protocol::text, true, false},
 };
 
 // The name XMODEM gives a received file when the user gives none.
@@ -57,7 +59,8 @@ constexpr const char* kXmodemDefaultName = "xmodem.tmp";
 constexpr const char* kCommonHelp =
     "  --protocol NAME        the protocol: kermit, zmodem, xmodem (128-byte blocks\n"
     "                         sent, checksum received), xmodem-1k (1024-byte blocks\n"
-    "                         sent) or xmodem-crc (CRC-16 received)\n"
+    "                         sent), xmodem-crc (CRC-16 received) or text (Send Text\n"
+    "                         File: the lines typed to the host)\n"
     "  --text, --binary       the dialog's Transfer Mode, for Kermit and a ZMODEM\n"
     "                         receive (as it opens: Text for Kermit, Binary for ZMODEM)\n"
     "  --com1 SPEC            what COM1 leads to: a tty path, or exec:COMMAND (also --com2, --com3)\n"
@@ -82,9 +85,15 @@ const ToolText kTools[] = {
     {"send",
      "usage: zem-cli send --protocol kermit|zmodem|xmodem|xmodem-1k [--text|--binary] [--finish]\n"
      "                    [OPTION]... FILE...\n"
+     "       zem-cli send --protocol text [--char-delay MS] [--line-delay MS] [--wait-echo]\n"
+     "                    [OPTION]... FILE\n"
      "Sends the files through the protocol's Send dialog, as the file selector's Ok\n"
-     "would hand them to it (XMODEM sends one FILE, typed into its dialog).\n"
-     "  --finish               tells the Kermit server to finish afterwards\n"},
+     "would hand them to it (XMODEM and text send one FILE, typed into the dialog).\n"
+     "  --finish               tells the Kermit server to finish afterwards\n"
+     "  --char-delay MS        text: the pause after each character, 0 to 65535 ms\n"
+     "  --line-delay MS        text: the pause after each line, 0 to 65535 ms\n"
+     "  --wait-echo            text: each line waits for the host's echo of it\n"
+     "                         (the delays and the echo as configured otherwise)\n"},
     {"receive",
      "usage: zem-cli receive --protocol kermit|zmodem|xmodem|xmodem-crc [--text|--binary]\n"
      "                       [--dir DIR] [--name NAME] [--overwrite] [OPTION]...\n"
@@ -117,6 +126,10 @@ struct TransferOptions {
     std::vector<std::string> operands;
     std::int64_t cancel_after_bytes = -1;
     double max_seconds = 0;  // 0: no limit
+    // Send Text File's fields; null: as the configuration has them.
+    const char* char_delay = nullptr;
+    const char* line_delay = nullptr;
+    bool wait_echo = false;
     bool help = false;
 };
 
@@ -163,7 +176,7 @@ std::string take_protocol(std::string_view name, TransferOptions& o)
         o.protocol_given = true;
         return {};
     }
-    const char* wanted = o.tool == Tool::send      ? "kermit, zmodem, xmodem or xmodem-1k"
+    const char* wanted = o.tool == Tool::send      ? "kermit, zmodem, xmodem, xmodem-1k or text"
                          : o.tool == Tool::receive ? "kermit, zmodem, xmodem or xmodem-crc"
                                                    : "kermit";
     return "--protocol wants " + std::string(wanted) + " here, not '" + std::string(name) + "'";
@@ -178,6 +191,13 @@ bool parse_count(const char* text, std::int64_t& count)
         return false;
     count = v;
     return true;
+}
+
+// A pause of Send Text File, as its dialog's field takes it.
+bool parse_delay(const char* text)
+{
+    std::int64_t ms = 0;
+    return parse_count(text, ms) && ms <= 65535;
 }
 
 bool parse_seconds(const char* text, double& seconds)
@@ -203,6 +223,10 @@ bool take_value_option(std::string_view arg, const char* value, TransferOptions&
     } else if (arg == "--max-seconds") {
         if (!parse_seconds(value, o.max_seconds))
             error = "--max-seconds wants a number of seconds, not '" + std::string(value) + "'";
+    } else if ((arg == "--char-delay" || arg == "--line-delay") && o.tool == Tool::send) {
+        if (!parse_delay(value))
+            error = std::string(arg) + " wants a number of milliseconds from 0 to 65535, not '" + value + "'";
+        (arg == "--char-delay" ? o.char_delay : o.line_delay) = value;
     } else if (arg == "--dir" && (o.tool == Tool::receive || o.tool == Tool::get)) {
         o.dir = value;
     } else if (arg == "--name" && o.tool == Tool::receive) {
@@ -232,6 +256,8 @@ std::string parse_options(int argc, char** argv, TransferOptions& o)
             return {};
         } else if ((arg == "--text" || arg == "--binary") && o.tool != Tool::finish) {
             o.mode_button = arg == "--text" ? kFirstModeButton : kSecondModeButton;
+        } else if (arg == "--wait-echo" && o.tool == Tool::send) {
+            o.wait_echo = true;
         } else if (arg == "--overwrite" && o.tool == Tool::receive) {
             o.overwrite = true;
         } else if ((arg == "--finish" && o.tool == Tool::send) || (arg == "--no-finish" && o.tool == Tool::get)) {
@@ -245,7 +271,8 @@ std::string parse_options(int argc, char** argv, TransferOptions& o)
             ++i;
         } else {
             const bool valued = arg == "--protocol" || arg == "--dir" || arg == "--name" || arg == "--cancel-after-bytes" ||
-                                arg == "--max-seconds" || arg.starts_with("--com");
+                                arg == "--max-seconds" || arg == "--char-delay" || arg == "--line-delay" ||
+                                arg.starts_with("--com");
             return valued && i + 1 == argc ? std::string(arg) + " wants a value"
                                            : "unknown option '" + std::string(arg) + "'";
         }
@@ -256,8 +283,13 @@ std::string parse_options(int argc, char** argv, TransferOptions& o)
         return "send wants at least one FILE";
     if (o.tool == Tool::send && xmodem(o.protocol) && o.operands.size() != 1)
         return "XMODEM sends one FILE";
+    if (o.protocol == Protocol::text && o.operands.size() != 1)
+        return "text sends one FILE";
+    if ((o.char_delay || o.line_delay || o.wait_echo) && o.protocol != Protocol::text)
+        return "--char-delay, --line-delay and --wait-echo are for --protocol text";
     // Only the dialogs with Text and Binary buttons take a mode.
-    if (o.mode_button != 0 && (xmodem(o.protocol) || (o.protocol == Protocol::zmodem && o.tool == Tool::send)))
+    if (o.mode_button != 0 && (xmodem(o.protocol) || o.protocol == Protocol::text ||
+                               (o.protocol == Protocol::zmodem && o.tool == Tool::send)))
         return "--text and --binary are for Kermit and a ZMODEM receive";
     if (o.toggle_finish && o.protocol != Protocol::kermit)
         return "--finish is for Kermit";
@@ -394,7 +426,7 @@ void operate_dialog(const TransferOptions& o, HeadlessDialog& d)
         headless_click(d.window, o.mode_button);
     if (o.toggle_finish)
         headless_click(d.window, kFinishBox);
-    if (o.tool == Tool::send && xmodem(o.protocol))
+    if (o.tool == Tool::send && (xmodem(o.protocol) || o.protocol == Protocol::text))
         headless_type(d.window, kFieldFileName, o.operands[0]);
     else if (o.tool == Tool::receive && xmodem(o.protocol))
         headless_type(d.window, kFieldFileName, xmodem_target(o));
@@ -402,6 +434,12 @@ void operate_dialog(const TransferOptions& o, HeadlessDialog& d)
         headless_type(d.window, kFieldFileName, o.dir);
     if (o.tool == Tool::get)
         headless_type(d.window, kFieldFileName, o.operands[0]);
+    if (o.char_delay)
+        headless_type(d.window, kCharDelayField, o.char_delay);
+    if (o.line_delay)
+        headless_type(d.window, kLineDelayField, o.line_delay);
+    if (o.wait_echo && !ws_query_button_checked(d.window, kWaitEchoBox))
+        headless_click(d.window, kWaitEchoBox);
     headless_click(d.window, DID_OK);
 }
 
@@ -428,7 +466,12 @@ int run_dialog(const TransferOptions& o, Hwnd owner)
     headless_ws.dialog_responder = [&o](HeadlessDialog& d) { operate_dialog(o, d); };
     headless_ws.text_observer = watch_field;
     switch (o.tool) {
-    case Tool::send: open_transfer_dialog(owner, dialog_protocol(o.protocol), 0); break;
+    case Tool::send:
+        if (o.protocol == Protocol::text)
+            open_text_send_dialog(owner);
+        else
+            open_transfer_dialog(owner, dialog_protocol(o.protocol), 0);
+        break;
     case Tool::receive: open_transfer_dialog(owner, dialog_protocol(o.protocol), 1); break;
     default: open_transfer_dialog(owner, kProtocolKermitGet, 1); break;
     }
@@ -491,7 +534,8 @@ int transfer_main(Tool tool, int argc, char** argv)
     int result = 0;
     if (!com_open(window)) {
         result = 0;
-    } else if (tool == Tool::send && !xmodem(options.protocol) && !write_file_list(options.operands)) {
+    } else if (tool == Tool::send && !xmodem(options.protocol) && options.protocol != Protocol::text &&
+               !write_file_list(options.operands)) {
         ws_message_box(window, "Unable to Create File List!", "ZEM", MB_OK | MB_WARNING);
     } else {
         result = tool == Tool::finish ? run_finish(window) : run_dialog(options, window);

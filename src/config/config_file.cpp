@@ -32,7 +32,7 @@ constexpr const char* kKeys[] = {
     "answerback", "backsp", "enter", "bell", "wrap", "echo", "terminal",
     "scroll", "winpos", "charset", "hangup", "dialwait", "screen", "hello",
     "forecolor", "backcolor", "boldcolor", "printer", "statusline",
-    "zmodem_autostart", "keep_partial", "editkeys",
+    "zmodem_autostart", "keep_partial", "editkeys", "text_char_delay", "text_line_delay", "text_wait_echo",
 };
 
 enum class Key {
@@ -41,9 +41,9 @@ enum class Key {
     answerback, backsp, enter, bell, wrap, echo, terminal,
     scroll, winpos, charset, hangup, dialwait, screen, hello,
     forecolor, backcolor, boldcolor, printer, statusline,
-    zmodem_autostart, keep_partial, editkeys,
+    zmodem_autostart, keep_partial, editkeys, text_char_delay, text_line_delay, text_wait_echo,
 };
-static_assert(std::size(kKeys) == std::size_t(Key::editkeys) + 1);
+static_assert(std::size(kKeys) == std::size_t(Key::text_wait_echo) + 1);
 
 constexpr const char* colour_names[] = {"black", "blue", "green", "cyan", "red", "magenta", "brown", "white"};
 
@@ -242,6 +242,9 @@ void apply_rule(Key key, const char* value, bool& bold_given)
     case Key::statusline: set_choice(s.statusline, value, kOffOn); break;
     case Key::zmodem_autostart: set_choice(s.zmodem_autostart, value, kOffOn); break;
     case Key::keep_partial: set_choice(s.keep_partial, value, kOffOn); break;
+    case Key::text_char_delay: store_number(s.text_char_delay, leading_number(value)); break;
+    case Key::text_line_delay: store_number(s.text_line_delay, leading_number(value)); break;
+    case Key::text_wait_echo: set_choice(s.text_wait_echo, value, kOffOn); break;
     }
 }
 
@@ -380,6 +383,9 @@ bool config_write(const char* file_name)
     std::fprintf(f, "statusline=%s\r\n", kOffOn[s.statusline]);
     std::fprintf(f, "zmodem_autostart=%s\r\n", kOffOn[s.zmodem_autostart]);
     std::fprintf(f, "keep_partial=%s\r\n", kOffOn[s.keep_partial]);
+    std::fprintf(f, "text_char_delay=%u\r\n", unsigned(s.text_char_delay));
+    std::fprintf(f, "text_line_delay=%u\r\n", unsigned(s.text_line_delay));
+    std::fprintf(f, "text_wait_echo=%s\r\n", kOffOn[s.text_wait_echo]);
 
     // A full disk must not pass for a saved file.
     bool written = !std::ferror(f);

@@ -50,6 +50,11 @@ struct SessionSettings {
     bool statusline = true;         // the status line under the terminal
     bool zmodem_autostart = true;   // a host's ZMODEM sender starts the receive
     bool keep_partial = false;      // a failed receive keeps its ".NAME.part" file
+    // Send Text File: pauses after each character and each line (ms), and
+    // whether each line waits for the host's echo before the next goes.
+    std::uint16_t text_char_delay = 0;
+    std::uint16_t text_line_delay = 0;
+    bool text_wait_echo = false;
 
     char name[33] = "";
     char phone[25] = "";

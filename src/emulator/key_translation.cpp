@@ -290,6 +290,24 @@ bool send_typed_char(char32_t ch)
     return true;
 }
 
+void send_key_bytes(std::string_view bytes)
+{
+    if (com.open_port == 0 || bytes.empty())
+        return;
+    com_write(reinterpret_cast<const std::uint8_t*>(bytes.data()), int(bytes.size()));
+    echo_sent(bytes);
+}
+
+void send_enter()
+{
+    if (com.open_port == 0)
+        return;
+    if (term.newline_mode)
+        key_put_string("\r\n");
+    else
+        key_put_char(settings.enter);
+}
+
 void translate_key(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2)
 {
     if (com.open_port == 0)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "shell/ws.h"
 
@@ -23,5 +24,11 @@ void send_key_char(std::uint8_t byte);
 // A typed or pasted character (Unicode) in the byte the host takes for it,
 // when a COM port is open; false, and nothing sent, when it has none.
 bool send_typed_char(char32_t ch);
+// Bytes typed to the host as they are (a text file's line), when a COM port
+// is open.
+void send_key_bytes(std::string_view bytes);
+// The end of a typed line as the session maps Enter: CR LF in newline mode,
+// else the `enter` setting (CR or LF), when a COM port is open.
+void send_enter();
 
 }  // namespace zem

@@ -21,6 +21,7 @@
 #include "shell/terminal_window.h"
 #include "transfer/file_selector.h"
 #include "transfer/kermit_transfer.h"
+#include "transfer/text_send.h"
 #include "transfer/transfer_dialogs.h"
 #include "transfer/transfer_flags.h"
 
@@ -164,6 +165,12 @@ void kermit_finish_command(Hwnd window)
     show_transfer_result(kermit_transfer(kNoWindow, kKermitFinish, nullptr, nullptr), window);
 }
 
+// The host's answers show in the window while the file is typed.
+void send_text_command(Hwnd window)
+{
+    open_text_send_dialog(window);
+}
+
 void zmodem_receive_at_once(Hwnd window)
 {
     start_transfer_dialog(window, kProtocolZmodem, 1);
@@ -205,6 +212,7 @@ const MenuCommand kCommands[] = {
     {IDM_XMODEM_RECEIVE, transfer_command<kProtocolXmodem, 1>},
     {IDM_ZMODEM_SEND, send_chosen_files<kProtocolZmodem>},
     {IDM_ZMODEM_RECEIVE, transfer_command<kProtocolZmodem, 1>},
+    {IDM_SEND_TEXT, send_text_command},
 };
 
 const MenuCommand* find_command(int id)

@@ -31,6 +31,7 @@ constexpr int IDM_XMODEM_SEND = 5050;
 constexpr int IDM_XMODEM_RECEIVE = 5060;
 constexpr int IDM_ZMODEM_SEND = 5090;
 constexpr int IDM_ZMODEM_RECEIVE = 5100;
+constexpr int IDM_SEND_TEXT = 5110;
 
 void menu_command(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2);
 // A host's ZMODEM sender has asked: the receive dialog, started at once,

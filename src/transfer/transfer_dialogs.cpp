@@ -82,6 +82,7 @@ struct TransferDialog {
     bool finish_checked;
     int (*start)(Hwnd dialog);
     void (*cancel)();  // Cancel before Start; null for nothing
+    void (*init)(Hwnd dialog) = nullptr;  // the dialog's own fields as it opens
 };
 
 const TransferDialog kTransferDialogs[] = {
@@ -99,6 +100,8 @@ const TransferDialog kTransferDialogs[] = {
      delete_file_list},
     {kProtocolZmodem, 1, kZmodemReceiveDialog, RECVFIL, nullptr, {}, kSecondModeButton, true, false,
      zmodem_receive_start, nullptr},
+    {kProtocolText, 0, kTextSendDialog, XMITFIL, nullptr, {}, 0, false, false, text_send_start, nullptr,
+     text_send_init},
 };
 
 const TransferDialog* find_transfer_dialog(int protocol, int receive)
@@ -152,6 +155,8 @@ void init_dialog(Hwnd dialog)
         ws_check_button(dialog, kFinishBox, true);
     ws_set_dlg_item_text(dialog, kFieldMessage, "");
     ws_set_dlg_item_text(dialog, kNote, "");
+    if (d->init)
+        d->init(dialog);
     transfer.transfer_abort = false;
     busy_flag(*d) = false;
     transfer_dialogs.transfer_result = 0;

@@ -18,6 +18,7 @@ constexpr int kXmodemSendDialog = 220;
 constexpr int kXmodemReceiveDialog = 221;
 constexpr int kZmodemSendDialog = 240;
 constexpr int kZmodemReceiveDialog = 241;
+constexpr int kTextSendDialog = 270;
 
 // The mode buttons (Text and Binary in the Kermit and ZMODEM receive
 // dialogs, Small and Large block size for an XMODEM send, Checksum and CRC

@@ -22,5 +22,8 @@ int xmodem_send_start(Hwnd dialog);
 int xmodem_receive_start(Hwnd dialog);
 int zmodem_send_start(Hwnd dialog);
 int zmodem_receive_start(Hwnd dialog);
+// Send Text File: its fields as the configuration holds them, and Start.
+void text_send_init(Hwnd dialog);
+int text_send_start(Hwnd dialog);
 
 }  // namespace zem

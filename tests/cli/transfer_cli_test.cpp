@@ -430,9 +430,9 @@ TEST_F(TransferCliTest, BadUseIsRefusedWithExitTwo)
     } cases[] = {
         {"send here.bin", "zem-cli send: --protocol is wanted\n"},
         {"send --protocol ymodem here.bin",
-         "zem-cli send: --protocol wants kermit, zmodem, xmodem or xmodem-1k here, not 'ymodem'\n"},
+         "zem-cli send: --protocol wants kermit, zmodem, xmodem, xmodem-1k or text here, not 'ymodem'\n"},
         {"send --protocol xmodem-crc here.bin",
-         "zem-cli send: --protocol wants kermit, zmodem, xmodem or xmodem-1k here, not 'xmodem-crc'\n"},
+         "zem-cli send: --protocol wants kermit, zmodem, xmodem, xmodem-1k or text here, not 'xmodem-crc'\n"},
         {"receive --protocol xmodem-1k",
          "zem-cli receive: --protocol wants kermit, zmodem, xmodem or xmodem-crc here, not 'xmodem-1k'\n"},
         {"get --protocol zmodem x", "zem-cli get: --protocol wants kermit here, not 'zmodem'\n"},

@@ -175,6 +175,11 @@ TEST_F(ConfigReadTest, KeyRules)
         {"zmodem_autostart=off\nzmodem_autostart=on", FIELD(settings.zmodem_autostart), "1"},
         {"keep_partial=on", FIELD(settings.keep_partial), "1"},
         {"keep_partial=ON\nkeep_partial=off", FIELD(settings.keep_partial), "0"},
+        {"text_char_delay=15", FIELD(settings.text_char_delay), "15"},
+        {"text_line_delay=250ms", FIELD(settings.text_line_delay), "250"},
+        {"text_line_delay=40\ntext_line_delay=70000", FIELD(settings.text_line_delay), "40"},
+        {"text_char_delay=9\ntext_char_delay=-1", FIELD(settings.text_char_delay), "9"},
+        {"text_wait_echo=on", FIELD(settings.text_wait_echo), "1"},
     };
     check(cases);
 }

@@ -30,6 +30,7 @@
 #include "transfer/file_selector.h"
 #include "transfer/kermit_transfer.h"
 #include "transfer/received_file.h"
+#include "transfer/text_send.h"
 #include "transfer/transfer_dialogs.h"
 #include "transfer/transfer_flags.h"
 #include "transfer/xmodem.h"
@@ -91,6 +92,7 @@ void reset_records()
     kermit_op = {};
     received_files = {};
     transfer_dialogs = {};
+    text_send = {};
 }
 
 }  // namespace zem::test
