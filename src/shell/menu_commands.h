@@ -29,6 +29,8 @@ constexpr int IDM_KERMIT_GET = 5030;
 constexpr int IDM_KERMIT_FINISH = 5040;
 constexpr int IDM_XMODEM_SEND = 5050;
 constexpr int IDM_XMODEM_RECEIVE = 5060;
+constexpr int IDM_YMODEM_SEND = 5070;
+constexpr int IDM_YMODEM_RECEIVE = 5080;
 constexpr int IDM_ZMODEM_SEND = 5090;
 constexpr int IDM_ZMODEM_RECEIVE = 5100;
 

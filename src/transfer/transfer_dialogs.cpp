@@ -30,6 +30,7 @@ constexpr RadioChoice kKermitModes[] = {{kFirstModeButton, 0}, {kSecondModeButto
 constexpr RadioChoice kXmodemBlockSizes[] = {{kFirstModeButton, kXmodemShortBlock},
                                              {kSecondModeButton, kXmodemLongBlock}};
 constexpr RadioChoice kXmodemChecks[] = {{kFirstModeButton, 0}, {kSecondModeButton, 1}};
+constexpr RadioChoice kYmodemModes[] = {{kFirstModeButton, 0}, {kSecondModeButton, 1}};
 
 int with_finish(Hwnd dialog, int op)
 {
@@ -99,6 +100,10 @@ const TransferDialog kTransferDialogs[] = {
      delete_file_list},
     {kProtocolZmodem, 1, kZmodemReceiveDialog, RECVFIL, nullptr, {}, kSecondModeButton, true, false,
      zmodem_receive_start, nullptr},
+    {kProtocolYmodem, 0, kYmodemSendDialog, XMITFIL, nullptr, {}, 0, false, false, ymodem_send_start,
+     delete_file_list},
+    {kProtocolYmodem, 1, kYmodemReceiveDialog, RECVFIL, &TransferDialogState::ymodem_streaming, kYmodemModes,
+     kFirstModeButton, true, false, ymodem_receive_start, nullptr},
 };
 
 const TransferDialog* find_transfer_dialog(int protocol, int receive)

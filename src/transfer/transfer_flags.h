@@ -11,6 +11,7 @@ constexpr int kProtocolKermit = 0;
 constexpr int kProtocolXmodem = 1;
 constexpr int kProtocolZmodem = 3;
 constexpr int kProtocolKermitGet = 4;
+constexpr int kProtocolYmodem = 6;
 
 // Progress fields of the transfer dialogs, written by the protocols.
 constexpr int kFieldFileName = 2103;

@@ -22,5 +22,7 @@ int xmodem_send_start(Hwnd dialog);
 int xmodem_receive_start(Hwnd dialog);
 int zmodem_send_start(Hwnd dialog);
 int zmodem_receive_start(Hwnd dialog);
+int ymodem_send_start(Hwnd dialog);
+int ymodem_receive_start(Hwnd dialog);
 
 }  // namespace zem
