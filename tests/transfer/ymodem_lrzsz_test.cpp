@@ -76,7 +76,7 @@ protected:
         for (const BatchFile& f : kBatch) {
             SCOPED_TRACE(f.name);
             const std::string file = path(dir) + "/" + f.name;
-            EXPECT_EQ(file_text(file), test_data(f.size, seed++));
+            EXPECT_TRUE(file_text(file) == test_data(f.size, seed++));
             EXPECT_EQ(mtime_of(file), f.mtime);
         }
         std::size_t count = 0;
