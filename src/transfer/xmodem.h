@@ -114,9 +114,7 @@ int xmodem_sender_failed();
 // The sender's start that did not come (c from xmodem_wait_start): reported,
 // and the result of the transfer.
 int xmodem_no_start(int c);
-// The receiver's start after the abort and after a failure.
+// CAN CAN: the far end is to give up.
 void xmodem_cancel_twice();
-// The length of a regular file; 0 for anything else.
-std::int64_t xmodem_file_size(std::FILE* file);
 
 }  // namespace zem

@@ -51,13 +51,13 @@ bool receiver_still_taking(bool& cancel)
     return true;
 }
 
-}  // namespace
-
-std::int64_t xmodem_file_size(std::FILE* file)
+std::int64_t file_size(std::FILE* file)
 {
     struct stat st;
     return fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) ? std::int64_t(st.st_size) : 0;
 }
+
+}  // namespace
 
 int xmodem_sender_stopped()
 {
@@ -159,7 +159,7 @@ int xmodem_send_file(std::FILE* file, int block_size, bool streaming)
     int errors = 0;
     int last_percent = 0;
     bool cancel = false;
-    const std::int64_t size = xmodem_file_size(file);
+    const std::int64_t size = file_size(file);
     // YMODEM reads a long block ahead to choose the size of the next.
     const int ahead = block_size == 0 ? kXmodemLongBlock : block_size;
     std::uint8_t data[kXmodemLongBlock];
