@@ -21,6 +21,7 @@
 #include "transfer/transfer_flags.h"
 #include "transfer/transfer_line.h"
 #include "transfer/xmodem.h"
+#include "transfer/ymodem.h"
 #include "transfer/zmodem.h"
 
 namespace zem::bench {
@@ -183,12 +184,32 @@ void xmodem_sx_to_rx(benchmark::State& state)
     lrzsz_run(state, "sx -q -k data.bin", {"rx", "-q", "-c", "got.bin"}, "got.bin");
 }
 
+void ymodem_zem_receives_from_sb(benchmark::State& state)
+{
+    zem_run(state, "sb -q data.bin", kProtocolYmodem,
+            [] { return ymodem_receive(kNoWindow, (place().pc + "/in").c_str(), false); });
+}
+
+void ymodem_zem_sends_to_rb(benchmark::State& state)
+{
+    zem_run(state, "cd in && rb -q", kProtocolYmodem,
+            [] { return ymodem_send(kNoWindow, place().scratch.path("list").c_str()); });
+}
+
+void ymodem_sb_to_rb(benchmark::State& state)
+{
+    lrzsz_run(state, "sb -q data.bin", {"rb", "-q"}, "data.bin");
+}
+
 BENCHMARK(zmodem_zem_receives_from_sz)->Name("zmodem/zem_receives_from_sz")->Iterations(3)->UseRealTime();
 BENCHMARK(zmodem_zem_sends_to_rz)->Name("zmodem/zem_sends_to_rz")->Iterations(3)->UseRealTime();
 BENCHMARK(zmodem_sz_to_rz)->Name("zmodem/sz_to_rz")->Iterations(3)->UseRealTime();
 BENCHMARK(xmodem_zem_receives_from_sx)->Name("xmodem_1k/zem_receives_from_sx")->Iterations(1)->UseRealTime();
 BENCHMARK(xmodem_zem_sends_to_rx)->Name("xmodem_1k/zem_sends_to_rx")->Iterations(1)->UseRealTime();
 BENCHMARK(xmodem_sx_to_rx)->Name("xmodem_1k/sx_to_rx")->Iterations(1)->UseRealTime();
+BENCHMARK(ymodem_zem_receives_from_sb)->Name("ymodem/zem_receives_from_sb")->Iterations(1)->UseRealTime();
+BENCHMARK(ymodem_zem_sends_to_rb)->Name("ymodem/zem_sends_to_rb")->Iterations(1)->UseRealTime();
+BENCHMARK(ymodem_sb_to_rb)->Name("ymodem/sb_to_rb")->Iterations(1)->UseRealTime();
 
 }  // namespace
 }  // namespace zem::bench

@@ -182,6 +182,42 @@ const ControlTemplate kTextSend[] = {
     {push_button, 2, "Cancel", 144, 124, 56, 14},
 };
 
+// 230, 231: YMODEM send and receive. The sender takes its files from the
+// file selector; the receiver's field is the directory, its mode buttons
+// ask for YMODEM or the streamed YMODEM-g.
+const ControlTemplate kYmodemSend[] = {
+    {text, 2101, "", 8, 6, 248, 10},
+    {text, kNoId, "File Name:", 8, 22, 52, 10},
+    {entry, 2103, "", 62, 20, 194, 14},
+    {text, kNoId, "Bytes:", 8, 38, 52, 10},
+    {text, 2105, "", 62, 38, 194, 10},
+    {text, kNoId, "% Comp:", 8, 50, 52, 10},
+    {text, 2107, "", 62, 50, 194, 10},
+    {text, kNoId, "Message:", 8, 62, 52, 10},
+    {text, 2109, "", 62, 62, 194, 10},
+    {text, 2113, "", 8, 74, 248, 10},
+    {default_button, 1, "Start", 64, 90, 56, 14},
+    {push_button, 2, "Cancel", 144, 90, 56, 14},
+};
+
+const ControlTemplate kYmodemReceive[] = {
+    {text, 2101, "", 8, 6, 248, 10},
+    {text, kNoId, "File Name:", 8, 22, 52, 10},
+    {entry, 2103, "", 62, 20, 194, 14},
+    {text, kNoId, "Bytes:", 8, 38, 52, 10},
+    {text, 2105, "", 62, 38, 194, 10},
+    {text, kNoId, "% Comp:", 8, 50, 52, 10},
+    {text, 2107, "", 62, 50, 194, 10},
+    {text, kNoId, "Message:", 8, 62, 52, 10},
+    {text, 2109, "", 62, 62, 194, 10},
+    {text, 2113, "", 8, 74, 248, 10},
+    {group_box, kNoId, "Mode:", 8, 86, 124, 30},
+    {radio_button, 2111, "Ymodem", 14, 98, 54, 12, true},
+    {radio_button, 2112, "Ymodem-g", 72, 98, 58, 12},
+    {default_button, 1, "Start", 64, 124, 56, 14},
+    {push_button, 2, "Cancel", 144, 124, 56, 14},
+};
+
 // 250: screen capture to a file.
 const ControlTemplate kScreenCapture[] = {
     {text, kNoId, "File Name:", 8, 12, 50, 10},
@@ -331,6 +367,8 @@ const DialogTemplate kTemplates[] = {
     {212, "Kermit", 264, 134, kKermitGet},
     {220, "Xmodem", 264, 146, kXmodemSend},
     {221, "Xmodem", 264, 134, kXmodemReceive},
+    {230, "Ymodem", 264, 112, kYmodemSend},
+    {231, "Ymodem", 264, 146, kYmodemReceive},
     {240, "Zmodem", 264, 112, kZmodemSend},
     {241, "Zmodem", 264, 134, kZmodemReceive},
     {250, "ZEM Screen Capture", 190, 60, kScreenCapture},

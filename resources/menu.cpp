@@ -36,6 +36,8 @@ const MenuEntry kMenu100[] = {
     {separator, 0, ""},
     {item, 5050, "Xmodem Send..."},
     {item, 5060, "Xmodem Receive..."},
+    {item, 5070, "Ymodem Send..."},
+    {item, 5080, "Ymodem Receive..."},
     {separator, 0, ""},
     {item, 5090, "Zmodem Send..."},
     {item, 5100, "Zmodem Receive..."},

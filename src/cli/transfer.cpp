@@ -36,7 +36,7 @@ constexpr int kExitNotAll = 4;
 
 // What --protocol names: the protocol, how its dialog is set and which tools
 // take it.
-enum class Protocol { kermit, xmodem, xmodem_1k, xmodem_crc, zmodem, text };
+enum class Protocol { kermit, xmodem, xmodem_1k, xmodem_crc, ymodem, ymodem_g, zmodem, text };
 
 struct ProtocolName {
     const char* name;
@@ -49,6 +49,8 @@ constexpr ProtocolName kProtocols[] = {
     {"xmodem", Protocol::xmodem, true, true},
     {"xmodem-1k", Protocol::xmodem_1k, true, false},
     {"xmodem-crc", Protocol::xmodem_crc, false, true},
+    {"ymodem", Protocol::ymodem, true, true},
+    {"ymodem-g", Protocol::ymodem_g, false, true},
     {"zmodem", Protocol::zmodem, true, true},
     {"text", Protocol::text, true, false},
 };
@@ -59,8 +61,10 @@ constexpr const char* kXmodemDefaultName = "xmodem.tmp";
 constexpr const char* kCommonHelp =
     "  --protocol NAME        the protocol: kermit, zmodem, xmodem (128-byte blocks\n"
     "                         sent, checksum received), xmodem-1k (1024-byte blocks\n"
-    "                         sent), xmodem-crc (CRC-16 received) or text (Send Text\n"
-    "                         File: the lines typed to the host)\n"
+    "                         sent), xmodem-crc (CRC-16 received), ymodem,\n"
+    "                         ymodem-g (received streamed; a sender streams when\n"
+    "                         the receiver asks) or text (Send Text File: the lines\n"
+    "                         typed to the host)\n"
     "  --text, --binary       the dialog's Transfer Mode, for Kermit and a ZMODEM\n"
     "                         receive (as it opens: Text for Kermit, Binary for ZMODEM)\n"
     "  --com1 SPEC            what COM1 leads to: a tty path, or exec:COMMAND (also --com2, --com3)\n"
@@ -83,7 +87,7 @@ struct ToolText {
 
 const ToolText kTools[] = {
     {"send",
-     "usage: zem-cli send --protocol kermit|zmodem|xmodem|xmodem-1k [--text|--binary] [--finish]\n"
+     "usage: zem-cli send --protocol kermit|zmodem|ymodem|xmodem|xmodem-1k [--text|--binary] [--finish]\n"
      "                    [OPTION]... FILE...\n"
      "       zem-cli send --protocol text [--char-delay MS] [--line-delay MS] [--wait-echo]\n"
      "                    [OPTION]... FILE\n"
@@ -95,7 +99,8 @@ const ToolText kTools[] = {
      "  --wait-echo            text: each line waits for the host's echo of it\n"
      "                         (the delays and the echo as configured otherwise)\n"},
     {"receive",
-     "usage: zem-cli receive --protocol kermit|zmodem|xmodem|xmodem-crc [--text|--binary]\n"
+     "usage: zem-cli receive --protocol kermit|zmodem|ymodem|ymodem-g|xmodem|xmodem-crc\n"
+     "                       [--text|--binary]\n"
      "                       [--dir DIR] [--name NAME] [--overwrite] [OPTION]...\n"
      "Receives the files the host sends through the protocol's Receive dialog.\n"
      "  --dir DIR              where the files go (by default DOWNLOAD_DIR, else here)\n"
@@ -161,6 +166,11 @@ bool xmodem(Protocol p)
     return p == Protocol::xmodem || p == Protocol::xmodem_1k || p == Protocol::xmodem_crc;
 }
 
+bool ymodem(Protocol p)
+{
+    return p == Protocol::ymodem || p == Protocol::ymodem_g;
+}
+
 // The protocol of the name for the tool; "" when it takes it, else why not.
 std::string take_protocol(std::string_view name, TransferOptions& o)
 {
@@ -176,8 +186,8 @@ std::string take_protocol(std::string_view name, TransferOptions& o)
         o.protocol_given = true;
         return {};
     }
-    const char* wanted = o.tool == Tool::send      ? "kermit, zmodem, xmodem, xmodem-1k or text"
-                         : o.tool == Tool::receive ? "kermit, zmodem, xmodem or xmodem-crc"
+    const char* wanted = o.tool == Tool::send      ? "kermit, zmodem, ymodem, xmodem, xmodem-1k or text"
+                         : o.tool == Tool::receive ? "kermit, zmodem, ymodem, ymodem-g, xmodem or xmodem-crc"
                                                    : "kermit";
     return "--protocol wants " + std::string(wanted) + " here, not '" + std::string(name) + "'";
 }
@@ -288,15 +298,15 @@ std::string parse_options(int argc, char** argv, TransferOptions& o)
     if ((o.char_delay || o.line_delay || o.wait_echo) && o.protocol != Protocol::text)
         return "--char-delay, --line-delay and --wait-echo are for --protocol text";
     // Only the dialogs with Text and Binary buttons take a mode.
-    if (o.mode_button != 0 && (xmodem(o.protocol) || o.protocol == Protocol::text ||
+    if (o.mode_button != 0 && (xmodem(o.protocol) || ymodem(o.protocol) || o.protocol == Protocol::text ||
                                (o.protocol == Protocol::zmodem && o.tool == Tool::send)))
         return "--text and --binary are for Kermit and a ZMODEM receive";
     if (o.toggle_finish && o.protocol != Protocol::kermit)
         return "--finish is for Kermit";
     if (o.name && !xmodem(o.protocol))
         return "--name is for XMODEM: other protocols name their files";
-    if (o.overwrite && o.protocol == Protocol::kermit)
-        return "--overwrite is for XMODEM and ZMODEM: Kermit never overwrites";
+    if (o.overwrite && (o.protocol == Protocol::kermit || ymodem(o.protocol)))
+        return "--overwrite is for XMODEM and ZMODEM: Kermit and YMODEM never overwrite";
     if (o.tool == Tool::get && o.operands.size() != 1)
         return "get wants one SPEC";
     return {};
@@ -420,7 +430,7 @@ std::string xmodem_target(const TransferOptions& o)
 void operate_dialog(const TransferOptions& o, HeadlessDialog& d)
 {
     watch.dialog = d.window;
-    if (o.protocol == Protocol::xmodem_1k || o.protocol == Protocol::xmodem_crc)
+    if (o.protocol == Protocol::xmodem_1k || o.protocol == Protocol::xmodem_crc || o.protocol == Protocol::ymodem_g)
         headless_click(d.window, kSecondModeButton);
     if (o.mode_button != 0)
         headless_click(d.window, o.mode_button);
@@ -445,7 +455,10 @@ void operate_dialog(const TransferOptions& o, HeadlessDialog& d)
 
 int dialog_protocol(Protocol p)
 {
-    return p == Protocol::kermit ? kProtocolKermit : p == Protocol::zmodem ? kProtocolZmodem : kProtocolXmodem;
+    return p == Protocol::kermit ? kProtocolKermit
+           : p == Protocol::zmodem ? kProtocolZmodem
+           : ymodem(p)             ? kProtocolYmodem
+                                   : kProtocolXmodem;
 }
 
 // The files a completed ZMODEM session left out, each named; whether any was.

@@ -151,7 +151,7 @@ void transfer_command(Hwnd window)
     open_transfer_dialog(window, protocol, receive);
 }
 
-// Kermit and ZMODEM send the files chosen in the file selector first.
+// Kermit, YMODEM and ZMODEM send the files chosen in the file selector first.
 template <int protocol>
 void send_chosen_files(Hwnd window)
 {
@@ -210,6 +210,8 @@ const MenuCommand kCommands[] = {
     {IDM_KERMIT_FINISH, kermit_finish_command},
     {IDM_XMODEM_SEND, transfer_command<kProtocolXmodem, 0>},
     {IDM_XMODEM_RECEIVE, transfer_command<kProtocolXmodem, 1>},
+    {IDM_YMODEM_SEND, send_chosen_files<kProtocolYmodem>},
+    {IDM_YMODEM_RECEIVE, transfer_command<kProtocolYmodem, 1>},
     {IDM_ZMODEM_SEND, send_chosen_files<kProtocolZmodem>},
     {IDM_ZMODEM_RECEIVE, transfer_command<kProtocolZmodem, 1>},
     {IDM_SEND_TEXT, send_text_command},

@@ -30,6 +30,7 @@ constexpr RadioChoice kKermitModes[] = {{kFirstModeButton, 0}, {kSecondModeButto
 constexpr RadioChoice kXmodemBlockSizes[] = {{kFirstModeButton, kXmodemShortBlock},
                                              {kSecondModeButton, kXmodemLongBlock}};
 constexpr RadioChoice kXmodemChecks[] = {{kFirstModeButton, 0}, {kSecondModeButton, 1}};
+constexpr RadioChoice kYmodemModes[] = {{kFirstModeButton, 0}, {kSecondModeButton, 1}};
 
 int with_finish(Hwnd dialog, int op)
 {
@@ -102,6 +103,10 @@ const TransferDialog kTransferDialogs[] = {
      zmodem_receive_start, nullptr},
     {kProtocolText, 0, kTextSendDialog, XMITFIL, nullptr, {}, 0, false, false, text_send_start, nullptr,
      text_send_init},
+    {kProtocolYmodem, 0, kYmodemSendDialog, XMITFIL, nullptr, {}, 0, false, false, ymodem_send_start,
+     delete_file_list},
+    {kProtocolYmodem, 1, kYmodemReceiveDialog, RECVFIL, &TransferDialogState::ymodem_streaming, kYmodemModes,
+     kFirstModeButton, true, false, ymodem_receive_start, nullptr},
 };
 
 const TransferDialog* find_transfer_dialog(int protocol, int receive)

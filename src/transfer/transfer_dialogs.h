@@ -19,10 +19,12 @@ constexpr int kXmodemReceiveDialog = 221;
 constexpr int kZmodemSendDialog = 240;
 constexpr int kZmodemReceiveDialog = 241;
 constexpr int kTextSendDialog = 270;
+constexpr int kYmodemSendDialog = 230;
+constexpr int kYmodemReceiveDialog = 231;
 
 // The mode buttons (Text and Binary in the Kermit and ZMODEM receive
 // dialogs, Small and Large block size for an XMODEM send, Checksum and CRC
-// for an XMODEM receive) and the Finish check box, as the user clicks them.
+// for an XMODEM receive, YMODEM and YMODEM-g for a YMODEM receive) and the Finish check box, as the user clicks them.
 constexpr int kFirstModeButton = 2111;
 constexpr int kSecondModeButton = 2112;
 constexpr int kFinishBox = 2115;
@@ -33,6 +35,7 @@ struct TransferDialogState {
     int kermit_binary = 0;
     int xmodem_block_size = 128;
     int xmodem_crc = 0;
+    int ymodem_streaming = 0;
     // The next dialog to open starts at once, as if Start had been pressed.
     bool start_at_once = false;
     // DOWNLOAD_DIR as a receive dialog opened; none when it is not set.

@@ -12,6 +12,7 @@ constexpr int kProtocolXmodem = 1;
 constexpr int kProtocolZmodem = 3;
 constexpr int kProtocolKermitGet = 4;
 constexpr int kProtocolText = 6;  // Send Text File
+constexpr int kProtocolYmodem = 5;
 
 // Progress fields of the transfer dialogs, written by the protocols.
 constexpr int kFieldFileName = 2103;

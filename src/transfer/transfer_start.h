@@ -25,5 +25,7 @@ int zmodem_receive_start(Hwnd dialog);
 // Send Text File: its fields as the configuration holds them, and Start.
 void text_send_init(Hwnd dialog);
 int text_send_start(Hwnd dialog);
+int ymodem_send_start(Hwnd dialog);
+int ymodem_receive_start(Hwnd dialog);
 
 }  // namespace zem

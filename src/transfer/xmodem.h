@@ -1,5 +1,5 @@
 // XMODEM: one file each way, 128-byte blocks with a checksum or CRC-16, and
-// 1024-byte blocks.
+// 1024-byte blocks; and YMODEM, its batch form, on the same block code.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@ constexpr std::uint8_t kXmAck = 0x06;
 constexpr std::uint8_t kXmNak = 0x15;
 constexpr std::uint8_t kXmCan = 0x18;
 constexpr std::uint8_t kCrcRequest = 'C';
+constexpr std::uint8_t kStreamRequest = 'G';  // YMODEM-g: CRC-16, no ACKs
 
 constexpr int kXmodemCrc = 0x04;  // mode bit of xmodem_receive: CRC-16
 constexpr int kXmodemShortBlock = 128;
@@ -24,6 +25,7 @@ constexpr int kXmodemLongBlock = 1024;
 // xmodem_read_byte results besides a byte.
 constexpr int kXmTimeout = -1;
 constexpr int kXmLineLost = -2;
+constexpr int kXmCancelled = -3;  // CAN CAN while the sender waits for its start
 
 struct XmodemState {
     bool xmodem_crc_mode = false;  // kept from one transfer to the next
@@ -52,6 +54,8 @@ int xmodem_send(Hwnd dialog, std::FILE* file, int block_size);
 // A byte within the seconds, kXmTimeout (also once transfer_abort is set)
 // or kXmLineLost.
 int xmodem_read_byte(int seconds);
+// The same until the clock_ms deadline.
+int xmodem_read_byte_until(std::uint32_t deadline);
 // Sends the byte once the line has been silent for 2 seconds.
 void xmodem_purge_send(std::uint8_t b);
 // Sends bytes as they are.
@@ -63,5 +67,54 @@ void xmodem_report(const char* format, ...) __attribute__((format(printf, 1, 2))
 // Shows the byte total, and clears the Message field once more than five
 // good blocks have followed its text.
 void xmodem_show_progress(std::int64_t total);
+
+// One block as it goes on the line: header, number, complement, the count
+// bytes of data padded with NUL to size, and the check of the mode.
+int xmodem_build_block(std::uint8_t* out, std::uint8_t number, const std::uint8_t* data, int count, int size);
+
+struct XmodemBlock {
+    int number = 0;
+    int length = 0;
+    std::uint8_t data[kXmodemLongBlock] = {};
+};
+
+// What a receiver does with the blocks it takes.
+struct XmodemIntake {
+    // Where the data goes; null when the one block wanted is a YMODEM
+    // block 0, left in `block` unacknowledged.
+    std::FILE* file = nullptr;
+    std::int64_t left = -1;   // bytes the sender said are to come (the rest is padding); -1 unknown
+    std::int64_t size = 0;    // the file's length for the percentage; 0 unknown
+    bool batch = false;       // a YMODEM file: its block 0 has come already
+    bool streaming = false;   // YMODEM-g: no ACKs, and any error ends it
+    XmodemBlock block;
+};
+
+// Sends the start byte, then takes blocks as the intake says. 1 after the
+// sender's EOT (or the block 0 wanted), 0 on failure, -1 after
+// transfer_abort.
+int xmodem_take_blocks(std::uint8_t start, XmodemIntake& intake);
+
+// The receiver's start byte, one of `wanted`, waited for while other bytes
+// (a banner, an echo, noise; one CAN) go by; kXmTimeout after 60 seconds
+// (or transfer_abort), kXmCancelled after CAN CAN, kXmLineLost.
+int xmodem_wait_start(const char* wanted);
+// Sends the file from its current place, in blocks of block_size, or for
+// YMODEM (block_size 0) in 1024-byte blocks and 128-byte ones for the
+// tail; streaming sends without waiting for ACKs. Then the EOT. 1 when the
+// receiver acknowledged the EOT, 0 on failure, -1 after transfer_abort.
+int xmodem_send_file(std::FILE* file, int block_size, bool streaming);
+// Sends the built block until the receiver acknowledges it, reporting
+// failures as happening `where`. 1 acknowledged, 0 failed, -1 stopped.
+int xmodem_send_acknowledged(const std::uint8_t* wire, int count, const char* where, int& errors);
+// The ends the senders share: after transfer_abort (CAN CAN, -1), after a
+// failure the receiver is told of (CAN, 0).
+int xmodem_sender_stopped();
+int xmodem_sender_failed();
+// The sender's start that did not come (c from xmodem_wait_start): reported,
+// and the result of the transfer.
+int xmodem_no_start(int c);
+// CAN CAN: the far end is to give up.
+void xmodem_cancel_twice();
 
 }  // namespace zem

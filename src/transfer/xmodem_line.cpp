@@ -21,10 +21,14 @@ constexpr int kBlocksBeforeClearing = 5;
 
 int xmodem_read_byte(int seconds)
 {
+    return xmodem_read_byte_until(clock_ms() + std::uint32_t(seconds) * 1000u);
+}
+
+int xmodem_read_byte_until(std::uint32_t deadline)
+{
     XmodemState& x = xmodem;
     if (x.input_at < x.input_end)
         return x.input[x.input_at++];
-    const std::uint32_t deadline = clock_ms() + std::uint32_t(seconds) * 1000u;
     const int got = com_read_wait(x.input, int(sizeof x.input), deadline, transfer.transfer_abort, kYieldMessages);
     switch (got) {
     // An abort ends the wait as if nothing had come.
@@ -52,6 +56,12 @@ void xmodem_purge_send(std::uint8_t b)
 void xmodem_send_bytes(const std::uint8_t* bytes, int count)
 {
     com_write(bytes, count);
+}
+
+void xmodem_cancel_twice()
+{
+    const std::uint8_t cancel[2] = {kXmCan, kXmCan};
+    xmodem_send_bytes(cancel, 2);
 }
 
 void xmodem_drain_input()

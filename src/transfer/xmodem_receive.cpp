@@ -1,5 +1,6 @@
 // The XMODEM receiver: blocks of 128 or 1024 bytes, checksum or CRC-16, into
 // the file the dialog opened.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -16,13 +17,6 @@ constexpr int kStartSeconds = 10;
 constexpr int kByteSeconds = 2;
 constexpr int kMaxErrors = 20;
 
-struct Block {
-    int number = 0;
-    int complement = 0;
-    int length = 0;
-    std::uint8_t data[kXmodemLongBlock] = {};
-};
-
 enum class Read { good, failed, line_lost };
 
 // One more error: false when the budget is spent and the sender has been
@@ -36,14 +30,8 @@ bool count_error(int& errors)
     return true;
 }
 
-void cancel_twice()
-{
-    const std::uint8_t cancel[2] = {kXmCan, kXmCan};
-    xmodem_send_bytes(cancel, 2);
-}
-
 // Reads the rest of a block after its header byte, showing what went wrong.
-Read read_block(Block& block, std::uint8_t expected)
+Read read_block(XmodemBlock& block, std::uint8_t expected)
 {
     const int good_next = int(xmodem.xmodem_good_blocks + 1);
     int c = xmodem_read_byte(kByteSeconds);
@@ -54,8 +42,10 @@ Read read_block(Block& block, std::uint8_t expected)
         return Read::failed;
     }
     block.number = c;
+    // The block before again: its ACK was lost, or before the first a
+    // YMODEM sender's block 0.
     const std::uint8_t repeated = std::uint8_t(expected - 1);
-    if (c != expected && !(c == repeated && xmodem.xmodem_good_blocks > 0)) {
+    if (c != expected && !(c == repeated && (xmodem.xmodem_good_blocks > 0 || expected == 1))) {
         xmodem_report("Expected blocknum %u, got %u", unsigned(expected), unsigned(c));
         return Read::failed;
     }
@@ -65,7 +55,6 @@ Read read_block(Block& block, std::uint8_t expected)
         xmodem_report("Timeout block %d during ~blocknum", good_next);
         return Read::failed;
     }
-    block.complement = c;
     if (c != 255 - block.number) {
         xmodem_report("Expected ~blocknum %u, got %u", unsigned(255 - block.number), unsigned(c));
         return Read::failed;
@@ -119,27 +108,41 @@ Read read_block(Block& block, std::uint8_t expected)
     return Read::good;
 }
 
+// The intake's file takes the block's data, up to what the sender said
+// its length is; false when the disk refused it.
+bool write_block(XmodemIntake& in, std::int64_t& total)
+{
+    const XmodemBlock& block = in.block;
+    const int count = in.left < 0 ? block.length : int(std::min<std::int64_t>(in.left, block.length));
+    if (in.left >= 0)
+        in.left -= count;
+    total += count;
+    return std::fwrite(block.data, 1, std::size_t(count), in.file) == std::size_t(count) && std::fflush(in.file) == 0;
+}
+
+int ended_by_us()
+{
+    xmodem_cancel_twice();
+    return 0;
+}
+
 }  // namespace
 
-int xmodem_receive(Hwnd dialog, std::FILE* file, int mode)
+int xmodem_take_blocks(std::uint8_t start, XmodemIntake& in)
 {
     XmodemState& x = xmodem;
-    x.dialog = dialog;
-    x.input_at = x.input_end = 0;
-    std::uint8_t expected = 1;
+    const std::uint8_t first = in.file ? 1 : 0;
+    std::uint8_t expected = first;
     std::int64_t total = 0;
     int errors = 0;
-    x.xmodem_crc_mode = (mode & kXmodemCrc) != 0;
-    const std::uint8_t start = x.xmodem_crc_mode ? kCrcRequest : kXmNak;
+    int last_percent = 0;
+    XmodemBlock& block = in.block;
     com_put_char(start);
-    x.xmodem_error_shown = false;
-    x.xmodem_good_blocks = 0;
-    Block block;
     for (;;) {
         if (transfer.transfer_abort) {
             ws_pause(500, nullptr, false);
             xmodem_drain_input();
-            cancel_twice();
+            xmodem_cancel_twice();
             return -1;
         }
         const int c = xmodem_read_byte(kStartSeconds);
@@ -148,6 +151,8 @@ int xmodem_receive(Hwnd dialog, std::FILE* file, int mode)
         if (c == kXmTimeout) {
             // The sender may not have started yet: ask again the same way.
             xmodem_report("Timeout during SOH");
+            if (in.streaming && expected != first)
+                return ended_by_us();
             if (!count_error(errors))
                 return 0;
             xmodem_purge_send(start);
@@ -155,6 +160,9 @@ int xmodem_receive(Hwnd dialog, std::FILE* file, int mode)
         }
         if (c == kXmEot) {
             com_put_char(kXmAck);
+            // Before a block 0 it is the last file's again: our ACK was lost.
+            if (!in.file)
+                continue;
             return 1;
         }
         if (c == kXmCan) {
@@ -172,28 +180,51 @@ int xmodem_receive(Hwnd dialog, std::FILE* file, int mode)
         if (got == Read::line_lost)
             return 0;
         if (got == Read::failed) {
+            if (in.streaming)
+                return ended_by_us();
             if (!count_error(errors))
                 return 0;
             xmodem_purge_send(kXmNak);
             continue;
         }
         if (block.number != expected) {
+            if (block.number == 0 && x.xmodem_good_blocks == 0 && !in.batch) {
+                xmodem_report("YMODEM sender: use Ymodem Receive");
+                return ended_by_us();
+            }
             // Our ACK of it was lost: the sender has it as not taken yet.
             com_put_char(kXmAck);
             continue;
         }
-        total += block.length;
         ++x.xmodem_good_blocks;
-        xmodem_show_progress(total);
-        if (std::fwrite(block.data, 1, std::size_t(block.length), file) != std::size_t(block.length) ||
-            std::fflush(file) != 0) {
+        if (!in.file)
+            return 1;
+        if (!write_block(in, total)) {
             xmodem_report("Error on fwrite()");
-            cancel_twice();
-            return 0;
+            return ended_by_us();
         }
-        com_put_char(kXmAck);
+        xmodem_show_progress(total);
+        if (const int percent = transfer_percent(total, in.size); percent != last_percent) {
+            ws_set_dlg_item_short(x.dialog, kFieldPercent, percent, false);
+            last_percent = percent;
+        }
+        if (!in.streaming)
+            com_put_char(kXmAck);
         ++expected;
     }
+}
+
+int xmodem_receive(Hwnd dialog, std::FILE* file, int mode)
+{
+    XmodemState& x = xmodem;
+    x.dialog = dialog;
+    x.input_at = x.input_end = 0;
+    x.xmodem_crc_mode = (mode & kXmodemCrc) != 0;
+    x.xmodem_error_shown = false;
+    x.xmodem_good_blocks = 0;
+    XmodemIntake in;
+    in.file = file;
+    return xmodem_take_blocks(x.xmodem_crc_mode ? kCrcRequest : kXmNak, in);
 }
 
 }  // namespace zem

@@ -1,10 +1,13 @@
 // The XMODEM sender: the file the dialog opened, in blocks of 128 or 1024
-// bytes, checked as the receiver's start byte asks.
+// bytes, checked as the receiver's start byte asks. The steps YMODEM sends
+// its files with as well.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "comm/com_port.h"
 #include "transfer/crc.h"
@@ -19,12 +22,33 @@ constexpr int kStartSeconds = 60;
 constexpr int kAnswerSeconds = 15;
 constexpr int kMaxErrors = 20;
 constexpr int kBlockOverhead = 5;  // header, number, complement, two check bytes
+// A YMODEM tail of no more than this goes in short blocks: less padding.
+constexpr int kShortTail = kXmodemLongBlock - kXmodemShortBlock;
 
 // Up to n bytes of the file; -1 when the file refused the read.
-int xmodem_read_block(std::FILE* file, std::uint8_t* buffer, int n)
+int read_file_block(std::FILE* file, std::uint8_t* buffer, int n)
 {
     const std::size_t got = std::fread(buffer, 1, std::size_t(n), file);
     return got < std::size_t(n) && std::ferror(file) ? -1 : int(got);
+}
+
+// A start byte that a text runs on into is a letter of the text.
+bool start_stands_alone(const char* wanted)
+{
+    const XmodemState& x = xmodem;
+    return x.input_at == x.input_end || std::strchr(wanted, x.input[x.input_at]) != nullptr;
+}
+
+// What the receiver sent while a streamed block went: CAN CAN stops the
+// sender, anything else is ignored. False when the receiver cancelled.
+bool receiver_still_taking(bool& cancel)
+{
+    for (int c; (c = xmodem_read_byte(0)) >= 0;) {
+        if (c == kXmCan && cancel)
+            return false;
+        cancel = c == kXmCan;
+    }
+    return true;
 }
 
 std::int64_t file_size(std::FILE* file)
@@ -33,45 +57,157 @@ std::int64_t file_size(std::FILE* file)
     return fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) ? std::int64_t(st.st_size) : 0;
 }
 
-int stopped()
+}  // namespace
+
+int xmodem_sender_stopped()
 {
     xmodem_drain_input();
-    const std::uint8_t cancel[2] = {kXmCan, kXmCan};
-    xmodem_send_bytes(cancel, 2);
+    xmodem_cancel_twice();
     return -1;
 }
 
-int failed()
+int xmodem_sender_failed()
 {
     com_put_char(kXmCan);
     return 0;
 }
 
-// The block as it goes on the line: header, number, complement, data, check.
-int build_block(std::uint8_t* out, std::uint8_t number, const std::uint8_t* data, int size)
+int xmodem_build_block(std::uint8_t* out, std::uint8_t number, const std::uint8_t* data, int count, int size)
 {
     int at = 0;
     out[at++] = size == kXmodemLongBlock ? kXmStx : kXmSoh;
     out[at++] = number;
     out[at++] = std::uint8_t(255 - number);
-    std::memcpy(out + at, data, std::size_t(size));
+    std::memcpy(out + at, data, std::size_t(count));
+    std::memset(out + at + count, 0, std::size_t(size - count));
+    const std::uint8_t* block = out + at;
     at += size;
     if (xmodem.xmodem_crc_mode) {
         std::uint16_t crc = 0;
         for (int i = 0; i < size; ++i)
-            crc = crc16_update(crc, data[i]);
+            crc = crc16_update(crc, block[i]);
         out[at++] = std::uint8_t(crc >> 8);
         out[at++] = std::uint8_t(crc);
     } else {
         std::uint8_t sum = 0;
         for (int i = 0; i < size; ++i)
-            sum = std::uint8_t(sum + data[i]);
+            sum = std::uint8_t(sum + block[i]);
         out[at++] = sum;
     }
     return at;
 }
 
-}  // namespace
+int xmodem_wait_start(const char* wanted)
+{
+    const std::uint32_t deadline = clock_ms() + std::uint32_t(kStartSeconds) * 1000u;
+    bool cancel = false;
+    for (;;) {
+        const int c = xmodem_read_byte_until(deadline);
+        if (c < 0)
+            return c;
+        if (c == kXmCan && cancel)
+            return kXmCancelled;
+        cancel = c == kXmCan;
+        if (c != 0 && std::strchr(wanted, c) && start_stands_alone(wanted))
+            return c;
+    }
+}
+
+int xmodem_no_start(int c)
+{
+    if (c == kXmLineLost)
+        return 0;
+    if (transfer.transfer_abort)
+        return xmodem_sender_stopped();
+    if (c == kXmCancelled) {
+        xmodem_report("CAN during startup");
+        return 0;
+    }
+    xmodem_report("No startup %s", xmodem.xmodem_crc_mode ? "'C'" : "NAK");
+    return xmodem_sender_failed();
+}
+
+int xmodem_send_acknowledged(const std::uint8_t* wire, int count, const char* where, int& errors)
+{
+    for (;;) {
+        if (transfer.transfer_abort)
+            return xmodem_sender_stopped();
+        xmodem_send_bytes(wire, count);
+        const int c = xmodem_read_byte(kAnswerSeconds);
+        if (c == kXmLineLost)
+            return 0;
+        if (c == kXmAck)
+            return 1;
+        if (c == kXmCan) {
+            xmodem_report("CAN %s", where);
+            return 0;
+        }
+        if (c == kXmTimeout)
+            xmodem_report("Timeout %s", where);
+        else
+            xmodem_report("Non-ACK %s: %#x", where, unsigned(c));
+        if (++errors > kMaxErrors)
+            return xmodem_sender_failed();
+    }
+}
+
+int xmodem_send_file(std::FILE* file, int block_size, bool streaming)
+{
+    XmodemState& x = xmodem;
+    std::uint8_t number = 1;
+    std::int64_t total = 0;
+    int errors = 0;
+    int last_percent = 0;
+    bool cancel = false;
+    const std::int64_t size = file_size(file);
+    // YMODEM reads a long block ahead to choose the size of the next.
+    const int ahead = block_size == 0 ? kXmodemLongBlock : block_size;
+    std::uint8_t data[kXmodemLongBlock];
+    std::uint8_t wire[kXmodemLongBlock + kBlockOverhead];
+    int have = 0;
+    for (;;) {
+        const int n = read_file_block(file, data + have, ahead - have);
+        if (n < 0) {
+            // A file that cannot be read is not sent as if it had ended.
+            xmodem_report("Error on fread()");
+            xmodem_sender_stopped();
+            return 0;
+        }
+        have += n;
+        if (have == 0)
+            break;
+        const int this_size =
+            block_size != 0 ? block_size : have > kShortTail ? kXmodemLongBlock : kXmodemShortBlock;
+        const int count = std::min(have, this_size);
+        const int length = xmodem_build_block(wire, number, data, count, this_size);
+        const std::string where = "after block " + std::to_string(x.xmodem_good_blocks + 1);
+        if (streaming) {
+            if (transfer.transfer_abort)
+                return xmodem_sender_stopped();
+            xmodem_send_bytes(wire, length);
+            if (!receiver_still_taking(cancel)) {
+                xmodem_report("CAN %s", where.c_str());
+                return 0;
+            }
+        } else if (const int sent = xmodem_send_acknowledged(wire, length, where.c_str(), errors); sent != 1) {
+            return sent;
+        }
+        ++x.xmodem_good_blocks;
+        total += block_size == 0 ? count : this_size;
+        xmodem_show_progress(total);
+        if (size > 0) {
+            const int percent = transfer_percent(total, size);
+            if (percent != last_percent)
+                ws_set_dlg_item_short(x.dialog, kFieldPercent, percent, false);
+            last_percent = percent;
+        }
+        std::memmove(data, data + count, std::size_t(have - count));
+        have -= count;
+        ++number;
+    }
+    const std::uint8_t eot = kXmEot;
+    return xmodem_send_acknowledged(&eot, 1, "during EOT", errors);
+}
 
 int xmodem_send(Hwnd dialog, std::FILE* file, int block_size)
 {
@@ -80,93 +216,15 @@ int xmodem_send(Hwnd dialog, std::FILE* file, int block_size)
     x.input_at = x.input_end = 0;
     if (block_size != kXmodemLongBlock)
         block_size = kXmodemShortBlock;
-    std::uint8_t number = 1;
-    std::int64_t total = 0;
-    int errors = 0;
-    int last_percent = 0;
-    const std::int64_t size = file_size(file);
-
-    const int start = xmodem_read_byte(kStartSeconds);
-    if (start == kXmLineLost)
-        return 0;
-    if (transfer.transfer_abort)
-        return stopped();
-    if (start == kXmTimeout) {
-        xmodem_report("No startup %s", x.xmodem_crc_mode ? "'C'" : "NAK");
-        return failed();
-    }
-    if (start != kCrcRequest && start != kXmNak) {
-        xmodem_report("Invalid startup character!");
-        return failed();
-    }
+    const char wanted[] = {char(kCrcRequest), char(kXmNak), '\0'};
+    const int start = xmodem_wait_start(wanted);
+    if (start < 0)
+        return xmodem_no_start(start);
     x.xmodem_crc_mode = start == kCrcRequest;
     xmodem_drain_input();
     x.xmodem_error_shown = false;
     x.xmodem_good_blocks = 0;
-
-    std::uint8_t data[kXmodemLongBlock];
-    std::uint8_t wire[kXmodemLongBlock + kBlockOverhead];
-    int n = xmodem_read_block(file, data, block_size);
-    while (n > 0) {
-        if (transfer.transfer_abort)
-            return stopped();
-        std::memset(data + n, 0, std::size_t(block_size - n));
-        xmodem_send_bytes(wire, build_block(wire, number, data, block_size));
-        const int c = xmodem_read_byte(kAnswerSeconds);
-        const int block = int(x.xmodem_good_blocks + 1);
-        if (c == kXmLineLost)
-            return 0;
-        if (c == kXmAck) {
-            ++x.xmodem_good_blocks;
-            total += block_size;
-            xmodem_show_progress(total);
-            if (size > 0) {
-                const int percent = transfer_percent(total, size);
-                if (percent != last_percent)
-                    ws_set_dlg_item_short(dialog, kFieldPercent, percent, false);
-                last_percent = percent;
-            }
-            n = xmodem_read_block(file, data, block_size);
-            ++number;
-            continue;
-        }
-        if (c == kXmCan) {
-            xmodem_report("CAN after block %d", block);
-            return 0;
-        }
-        if (c == kXmTimeout)
-            xmodem_report("Timeout after block %d", block);
-        else
-            xmodem_report("Non-ACK after block %d: %#x", block, unsigned(c));
-        if (++errors > kMaxErrors)
-            return failed();
-    }
-    if (n < 0) {
-        // A file that cannot be read is not sent as if it had ended.
-        xmodem_report("Error on fread()");
-        stopped();
-        return 0;
-    }
-    for (;;) {
-        if (transfer.transfer_abort)
-            return stopped();
-        com_put_char(kXmEot);
-        const int c = xmodem_read_byte(kAnswerSeconds);
-        if (c == kXmLineLost)
-            return 0;
-        if (c == kXmAck)
-            return 1;
-        if (c == kXmCan) {
-            xmodem_report("CAN during EOT");
-            return 0;
-        }
-        if (c == kXmTimeout)
-            xmodem_report("Timeout during EOT");
-        else
-            xmodem_report("Non-ACK during EOT: %#x", unsigned(c));
-        if (++errors > kMaxErrors)
-            return failed();
-    }
+    return xmodem_send_file(file, block_size, false);
 }
 
 }  // namespace zem

@@ -96,7 +96,7 @@ TEST_F(TextSendCliTest, BadUseIsRefusedWithExitTwo)
         {"send --protocol xmodem --char-delay 5 a.txt",
          "zem-cli send: --char-delay, --line-delay and --wait-echo are for --protocol text\n"},
         {"receive --protocol text",
-         "zem-cli receive: --protocol wants kermit, zmodem, xmodem or xmodem-crc here, not 'text'\n"},
+         "zem-cli receive: --protocol wants kermit, zmodem, ymodem, ymodem-g, xmodem or xmodem-crc here, not 'text'\n"},
         {"receive --protocol kermit --wait-echo", "zem-cli receive: unknown option '--wait-echo'\n"},
     };
     for (const auto& c : cases) {

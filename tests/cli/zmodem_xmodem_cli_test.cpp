@@ -2,6 +2,8 @@
 // run as a user runs them: the files moved, the result and the exit status.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <random>
 #include <sstream>
 #include <string>
@@ -72,6 +74,9 @@ TEST_F(ZmodemXmodemCliTest, EachProtocolMovesTheFileBothWays)
         {"sx -kq data.bin", "receive --protocol xmodem-crc --dir got --name got.bin", false, true},
         {"rz -q", "send --protocol zmodem data.bin", true, false},
         {"sz -q data.bin", "receive --protocol zmodem --dir got", false, false},
+        {"rb -q", "send --protocol ymodem data.bin", true, false},
+        {"sb -q data.bin", "receive --protocol ymodem --dir got", false, false},
+        {"sb -q data.bin", "receive --protocol ymodem-g --dir got", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.peer) + " / " + c.args);
@@ -91,6 +96,22 @@ TEST_F(ZmodemXmodemCliTest, EachProtocolMovesTheFileBothWays)
             EXPECT_TRUE(padded(got, data, c.zem_sends ? '\0' : '\x1a')) << got.size();
         else
             EXPECT_EQ(got, data);
+    }
+}
+
+// A YMODEM sender's block 0 is no XMODEM data: the receive ends with the
+// reason, and the file it was to make is not left behind.
+TEST_F(ZmodemXmodemCliTest, XmodemReceiveRefusesAYmodemSender)
+{
+    make_file(host("data.bin"), random_bytes(5000, 8));
+    mkdir("got", 0755);
+    for (const char* protocol : {"xmodem", "xmodem-crc"}) {
+        SCOPED_TRACE(protocol);
+        const CliResult r = run_with("sb -q data.bin", std::string("receive --protocol ") + protocol + " --dir got");
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(std::find(r.out.begin(), r.out.end(), "message YMODEM sender: use Ymodem Receive"), r.out.end());
+        EXPECT_NE(peer_status_, 0);
+        EXPECT_TRUE(std::filesystem::is_empty("got"));
     }
 }
 

@@ -211,9 +211,35 @@ TEST_F(XmodemTest, SenderWithoutAStartByteNamesTheOneOfTheLastMode)
     xmodem.xmodem_crc_mode = true;
     EXPECT_EQ(send_file("abc", kXmodemShortBlock), 0);
     EXPECT_EQ(field(dialog_, kFieldMessage), "No startup 'C'");
-    arrive("x");
-    EXPECT_EQ(send_file("abc", kXmodemShortBlock), 0);
-    EXPECT_EQ(field(dialog_, kFieldMessage), "Invalid startup character!");
+}
+
+// What a receiver says before its start byte is waited out: a banner (its
+// letters are not start bytes), an echo, one CAN. CAN CAN stops the sender.
+TEST_F(XmodemTest, SenderWaitsOutWhatComesBeforeTheStartByte)
+{
+    const struct {
+        const char* before;
+        int result;
+        const char* message;
+    } cases[] = {
+        {"## Ready for binary (xmodem) download to 0x40200000 at 115200 bps...\r\n", 1, ""},
+        {"Connect\r\n\x18\x06", 1, ""},
+        {"## Ready\r\n\x18\x18", 0, "CAN during startup"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        mem_line.from_terminal.clear();
+        arrive(c.before);
+        if (c.result == 1)
+            arrive("C");
+        accept_everything();
+        EXPECT_EQ(send_file("abc", kXmodemShortBlock), c.result);
+        EXPECT_EQ(field(dialog_, kFieldMessage), c.message);
+        const std::string blocks = c.result == 1 ? block(1, "abc" + std::string(125, '\0'), true) + char(kXmEot) : "";
+        EXPECT_EQ(mem_line.from_terminal, blocks);
+        after_write = nullptr;
+        mem_line.to_terminal.clear();
+    }
 }
 
 TEST_F(XmodemTest, EndOfFileIsRetriedWithinTheErrorBudget)

@@ -1,4 +1,4 @@
-// The XMODEM and ZMODEM dialogs driven from the Transfer menu as a user
+// The XMODEM, YMODEM and ZMODEM dialogs driven from the Transfer menu as a user
 // drives them: how they open, the mode buttons, what Start does with the
 // name in the field, the user's abort while the protocol runs, and
 // transfers with lrzsz at the far end on a line that must carry every byte.
@@ -48,6 +48,9 @@ TEST_F(XzDialogTest, EachDialogOpensAsTheMenuItemSays)
         {IDM_ZMODEM_RECEIVE, nullptr, 241, "Zmodem", "File Transfer from Host to PC", {"2112"}, "HERE", false},
         {IDM_ZMODEM_RECEIVE, "", 241, "Zmodem", "File Transfer from Host to PC", {"2112"}, "HERE", false},
         {IDM_ZMODEM_RECEIVE, "/srv/in", 241, "Zmodem", "File Transfer from Host to PC", {"2112"}, "/srv/in", false},
+        {IDM_YMODEM_SEND, "/srv/in", 230, "Ymodem", "File Transfer from PC to Host", {}, "", true},
+        {IDM_YMODEM_RECEIVE, nullptr, 231, "Ymodem", "File Transfer from Host to PC", {"2111"}, "HERE", true},
+        {IDM_YMODEM_RECEIVE, "/srv/in", 231, "Ymodem", "File Transfer from Host to PC", {"2111"}, "/srv/in", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.item << " " << (c.download_dir ? c.download_dir : "unset"));
@@ -69,7 +72,8 @@ TEST_F(XzDialogTest, EachDialogOpensAsTheMenuItemSays)
             EXPECT_EQ(text(d, kMessage), "");
             EXPECT_EQ(text(d, kNote), "");
             EXPECT_EQ(headless_control(d.window, kPercent) != nullptr, c.has_percent);
-            EXPECT_EQ(headless_control(d.window, kFirstModeButton) != nullptr, c.template_id != 240);
+            EXPECT_EQ(headless_control(d.window, kFirstModeButton) != nullptr,
+                      c.template_id != 240 && c.template_id != 230);
             EXPECT_EQ(headless_control(d.window, kFinish), nullptr);
             if (c.template_id == 220) {
                 EXPECT_EQ(transfer_dialogs.xmodem_block_size, 128);
@@ -219,7 +223,8 @@ TEST_F(XzDialogTest, XmodemReceiveOnALineThatHasGoneLeavesTheFileAsItWas)
 TEST_F(XzDialogTest, TheUserStopsATransferWithCancelEscapeSpaceOrAClick)
 {
     make_file("data", "x");
-    for (int item : {IDM_XMODEM_SEND, IDM_XMODEM_RECEIVE, IDM_ZMODEM_SEND, IDM_ZMODEM_RECEIVE}) {
+    for (int item :
+         {IDM_XMODEM_SEND, IDM_XMODEM_RECEIVE, IDM_ZMODEM_SEND, IDM_ZMODEM_RECEIVE, IDM_YMODEM_SEND, IDM_YMODEM_RECEIVE}) {
         for (const StopWay& way : kStopWays) {
             SCOPED_TRACE(testing::Message() << item << " " << way.what);
             std::filesystem::remove("got.bin");
@@ -237,7 +242,8 @@ TEST_F(XzDialogTest, TheUserStopsATransferWithCancelEscapeSpaceOrAClick)
             });
             EXPECT_TRUE(seen.looked);
             EXPECT_FALSE(seen.start_enabled);
-            EXPECT_EQ(seen.modes_enabled, item == IDM_ZMODEM_SEND);  // 240 has no mode buttons
+            // 240 and 230 have no mode buttons
+            EXPECT_EQ(seen.modes_enabled, item == IDM_ZMODEM_SEND || item == IDM_YMODEM_SEND);
             EXPECT_EQ(seen.focus, DID_CANCEL);
             EXPECT_TRUE(seen.busy);
             // Stopped by the user: the far end is told with CANs, no result
@@ -316,6 +322,10 @@ TEST_F(XzDialogLrzszTest, EachDialogMovesEveryByteAndLeavesTheLineAsConfigured)
          "downloads/got.bin"},
         {IDM_ZMODEM_SEND, "rz -q", [](Hwnd) {}, "host/data.bin"},
         {IDM_ZMODEM_RECEIVE, "sz -q data.bin", [](Hwnd) {}, "downloads/data.bin"},
+        {IDM_YMODEM_SEND, "rb -q", [](Hwnd) {}, "host/data.bin"},
+        {IDM_YMODEM_RECEIVE, "sb -q data.bin", [](Hwnd) {}, "downloads/data.bin"},
+        {IDM_YMODEM_RECEIVE, "sb -q data.bin", [](Hwnd d) { headless_click(d, kSecondModeButton); },  // YMODEM-g
+         "downloads/data.bin"},
     };
     setenv("DOWNLOAD_DIR", (here_ + "/downloads").c_str(), 1);
     settings.flow = 0;
@@ -326,7 +336,8 @@ TEST_F(XzDialogLrzszTest, EachDialogMovesEveryByteAndLeavesTheLineAsConfigured)
         std::filesystem::remove_all("downloads");
         std::filesystem::create_directory("host");
         std::filesystem::create_directory("downloads");
-        make_file(c.item == IDM_ZMODEM_SEND || c.item == IDM_XMODEM_SEND ? "data.bin" : "host/data.bin", data);
+        const bool sends = c.item == IDM_ZMODEM_SEND || c.item == IDM_XMODEM_SEND || c.item == IDM_YMODEM_SEND;
+        make_file(sends ? "data.bin" : "host/data.bin", data);
         host_runs(c.host);
         Hwnd dialog = kNoWindow;
         choose(c.item, [&](HeadlessDialog& d) {
