@@ -32,7 +32,7 @@ constexpr const char* kKeys[] = {
     "answerback", "backsp", "enter", "bell", "wrap", "echo", "terminal",
     "scroll", "winpos", "charset", "hangup", "dialwait", "screen", "hello",
     "forecolor", "backcolor", "boldcolor", "printer", "statusline",
-    "zmodem_autostart", "keep_partial",
+    "zmodem_autostart", "keep_partial", "kermit_prefixing",
 };
 
 enum class Key {
@@ -41,9 +41,9 @@ enum class Key {
     answerback, backsp, enter, bell, wrap, echo, terminal,
     scroll, winpos, charset, hangup, dialwait, screen, hello,
     forecolor, backcolor, boldcolor, printer, statusline,
-    zmodem_autostart, keep_partial,
+    zmodem_autostart, keep_partial, kermit_prefixing,
 };
-static_assert(std::size(kKeys) == std::size_t(Key::keep_partial) + 1);
+static_assert(std::size(kKeys) == std::size_t(Key::kermit_prefixing) + 1);
 
 constexpr const char* colour_names[] = {"black", "blue", "green", "cyan", "red", "magenta", "brown", "white"};
 
@@ -53,6 +53,7 @@ constexpr const char* kDialMethods[] = {"tone", "pulse"};
 constexpr const char* kHangups[] = {"hardware", "software"};
 constexpr const char* kScreens[] = {"normal", "inverse"};
 constexpr const char* kCharsets[] = {"DEC", "IBM"};
+constexpr const char* kPrefixings[] = {"all", "minimal"};
 
 constexpr const char* kPrinterNames[] = {"LPT1", "LPT2", "LPT3"};
 constexpr std::uint32_t kBaudSteps[] = {300, 1200, 2400, 4800, 9600};
@@ -240,6 +241,7 @@ void apply_rule(Key key, const char* value, bool& bold_given)
     case Key::statusline: set_choice(s.statusline, value, kOffOn); break;
     case Key::zmodem_autostart: set_choice(s.zmodem_autostart, value, kOffOn); break;
     case Key::keep_partial: set_choice(s.keep_partial, value, kOffOn); break;
+    case Key::kermit_prefixing: set_choice(s.kermit_prefixing, value, kPrefixings); break;
     }
 }
 
@@ -377,6 +379,7 @@ bool config_write(const char* file_name)
     std::fprintf(f, "statusline=%s\r\n", kOffOn[s.statusline]);
     std::fprintf(f, "zmodem_autostart=%s\r\n", kOffOn[s.zmodem_autostart]);
     std::fprintf(f, "keep_partial=%s\r\n", kOffOn[s.keep_partial]);
+    std::fprintf(f, "kermit_prefixing=%s\r\n", kPrefixings[s.kermit_prefixing == 1]);
 
     // A full disk must not pass for a saved file.
     bool written = !std::ferror(f);

@@ -45,6 +45,9 @@ struct SessionSettings {
     bool statusline = true;         // the status line under the terminal
     bool zmodem_autostart = true;   // a host's ZMODEM sender starts the receive
     bool keep_partial = false;      // a failed receive keeps its ".NAME.part" file
+    // Kermit data: 0 every control character prefixed, 1 only those a raw
+    // 8-bit line and the packet reader cannot carry bare.
+    std::int16_t kermit_prefixing = 0;
 
     char name[33] = "";
     char phone[25] = "";

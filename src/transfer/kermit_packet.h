@@ -181,9 +181,13 @@ void kermit_accept_params(const std::uint8_t* data, int length);
 // Room for data in a packet of the size the peer takes.
 int kermit_data_capacity();
 // Encodes the next file data into the buffer (kPacketBufferSize bytes), at
-// most data_limit when that is set: its length, or kFillEnd at the end of
-// the file, kFillError when the file could not be read.
+// most data_limit when that is set, with the controls prefixed as the
+// kermit_prefixing setting says: its length, or kFillEnd at the end of the
+// file, kFillError when the file could not be read.
 int kermit_fill_data(std::uint8_t* buffer);
+// Prefixes the controls that data from kermit_fill_data carries bare, in
+// place; the new length, which the packet always has room for.
+int kermit_prefix_controls(std::uint8_t* data, int length);
 // Takes the file back to where the last kermit_fill_data began, so that the
 // same bytes are encoded again.
 void kermit_rewind_data();

@@ -390,7 +390,8 @@ void shorten_data()
 // a silence of its time-out: once we waited out ours, or heard an answer to
 // an older copy, a refusal may have crossed the copy sent, which the peer
 // may yet take; it would take a shorter copy for the one it has, so the data
-// goes again unchanged until the packet is acknowledged.
+// goes again in the same cut until the packet is acknowledged. Every copy
+// after the first has all its controls prefixed.
 char resend_data()
 {
     const bool refused = incoming.type == 'N' && incoming.seq == kermit.seq;
@@ -403,10 +404,14 @@ char resend_data()
         kermit_op.may_shorten = false;
     if (!refused && !damaged)
         kermit_op.may_shorten = false;
-    if (!refused || !kermit_op.may_shorten || kermit_op.send_length <= kermit.data_limit)
-        return 'D';
-    kermit_rewind_data();
-    return next_data();
+    if (refused && kermit_op.may_shorten && kermit_op.send_length > kermit.data_limit) {
+        kermit_rewind_data();
+        if (const char state = next_data(); state != 'D')
+            return state;
+    }
+    // A receiver may have refused it for a control it carried bare.
+    kermit_op.send_length = kermit_prefix_controls(kermit_op.send_data, kermit_op.send_length);
+    return 'D';
 }
 
 char send_file_data()
@@ -427,8 +432,9 @@ char send_file_data()
 // --- sending with a window ----------------------------------------------------
 //
 // A peer that takes a window has packets sent ahead of its answers. A packet
-// that goes again goes unchanged: the peer may hold the first copy, and data
-// sent again in a different cut would be taken twice. So the length adapts
+// that goes again carries the same data (its controls all prefixed): the
+// peer may hold the first copy, and data sent again in a different cut would
+// be taken twice. So the length adapts
 // for new packets only: they start short and grow a quarter after each
 // clean answer, and trouble halves the next ones. Until the first trouble
 // they go out a window ahead; after it, a window ahead only at full length,
@@ -461,6 +467,7 @@ bool window_resend(int offset)
     if (slot.tries > kMaxRetries)
         return false;
     ++slot.tries;
+    slot.length = kermit_prefix_controls(slot.data, slot.length);
     kermit_send_packet('D', (kermit.seq + offset) % kSeqModulus, slot.length, slot.data);
     return true;
 }

@@ -173,6 +173,9 @@ TEST_F(ConfigReadTest, KeyRules)
         {"zmodem_autostart=off\nzmodem_autostart=on", FIELD(settings.zmodem_autostart), "1"},
         {"keep_partial=on", FIELD(settings.keep_partial), "1"},
         {"keep_partial=ON\nkeep_partial=off", FIELD(settings.keep_partial), "0"},
+        {"kermit_prefixing=minimal", FIELD(settings.kermit_prefixing), "1"},
+        {"kermit_prefixing=MINIMAL\nkermit_prefixing=all", FIELD(settings.kermit_prefixing), "0"},
+        {"kermit_prefixing=minimal\nkermit_prefixing=some", FIELD(settings.kermit_prefixing), "1"},
     };
     check(cases);
 }

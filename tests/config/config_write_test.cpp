@@ -29,7 +29,8 @@ auto fields(const SessionSettings& s)
                            s.dialwait, s.hangup, s.terminal, s.charset, s.screen, s.wrap, s.bell, s.echo,
                            s.scroll, s.enter, s.backsp, s.hello, s.forecolor, s.backcolor, s.boldcolor,
                            V(s.name), V(s.phone), V(s.login), V(s.init), V(s.dialprefix), V(s.dialsuffix),
-                           V(s.answerback), V(s.printer), s.statusline, s.zmodem_autostart, s.keep_partial);
+                           V(s.answerback), V(s.printer), s.statusline, s.zmodem_autostart, s.keep_partial,
+                           s.kermit_prefixing);
 }
 
 TEST_F(ConfigWriteTest, DefaultsWithNoPortOpenAndThePortLineIgnoredOnRead)
@@ -42,7 +43,7 @@ TEST_F(ConfigWriteTest, DefaultsWithNoPortOpenAndThePortLineIgnoredOnRead)
               "enter=return\r\nbacksp=DEL\r\necho=off\r\nbell=on\r\nwrap=off\r\nterminal=200\r\n"
               "screen=normal\r\ncharset=DEC\r\nforecolor=white\r\nbackcolor=black\r\n"
               "boldcolor=white\r\nprinter=PRN\r\nstatusline=on\r\nzmodem_autostart=on\r\n"
-              "keep_partial=off\r\n");
+              "keep_partial=off\r\nkermit_prefixing=all\r\n");
 
     settings.port = 3;
     read_file("default.vt");
@@ -94,6 +95,7 @@ TEST_F(ConfigWriteTest, WhatIsWrittenReadsBackTheSame)
         s.wrap = s.echo = c.flags;
         s.bell = s.statusline = !c.flags;
         s.zmodem_autostart = s.keep_partial = c.flags;
+        s.kermit_prefixing = std::int16_t(c.flags);
         s.enter = c.flags ? 0x0A : 0x0D;
         s.backsp = c.flags ? 0x08 : 0x7F;
         term.text_colour = c.text_colour;
