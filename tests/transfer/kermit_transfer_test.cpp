@@ -11,6 +11,7 @@
 #include "comm/clock.h"
 #include "comm/com_port.h"
 #include "comm/device_mem.h"
+#include "config/settings.h"
 #include "kermit_dialog.h"
 #include "kermit_peer.h"
 #include "shell/ws_headless.h"
@@ -464,6 +465,85 @@ TEST_F(KermitMachineTest, WindowSendsAheadAndRefusedPacketsUnchanged)
     for (const auto& [seq, d] : by_seq)
         data += d;
     EXPECT_EQ(decoded(data), content);
+}
+
+// A receiver as strict as many small Kermits: a packet that carries any byte
+// below 0x20 between its mark and its end is refused. What it acknowledged
+// is kept, once per packet.
+struct StrictReceiver {
+    std::string data;
+    int refused = 0;
+    int last_seq = -1;
+    bool refused_last = false;
+    bool retry_had_control = false;
+
+    static bool bare_control(const std::string& s)
+    {
+        return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    }
+
+    void answer(KermitPeer& peer, const WirePacket& p)
+    {
+        if (p.type == 'S') {
+            peer.send('Y', p.seq, kPeerInit, 1);
+            peer.check = 3;
+            return;
+        }
+        if (p.type == 'E' || p.type == 'Y' || p.type == 'N')
+            return;
+        const bool bare = bare_control(p.data);
+        if (refused_last && bare)
+            retry_had_control = true;
+        refused_last = bare;
+        if (bare) {
+            ++refused;
+            peer.send('N', p.seq);
+            return;
+        }
+        if (p.type == 'D' && p.seq != last_seq)
+            data += p.data;
+        if (p.type == 'D')
+            last_seq = p.seq;
+        peer.send('Y', p.seq);
+    }
+};
+
+std::string every_value_mixed()
+{
+    std::string content;
+    for (int i = 0; i < 40; ++i)
+        content += all_values() + std::string(std::size_t(i), char(i * 7));
+    return content;
+}
+
+// With the defaults every control goes prefixed: nothing is refused.
+TEST_F(KermitMachineTest, StrictReceiverTakesEveryByteValue)
+{
+    const std::string content = every_value_mixed();
+    make_file(path("all.bin"), content);
+    StrictReceiver strict;
+    peer().answer = [&](const WirePacket& p) { strict.answer(peer(), p); };
+    const KermitRun r = send({path("all.bin")});
+    EXPECT_EQ(r.result, 1) << r.message;
+    EXPECT_EQ(strict.refused, 0);
+    EXPECT_EQ(decoded(strict.data), content);
+}
+
+// Minimal prefixing is the user's choice: the strict receiver refuses the
+// first copy of a packet with a bare control, and the copy sent again is
+// fully prefixed, so the file still arrives whole.
+TEST_F(KermitMachineTest, MinimalPrefixingSendsARefusedPacketFullyPrefixed)
+{
+    settings.kermit_prefixing = 1;
+    const std::string content = every_value_mixed();
+    make_file(path("all.bin"), content);
+    StrictReceiver strict;
+    peer().answer = [&](const WirePacket& p) { strict.answer(peer(), p); };
+    const KermitRun r = send({path("all.bin")});
+    EXPECT_EQ(r.result, 1) << r.message;
+    EXPECT_GT(strict.refused, 0);
+    EXPECT_FALSE(strict.retry_had_control);
+    EXPECT_EQ(decoded(strict.data), content);
 }
 
 // The percentage of the last file shown never lingers into the next.
