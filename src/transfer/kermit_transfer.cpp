@@ -642,6 +642,15 @@ int send_files(const char* list_name)
 
 // --- receiving -------------------------------------------------------------
 
+// A server splits what it is asked for at blanks, unless the name is in
+// braces; a name the user braced already is left as it is.
+std::string server_spec(const std::string& spec)
+{
+    if (spec.find(' ') == std::string::npos || (spec.starts_with('{') && spec.ends_with('}')))
+        return spec;
+    return "{" + spec + "}";
+}
+
 void send_request(const std::string& spec)
 {
     std::uint8_t data[kPacketBufferSize];
@@ -947,7 +956,7 @@ int kermit_transfer(Hwnd dialog, int op, const char* directory, const char* file
     case kKermitReceiveBinary: return receive_files(nullptr);
     case kKermitGetText:
     case kKermitGetBinary: {
-        const std::string spec = file ? file : "";
+        const std::string spec = server_spec(file ? file : "");
         return receive_files(&spec);
     }
     default: {

@@ -327,6 +327,18 @@ TEST_F(KermitInteropTest, GetWildcardThenFinish)
     EXPECT_TRUE(host_ended_);
 }
 
+// The server takes the braced name whole; it names the file it sends with
+// the blank converted.
+TEST_F(KermitInteropTest, GetANameWithBlanks)
+{
+    make_file(host("my file.bin"), all_bytes());
+    make_file(host("my"), "not asked for");
+    const KermitRun got = get("my file.bin");
+    EXPECT_EQ(got.result, 1) << got.message;
+    EXPECT_EQ(file_text(local("my_file.bin")), all_bytes());
+    EXPECT_FALSE(std::filesystem::exists(local("my")));
+}
+
 TEST_F(KermitInteropTest, GetMissingFileShowsTheServersMessage)
 {
     const KermitRun got = get("nothere.bin");

@@ -658,6 +658,31 @@ TEST_F(KermitMachineTest, GetRequestIsResentOnTimeOut)
     EXPECT_EQ(file_text(path("dl/wanted.bin")), "here");
 }
 
+// A name with blanks goes to the server in braces, unless it has them.
+TEST_F(KermitMachineTest, GetBracesANameWithBlanks)
+{
+    const struct {
+        const char* typed;
+        const char* asked;
+    } cases[] = {
+        {"my file.txt", "{my file.txt}"},
+        {"{my file.txt}", "{my file.txt}"},
+        {"plain.txt", "plain.txt"},
+    };
+    for (const auto& c : cases) {
+        peer().received.clear();
+        peer().answer = [this](const WirePacket& p) {
+            if (p.type == 'R')
+                peer().send('E', 0, "File not found");
+        };
+        directory_ = path("dl");
+        run_kermit_dialog({kKermitGetBinary, directory_.c_str(), c.typed});
+        ASSERT_FALSE(peer().received.empty());
+        EXPECT_EQ(peer().received[0].type, 'R');
+        EXPECT_EQ(peer().received[0].data, c.asked) << c.typed;
+    }
+}
+
 TEST_F(KermitMachineTest, GetOfAMissingFile)
 {
     peer().answer = [this](const WirePacket& p) {
