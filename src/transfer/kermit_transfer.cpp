@@ -8,6 +8,7 @@
 
 #include "comm/com_port.h"
 #include "transfer/file_list_read.h"
+#include "transfer/kermit_attributes.h"
 #include "transfer/received_file.h"
 #include "transfer/received_name.h"
 #include "transfer/transfer_flags.h"
@@ -304,7 +305,8 @@ char next_data()
     return 'D';
 }
 
-void show_send_progress(std::int64_t bytes)
+// The byte count, and the percentage once the file's size is known.
+void show_progress(std::int64_t bytes)
 {
     show(kFieldBytes, std::to_string(bytes));
     if (kermit_op.file_size <= 0)
@@ -362,7 +364,27 @@ char send_file_header()
     const std::string name = slash == std::string::npos ? kermit_op.path : kermit_op.path.substr(slash + 1);
     std::uint8_t data[kPacketBufferSize];
     const int length = kermit_encode_text(name, data, kermit_data_capacity());
-    return send_state('F', length, data, start_data);
+    return send_state('F', length, data, [] { return kermit.attributes_on ? 'T' : start_data(); });
+}
+
+// The file's type as chosen, its length and date, in an A packet. The
+// receiver may refuse the file in its answer; it is then ended at once and
+// discarded.
+char send_attributes()
+{
+    KermitAttributes attributes;
+    attributes.binary = kermit.binary_mode ? 1 : 0;
+    attributes.length = kermit_op.file_size;
+    attributes.date = kermit_file_date(kermit_op.path);
+    std::uint8_t data[kPacketBufferSize];
+    const int length = kermit_put_attributes(attributes, data, kermit_data_capacity());
+    return send_state('A', length, data, [] {
+        if (incoming.length > 0 && incoming.data[0] == 'N') {
+            kermit_op.discard = true;
+            return 'Z';
+        }
+        return start_data();
+    });
 }
 
 // After a clean run the packets grow back a quarter at a time.
@@ -423,7 +445,7 @@ char send_file_data()
     if (acknowledged()) {
         advance();
         lengthen_data();
-        show_send_progress(kermit.file_bytes);
+        show_progress(kermit.file_bytes);
         return next_data();
     }
     return worth_resending() ? resend_data() : unexpected();
@@ -505,7 +527,7 @@ void window_slide()
         --kermit_op.window_out;
     }
     if (bytes >= 0)
-        show_send_progress(bytes);
+        show_progress(bytes);
 }
 
 // The oldest packet still unanswered: the one a silence or a damaged answer
@@ -586,7 +608,9 @@ char send_window()
 
 char send_end_of_file()
 {
-    return send_state('Z', 0, nullptr, [] {
+    const std::uint8_t discard[] = {'D'};
+    return send_state('Z', kermit_op.discard ? 1 : 0, discard, [] {
+        kermit_op.discard = false;
         kermit_close_file();
         if (next_list_path(kermit_op.list, kermit_op.path))
             return 'F';
@@ -627,6 +651,7 @@ int send_files(const char* list_name)
         switch (state) {
         case 'S': state = send_init(); break;
         case 'F': state = send_file_header(); break;
+        case 'T': state = send_attributes(); break;
         case 'D': state = send_file_data(); break;
         case 'W': state = send_window(); break;
         case 'Z': state = send_end_of_file(); break;
@@ -726,10 +751,15 @@ char receive_file_header()
         }
         show(kFieldFileName, kermit_op.path);
         show(kFieldBytes, "0");
+        show(kFieldPercent, "");
         show(kFieldMessage, "");
         send_empty('Y', kermit.seq);
         kermit.old_tries = kermit.tries;
         kermit.file_bytes = 0;
+        kermit.binary_mode = kermit_op.binary_chosen;
+        kermit_op.file_size = 0;
+        kermit_op.file_date = 0;
+        kermit_op.last_percent = -1;
         advance();
         return 'D';
     case 'S':
@@ -763,6 +793,9 @@ char end_received_file()
     std::string flag;
     const bool discard = kermit_decode_text(incoming.data, incoming.length, flag) && flag == "D";
     kermit.data_file = nullptr;
+    // Dated once its last bytes are out, so that nothing written changes it.
+    if (!discard && kermit_op.file_date > 0 && std::fflush(kermit_op.received.file) == 0)
+        kermit_set_file_date(kermit_op.received.temporary, kermit_op.file_date);
     if (discard) {
         received_file_abandon(kermit_op.received);
     } else if (!received_file_commit(kermit_op.received)) {
@@ -775,6 +808,22 @@ char end_received_file()
     send_empty('Y', kermit.seq);
     advance();
     return 'F';
+}
+
+// The sender's word on the file: its type rules how its data is stored,
+// its length gives the percentage and its date the file's.
+char take_attributes()
+{
+    const KermitAttributes a = kermit_read_attributes(incoming.data, incoming.length);
+    if (a.binary >= 0)
+        kermit.binary_mode = a.binary == 1;
+    if (a.length > 0)
+        kermit_op.file_size = a.length;
+    kermit_op.file_date = a.date;
+    send_empty('Y', kermit.seq);
+    kermit.old_tries = kermit.tries;
+    advance();
+    return 'D';
 }
 
 // Writes one data packet's data; false when that failed (reported).
@@ -808,7 +857,7 @@ char receive_data_in_window()
                 return 'A';
             advance();
         }
-        show(kFieldBytes, std::to_string(kermit.file_bytes));
+        show_progress(kermit.file_bytes);
         return 'D';
     }
     --kermit.tries;
@@ -855,11 +904,15 @@ char receive_file_data()
                 return 'A';
             }
             send_empty('Y', kermit.seq);
-            show(kFieldBytes, std::to_string(kermit.file_bytes));
+            show_progress(kermit.file_bytes);
             kermit.old_tries = kermit.tries;
             advance();
             return 'D';
         }
+        [[fallthrough]];
+    case 'A':
+        if (incoming.type == 'A' && current)
+            return take_attributes();
         [[fallthrough]];
     case 'F':
         // A packet again whose acknowledgement was lost: acknowledged again,
@@ -946,6 +999,7 @@ int kermit_transfer(Hwnd dialog, int op, const char* directory, const char* file
     kermit = {};
     kermit_op = {};
     kermit.binary_mode = code == kKermitSendBinary || code == kKermitReceiveBinary || code == kKermitGetBinary;
+    kermit_op.binary_chosen = kermit.binary_mode;
     kermit_op.dialog = dialog;
     kermit_op.finish = (op & kKermitAndFinish) != 0;
     kermit_op.directory = directory ? directory : "";

@@ -221,14 +221,16 @@ TEST_F(TransferDialogKermitTest, TextSendsLineEndsAsTheHostsAndBinarySendsTheByt
     const struct {
         int mode;
         std::string stored;
-    } cases[] = {{kText, "one\r\ntwo \xc3\xa4\r\n"}, {kBinary, "one\ntwo \xc3\xa4\n"}};
+    } cases[] = {{kText, "one\ntwo \xc3\xa4\n"}, {kBinary, "one\r\ntwo \xc3\xa4\r\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         headless_ws.boxes.clear();
         shown_.clear();
         std::filesystem::remove_all("host");
-        make_file("lines.txt", "one\ntwo \xc3\xa4\n");
-        host_runs("-i -r");  // the host keeps what comes as it comes
+        make_file("lines.txt", "one\r\ntwo \xc3\xa4\r\n");
+        // The host takes the mode the attributes say, and stores text with
+        // its own line ends.
+        host_runs("-i -r");
         Hwnd dialog = kNoWindow;
         choose(IDM_KERMIT_SEND, [&](HeadlessDialog& d) {
             dialog = d.window;
@@ -239,7 +241,7 @@ TEST_F(TransferDialogKermitTest, TextSendsLineEndsAsTheHostsAndBinarySendsTheByt
         EXPECT_EQ(file_text("host/lines.txt"), c.stored);
         EXPECT_EQ(shown_[kFileName], (Names{here_ + "/lines.txt"}));
         EXPECT_EQ(shown_[kPercent].back(), "100");
-        EXPECT_EQ(shown_[kBytes].back(), "11");  // the bytes of the file
+        EXPECT_EQ(shown_[kBytes].back(), "13");  // the bytes of the file
         EXPECT_FALSE(std::filesystem::exists(file_selector.file_list));
         std::filesystem::remove("lines.txt");
     }
