@@ -4,6 +4,11 @@
 // ours from the start of the operation (the host program starting included)
 // to its end, C-Kermit's as it reports it; neither counts the host program's
 // pause before it exits.
+//
+// Into a board's boot loader: U-Boot's loadb under qemu, which takes only
+// packets with every control prefixed, from ZEM with its defaults and from
+// C-Kermit with `set prefixing all`, a 1 MB file of random bytes each; the
+// board's crc32 checks every load.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -18,8 +23,10 @@
 #include <thread>
 
 #include "comm/com_port.h"
+#include "support/uboot_board.h"
 #include "shell/ws.h"
 #include "transfer/kermit_transfer.h"
+#include "transfer/transfer_line.h"
 
 namespace zem::bench {
 namespace {
@@ -191,9 +198,101 @@ void kermit_to_kermit(benchmark::State& state)
     report(state, start, Side::neither, receiver);
 }
 
+// --- into U-Boot ---------------------------------------------------------------
+
+constexpr std::size_t kBoardFileSize = 1 << 20;
+
+struct Board {
+    test::UbootBoard board;
+    bool up = false;
+    std::string data;
+    std::string file, list;
+};
+
+Board board;
+
+// Boots the board for the first of these benchmarks; false when it cannot.
+bool board_ready(benchmark::State& state)
+{
+    if (board.up)
+        return true;
+    std::string said;
+    if (!test::UbootBoard::available() || !board.board.start(said)) {
+        state.SkipWithError("U-Boot under qemu did not start");
+        return false;
+    }
+    std::mt19937 gen(12);
+    board.data.assign(kBoardFileSize, '\0');
+    for (char& c : board.data)
+        c = char(gen() & 0xFF);
+    board.file = scratch.path("board.bin");
+    board.list = scratch.path("board.list");
+    std::ofstream(board.file, std::ios::binary) << board.data;
+    std::ofstream(board.list) << board.file << "\n";
+    board.up = true;
+    return true;
+}
+
+// The board's loadb answered and the load checked.
+bool board_loaded()
+{
+    board.board.answer();
+    return board.board.crc32(test::kUbootLoadAddress, std::uint32_t(board.data.size())) ==
+           test::crc32_of(board.data);
+}
+
+void zem_to_uboot(benchmark::State& state)
+{
+    if (!board_ready(state))
+        return;
+    ws_initialize();
+    for (auto _ : state) {
+        board.board.type("loadb 40200000");
+        com.device_specs[0] = board.board.pty();
+        if (com_open(kNoWindow) != 1) {
+            state.SkipWithError("the board's pty did not open");
+            break;
+        }
+        // The line as the dialog's Start sets it: no XON/XOFF.
+        transfer_line_setup(kNoWindow);
+        const auto start = Clock::now();
+        const int result = kermit_transfer(kNoWindow, kKermitSendBinary, nullptr, board.list.c_str());
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        transfer_line_restore(kNoWindow);
+        com_close();
+        if (result != 1 || !board_loaded()) {
+            state.SkipWithError("transfer failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kBoardFileSize));
+    ws_terminate();
+}
+
+void kermit_to_uboot(benchmark::State& state)
+{
+    if (!board_ready(state))
+        return;
+    const std::string command = "kermit -Y -q -C 'set line " + board.board.pty() +
+                                ",set carrier-watch off,set flow none,set prefixing all,set delay 0,send " +
+                                board.file + ",statistics,exit' 2>&1";
+    for (auto _ : state) {
+        board.board.type("loadb 40200000");
+        const double elapsed = reported_seconds(output_of(command));
+        if (elapsed <= 0 || !board_loaded()) {
+            state.SkipWithError("transfer failed");
+            break;
+        }
+        state.SetIterationTime(elapsed);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kBoardFileSize));
+}
+
 BENCHMARK_CAPTURE(zem, send, Side::zem_sends)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 BENCHMARK_CAPTURE(zem, receive, Side::zem_receives)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 BENCHMARK(kermit_to_kermit)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+BENCHMARK(zem_to_uboot)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(kermit_to_uboot)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
 }  // namespace zem::bench
