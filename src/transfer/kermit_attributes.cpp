@@ -26,16 +26,16 @@ constexpr const char* kTypeBinary = "B8";
 // The longest value a length of one character can give.
 constexpr int kMaxValue = 94;
 
-bool put(std::uint8_t tag, const std::string& value, std::uint8_t* buffer, int capacity, int& at)
+// Appends the attribute when it fits.
+void put(std::uint8_t tag, const std::string& value, std::uint8_t* buffer, int capacity, int& at)
 {
     const int n = int(value.size());
     if (n > kMaxValue || at + 2 + n > capacity)
-        return false;
+        return;
     buffer[at++] = tag;
     buffer[at++] = tochar(n);
     std::memcpy(buffer + at, value.data(), value.size());
     at += n;
-    return true;
 }
 
 // "yyyymmdd hh:mm:ss" in local time, as Kermit dates go.

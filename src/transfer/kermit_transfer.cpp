@@ -320,10 +320,12 @@ void show_progress(std::int64_t bytes)
 
 // One state of the send machine: its packet goes out, and the answer gives
 // the next state (from `acknowledged_to` once the peer has it), the same
-// state again to resend, or A.
+// state again to resend, or A. The state is the packet's type letter, but
+// for the attributes, as A is the end.
 template <typename Next>
 char send_state(char type, int length, const std::uint8_t* data, Next acknowledged_to)
 {
+    const char state = type == 'A' ? 'T' : type;
     if (!attempt())
         return 'A';
     kermit_send_packet(type, kermit.seq, length, data);
@@ -332,7 +334,7 @@ char send_state(char type, int length, const std::uint8_t* data, Next acknowledg
         advance();
         return acknowledged_to();
     }
-    return worth_resending() ? type : unexpected();
+    return worth_resending() ? state : unexpected();
 }
 
 // Opens the next file of the batch and shows it.

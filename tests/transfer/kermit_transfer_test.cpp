@@ -546,6 +546,40 @@ TEST_F(KermitMachineTest, MinimalPrefixingSendsARefusedPacketFullyPrefixed)
     EXPECT_EQ(decoded(strict.data), content);
 }
 
+// With attributes offered both ways, each file's header is followed by its
+// type and length, sent again when refused; a file the receiver refuses in
+// its answer is ended at once, discarded, and the batch goes on.
+TEST_F(KermitMachineTest, AttributesGoWithEachFileAndARefusedFileIsSkipped)
+{
+    make_file(path("a.txt"), "refused\n");
+    make_file(path("b.bin"), "taken");
+    int b_attributes = 0;
+    peer().answer = [&](const WirePacket& p) {
+        if (p.type == 'S') {
+            peer().send('Y', p.seq, "~* @-#Y3~*", 1);  // CAPAS: long packets, attributes
+            peer().check = 3;
+        } else if (p.type == 'A' && p.data.find("1!8") != std::string::npos) {
+            peer().send('Y', p.seq, "N");
+        } else if (p.type == 'A' && ++b_attributes == 1) {
+            peer().send('N', p.seq);
+        } else if (p.type != 'E') {
+            peer().send('Y', p.seq);
+        }
+    };
+    const KermitRun r = send({path("a.txt"), path("b.bin")});
+    EXPECT_EQ(r.result, 1) << r.message;
+    EXPECT_EQ(types(), "SFAZFAADZB");
+    // got: S F A Z(discard) F A A(again) D Z B
+    const std::vector<WirePacket>& got = peer().received;
+    ASSERT_EQ(got.size(), 10u);
+    EXPECT_EQ(got[3].data, "D");
+    EXPECT_EQ(got[6].data, got[5].data);
+    EXPECT_EQ(got[6].data.substr(0, 11), "\"\"B81!5!!1#");
+    EXPECT_EQ(got[7].data, "taken");
+    EXPECT_EQ(got[8].data, "");
+    EXPECT_EQ(got[9].data, "");
+}
+
 // The percentage of the last file shown never lingers into the next.
 TEST_F(KermitMachineTest, PercentIsClearedForEachFile)
 {
