@@ -458,9 +458,9 @@ char send_file_data()
 // A peer that takes a window has packets sent ahead of its answers. A packet
 // that goes again carries the same data (its controls all prefixed): the
 // peer may hold the first copy, and data sent again in a different cut would
-// be taken twice. So the length adapts
-// for new packets only: they start short and grow a quarter after each
-// clean answer, and trouble halves the next ones. Until the first trouble
+// be taken twice. So the length adapts for new packets only: they start
+// short and grow a quarter after each clean answer, and trouble halves the
+// next ones. Until the first trouble
 // they go out a window ahead; after it, a window ahead only at full length,
 // on a line that carries them again, and shorter ones one at a time, growing
 // after two clean answers in a row, so that none is sent longer than the
