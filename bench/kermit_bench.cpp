@@ -6,9 +6,10 @@
 // pause before it exits.
 //
 // Into a board's boot loader: U-Boot's loadb under qemu, which takes only
-// packets with every control prefixed, from ZEM with its defaults and from
-// C-Kermit with `set prefixing all`, a 1 MB file of random bytes each; the
-// board's crc32 checks every load.
+// packets with every control prefixed, from `zem-cli send` with its defaults
+// and from C-Kermit with `set prefixing all`, a 1 MB file of random bytes
+// each, timed as a user sees it (the program's start included); the board's
+// crc32 checks every load.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -26,7 +27,6 @@
 #include "support/uboot_board.h"
 #include "shell/ws.h"
 #include "transfer/kermit_transfer.h"
-#include "transfer/transfer_line.h"
 
 namespace zem::bench {
 namespace {
@@ -241,58 +241,40 @@ bool board_loaded()
            test::crc32_of(board.data);
 }
 
-void zem_to_uboot(benchmark::State& state)
+// One load into the board by the command; false when it failed.
+bool load_into_board(benchmark::State& state, const std::string& command)
 {
-    if (!board_ready(state))
-        return;
-    ws_initialize();
-    for (auto _ : state) {
-        board.board.type("loadb 40200000");
-        com.device_specs[0] = board.board.pty();
-        if (com_open(kNoWindow) != 1) {
-            state.SkipWithError("the board's pty did not open");
-            break;
-        }
-        // The line as the dialog's Start sets it: no XON/XOFF.
-        transfer_line_setup(kNoWindow);
-        const auto start = Clock::now();
-        const int result = kermit_transfer(kNoWindow, kKermitSendBinary, nullptr, board.list.c_str());
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        transfer_line_restore(kNoWindow);
-        com_close();
-        if (result != 1 || !board_loaded()) {
-            state.SkipWithError("transfer failed");
-            break;
-        }
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kBoardFileSize));
-    ws_terminate();
+    board.board.type("loadb 40200000");
+    const auto start = Clock::now();
+    output_of(command);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    return board_loaded();
 }
 
-void kermit_to_uboot(benchmark::State& state)
+// Both as a user runs them, program start included: zem-cli with its
+// defaults, C-Kermit with every control prefixed.
+void into_uboot(benchmark::State& state, bool zem)
 {
     if (!board_ready(state))
         return;
-    const std::string command = "kermit -Y -q -C 'set line " + board.board.pty() +
-                                ",set carrier-watch off,set flow none,set prefixing all,set delay 0,send " +
-                                board.file + ",statistics,exit' 2>&1";
-    for (auto _ : state) {
-        board.board.type("loadb 40200000");
-        const double elapsed = reported_seconds(output_of(command));
-        if (elapsed <= 0 || !board_loaded()) {
+    const std::string command =
+        zem ? "'" ZEM_CLI_PATH "' send --protocol kermit " + board.file + " --com1 " + board.board.pty() + " 2>&1"
+            : "kermit -Y -q -C 'set line " + board.board.pty() +
+                  ",set carrier-watch off,set flow none,set prefixing all,set delay 0,send " + board.file +
+                  ",exit' 2>&1";
+    for (auto _ : state)
+        if (!load_into_board(state, command)) {
             state.SkipWithError("transfer failed");
             break;
         }
-        state.SetIterationTime(elapsed);
-    }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kBoardFileSize));
 }
 
 BENCHMARK_CAPTURE(zem, send, Side::zem_sends)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 BENCHMARK_CAPTURE(zem, receive, Side::zem_receives)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 BENCHMARK(kermit_to_kermit)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
-BENCHMARK(zem_to_uboot)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(kermit_to_uboot)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK_CAPTURE(into_uboot, zem, true)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK_CAPTURE(into_uboot, kermit, false)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
 }  // namespace zem::bench
