@@ -4,6 +4,12 @@
 // ours from the start of the operation (the host program starting included)
 // to its end, C-Kermit's as it reports it; neither counts the host program's
 // pause before it exits.
+//
+// Into a board's boot loader: U-Boot's loadb under qemu, which takes only
+// packets with every control prefixed, from `zem-cli send` with its defaults
+// and from C-Kermit with `set prefixing all`, a 1 MB file of random bytes
+// each, timed as a user sees it (the program's start included); the board's
+// crc32 checks every load.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -18,6 +24,7 @@
 #include <thread>
 
 #include "comm/com_port.h"
+#include "support/uboot_board.h"
 #include "shell/ws.h"
 #include "transfer/kermit_transfer.h"
 
@@ -191,9 +198,83 @@ void kermit_to_kermit(benchmark::State& state)
     report(state, start, Side::neither, receiver);
 }
 
+// --- into U-Boot ---------------------------------------------------------------
+
+constexpr std::size_t kBoardFileSize = 1 << 20;
+
+struct Board {
+    test::UbootBoard board;
+    bool up = false;
+    std::string data;
+    std::string file, list;
+};
+
+Board board;
+
+// Boots the board for the first of these benchmarks; false when it cannot.
+bool board_ready(benchmark::State& state)
+{
+    if (board.up)
+        return true;
+    std::string said;
+    if (!test::UbootBoard::available() || !board.board.start(said)) {
+        state.SkipWithError("U-Boot under qemu did not start");
+        return false;
+    }
+    std::mt19937 gen(12);
+    board.data.assign(kBoardFileSize, '\0');
+    for (char& c : board.data)
+        c = char(gen() & 0xFF);
+    board.file = scratch.path("board.bin");
+    board.list = scratch.path("board.list");
+    std::ofstream(board.file, std::ios::binary) << board.data;
+    std::ofstream(board.list) << board.file << "\n";
+    board.up = true;
+    return true;
+}
+
+// The board's loadb answered and the load checked.
+bool board_loaded()
+{
+    board.board.answer();
+    return board.board.crc32(test::kUbootLoadAddress, std::uint32_t(board.data.size())) ==
+           test::crc32_of(board.data);
+}
+
+// One load into the board by the command; false when it failed.
+bool load_into_board(benchmark::State& state, const std::string& command)
+{
+    board.board.type("loadb 40200000");
+    const auto start = Clock::now();
+    output_of(command);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    return board_loaded();
+}
+
+// Both as a user runs them, program start included: zem-cli with its
+// defaults, C-Kermit with every control prefixed.
+void into_uboot(benchmark::State& state, bool zem)
+{
+    if (!board_ready(state))
+        return;
+    const std::string command =
+        zem ? "'" ZEM_CLI_PATH "' send --protocol kermit " + board.file + " --com1 " + board.board.pty() + " 2>&1"
+            : "kermit -Y -q -C 'set line " + board.board.pty() +
+                  ",set carrier-watch off,set flow none,set prefixing all,set delay 0,send " + board.file +
+                  ",exit' 2>&1";
+    for (auto _ : state)
+        if (!load_into_board(state, command)) {
+            state.SkipWithError("transfer failed");
+            break;
+        }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kBoardFileSize));
+}
+
 BENCHMARK_CAPTURE(zem, send, Side::zem_sends)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 BENCHMARK_CAPTURE(zem, receive, Side::zem_receives)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 BENCHMARK(kermit_to_kermit)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+BENCHMARK_CAPTURE(into_uboot, zem, true)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK_CAPTURE(into_uboot, kermit, false)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
 }  // namespace zem::bench

@@ -66,7 +66,7 @@ constexpr const char* kCommonHelp =
     "                         the receiver asks) or text (Send Text File: the lines\n"
     "                         typed to the host)\n"
     "  --text, --binary       the dialog's Transfer Mode, for Kermit and a ZMODEM\n"
-    "                         receive (as it opens: Text for Kermit, Binary for ZMODEM)\n"
+    "                         receive (as it opens: Binary)\n"
     "  --com1 SPEC            what COM1 leads to: a tty path, or exec:COMMAND (also --com2, --com3)\n"
     "  --set KEY=VALUE        a configuration line, read after every --config file\n"
     "  --config FILE          a configuration file to read, in order; may be repeated\n"

@@ -33,6 +33,7 @@ constexpr const char* kKeys[] = {
     "scroll", "winpos", "charset", "hangup", "dialwait", "screen", "hello",
     "forecolor", "backcolor", "boldcolor", "printer", "statusline",
     "zmodem_autostart", "keep_partial", "editkeys", "text_char_delay", "text_line_delay", "text_wait_echo",
+    "kermit_prefixing",
 };
 
 enum class Key {
@@ -42,8 +43,9 @@ enum class Key {
     scroll, winpos, charset, hangup, dialwait, screen, hello,
     forecolor, backcolor, boldcolor, printer, statusline,
     zmodem_autostart, keep_partial, editkeys, text_char_delay, text_line_delay, text_wait_echo,
+    kermit_prefixing,
 };
-static_assert(std::size(kKeys) == std::size_t(Key::text_wait_echo) + 1);
+static_assert(std::size(kKeys) == std::size_t(Key::kermit_prefixing) + 1);
 
 constexpr const char* colour_names[] = {"black", "blue", "green", "cyan", "red", "magenta", "brown", "white"};
 
@@ -54,6 +56,7 @@ constexpr const char* kHangups[] = {"hardware", "software"};
 constexpr const char* kScreens[] = {"normal", "inverse"};
 constexpr const char* kCharsets[] = {"DEC", "IBM"};
 constexpr const char* kEditKeys[] = {"name", "position"};
+constexpr const char* kPrefixings[] = {"all", "minimal"};
 
 constexpr const char* kPrinterNames[] = {"LPT1", "LPT2", "LPT3"};
 constexpr std::uint32_t kBaudSteps[] = {300, 1200, 2400, 4800, 9600};
@@ -245,6 +248,7 @@ void apply_rule(Key key, const char* value, bool& bold_given)
     case Key::text_char_delay: store_number(s.text_char_delay, leading_number(value)); break;
     case Key::text_line_delay: store_number(s.text_line_delay, leading_number(value)); break;
     case Key::text_wait_echo: set_choice(s.text_wait_echo, value, kOffOn); break;
+    case Key::kermit_prefixing: set_choice(s.kermit_prefixing, value, kPrefixings); break;
     }
 }
 
@@ -386,6 +390,7 @@ bool config_write(const char* file_name)
     std::fprintf(f, "text_char_delay=%u\r\n", unsigned(s.text_char_delay));
     std::fprintf(f, "text_line_delay=%u\r\n", unsigned(s.text_line_delay));
     std::fprintf(f, "text_wait_echo=%s\r\n", kOffOn[s.text_wait_echo]);
+    std::fprintf(f, "kermit_prefixing=%s\r\n", kPrefixings[s.kermit_prefixing == 1]);
 
     // A full disk must not pass for a saved file.
     bool written = !std::ferror(f);

@@ -55,6 +55,9 @@ struct SessionSettings {
     std::uint16_t text_char_delay = 0;
     std::uint16_t text_line_delay = 0;
     bool text_wait_echo = false;
+    // Kermit data: 0 every control character prefixed, 1 only those a raw
+    // 8-bit line and the packet reader cannot carry bare.
+    std::int16_t kermit_prefixing = 0;
 
     char name[33] = "";
     char phone[25] = "";

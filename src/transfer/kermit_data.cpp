@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "config/settings.h"
 #include "transfer/kermit_packet.h"
 
 namespace zem {
@@ -15,10 +16,11 @@ constexpr int kGroupMax = 3;  // 8th-bit prefix, control prefix, byte
 
 bool is_control(std::uint8_t low) { return low < 0x20 || low == 0x7F; }
 
-// Control characters sent bare: the ones an 8-bit raw line passes untouched
-// and no packet reader or line takes for its own. The mark, CR, LF, NUL,
-// XON and XOFF, the interrupt and suspend characters and their 8-bit forms
-// stay prefixed. Every prefix saved is a byte less on the line.
+// Control characters that minimal prefixing sends bare: the ones an 8-bit
+// raw line passes untouched and no packet reader or line takes for its own.
+// The mark, CR, LF, NUL, XON and XOFF, the interrupt and suspend characters
+// and their 8-bit forms stay prefixed. Many receivers refuse any bare
+// control in a packet, so this is only ever the user's choice.
 constexpr std::uint8_t kBareControls[] = {
     2,   5,   6,   7,   8,   9,   11,  12,  18,  20,  22,  23,  27,  31,  127, 128, 130,
     133, 134, 135, 136, 137, 139, 140, 142, 143, 146, 148, 150, 151, 152, 153, 155, 159,
@@ -34,8 +36,11 @@ constexpr std::array<bool, 256> bare_table()
 
 constexpr std::array<bool, 256> kBare = bare_table();
 
-// One byte with the prefixes it needs.
-int encode_byte(std::uint8_t b, std::uint8_t* out)
+bool minimal_prefixing() { return settings.kermit_prefixing == 1; }
+
+// One byte with the prefixes it needs; `bare` lets the controls of kBare go
+// without theirs.
+int encode_byte(std::uint8_t b, std::uint8_t* out, bool bare)
 {
     int n = 0;
     if (kermit.ebq_on && (b & 0x80)) {
@@ -43,7 +48,7 @@ int encode_byte(std::uint8_t b, std::uint8_t* out)
         b &= 0x7F;
     }
     const std::uint8_t low = b & 0x7F;
-    if (is_control(low) && !kBare[b]) {
+    if (is_control(low) && !(bare && kBare[b])) {
         out[n++] = kermit.ctl_prefix;
         b ^= 0x40;
     } else if (low == kermit.ctl_prefix || (kermit.ebq_on && low == kermit.ebq_prefix) ||
@@ -55,7 +60,9 @@ int encode_byte(std::uint8_t b, std::uint8_t* out)
 }
 
 // How each byte value goes out with the prefixes now in force; four bytes,
-// so a code is stored whole and the length counts what was meant.
+// so a code is stored whole and the length counts what was meant. `room` is
+// its length with every control prefixed: a packet is filled by that, so
+// that the same data fully prefixed still fits when it must go again.
 struct ByteCode {
     std::uint8_t bytes[3] = {};
     std::uint8_t length = 0;
@@ -63,11 +70,11 @@ struct ByteCode {
 
 using CodeTable = std::array<ByteCode, 256>;
 
-CodeTable code_table()
+CodeTable code_table(bool bare)
 {
     CodeTable codes;
     for (int b = 0; b < 256; ++b)
-        codes[std::size_t(b)].length = std::uint8_t(encode_byte(std::uint8_t(b), codes[std::size_t(b)].bytes));
+        codes[std::size_t(b)].length = std::uint8_t(encode_byte(std::uint8_t(b), codes[std::size_t(b)].bytes, bare));
     return codes;
 }
 
@@ -206,11 +213,13 @@ int kermit_fill_data(std::uint8_t* buffer)
     int capacity = kermit_data_capacity();
     if (kermit.data_limit > 0)
         capacity = std::min(capacity, kermit.data_limit);
-    const CodeTable codes = code_table();
+    const CodeTable codes = code_table(minimal_prefixing());
+    const CodeTable full = code_table(false);
     const bool text = !kermit.binary_mode;
     const int max_run = kermit.rpt_on ? kMaxRun : 1;
     const std::uint8_t rpt_prefix = kermit.rpt_prefix;
     int length = 0;
+    int used = 0;  // the length fully prefixed
     // Worked on in locals: stores through the buffer could be to anything.
     int at = kermit.file_at;
     int end = kermit.file_end;
@@ -227,11 +236,13 @@ int kermit_fill_data(std::uint8_t* buffer)
         const std::uint8_t* from = kermit.file_buffer + at;
         const std::uint8_t b = *from;
         const ByteCode& code = codes[b];
+        const int room = full[b].length;
         // Most bytes stand alone and fit: their code goes in whole.
         if (!(text && (b == kCr || b == kLf)) && !(max_run > 1 && at + 1 < end && from[1] == b) &&
-            length + kGroupMax <= capacity) {
+            used + kGroupMax <= capacity) {
             std::memcpy(buffer + length, &code, sizeof code);
             length += code.length;
+            used += room;
             ++at;
             ++done;
             continue;
@@ -244,29 +255,32 @@ int kermit_fill_data(std::uint8_t* buffer)
             continue;
         }
         if (text && b == kLf) {
-            if (length + codes[kCr].length + code.length > capacity)
+            if (used + full[kCr].length + room > capacity)
                 break;
             put(codes[kCr], buffer, length);
             put(code, buffer, length);
+            used += full[kCr].length + room;
         } else {
             const int ahead = std::min(max_run, end - at);
             while (run < ahead && from[run] == b)
                 ++run;
             if (run >= 3) {
-                if (length + 2 + code.length > capacity)
+                if (used + 2 + room > capacity)
                     break;
                 buffer[length++] = rpt_prefix;
                 buffer[length++] = tochar(run);
                 put(code, buffer, length);
+                used += 2 + room;
             } else {
                 // A pair goes out as the byte twice, or as one byte when
                 // only that fits.
-                if (length + run * code.length > capacity)
+                if (used + run * room > capacity)
                     run = 1;
-                if (length + code.length > capacity)
+                if (used + room > capacity)
                     break;
                 for (int i = 0; i < run; ++i)
                     put(code, buffer, length);
+                used += run * room;
             }
         }
         at += run;
@@ -277,6 +291,27 @@ int kermit_fill_data(std::uint8_t* buffer)
     if (length > 0)
         return length;
     return kermit.file_error ? kFillError : kFillEnd;
+}
+
+int kermit_prefix_controls(std::uint8_t* data, int length)
+{
+    int controls = 0;
+    for (int i = 0; i < length; ++i)
+        controls += is_control(data[i] & 0x7F);
+    // Every byte of encoded data that is a control is a bare data byte: the
+    // prefixes, counts and prefixed forms are all printable. Worked from the
+    // end, so the data moves in place.
+    int to = length + controls;
+    for (int i = length - 1; i >= 0; --i) {
+        const std::uint8_t b = data[i];
+        if (is_control(b & 0x7F)) {
+            data[--to] = std::uint8_t(b ^ 0x40);
+            data[--to] = kermit.ctl_prefix;
+        } else {
+            data[--to] = b;
+        }
+    }
+    return length + controls;
 }
 
 void kermit_rewind_data()
@@ -301,7 +336,7 @@ int kermit_encode_text(const std::string& text, std::uint8_t* buffer, int capaci
     int length = 0;
     for (char ch : text) {
         std::uint8_t group[kGroupMax];
-        const int n = encode_byte(std::uint8_t(ch), group);
+        const int n = encode_byte(std::uint8_t(ch), group, false);
         if (length + n > capacity)
             break;
         std::memcpy(buffer + length, group, std::size_t(n));

@@ -142,6 +142,7 @@ void settle_params()
     if (send_max > kLongPacketMax)
         send_max = kLongPacketMax;
     kermit.send_max = send_max < kMinPacket ? 80 : send_max;
+    kermit.attributes_on = own.attributes && peer.attributes;
     kermit.window_size = own.windows && peer.windows ? std::clamp(std::min(own.window, peer.window), 1, kMaxWindow) : 1;
 }
 
@@ -467,6 +468,7 @@ int kermit_init_params(std::uint8_t* buffer)
         // and we keep what comes early until the packet awaited is in.
         own.windows = peer.windows && peer.window > 1;
         own.window = own.windows ? std::min(peer.window, kMaxWindow) : 0;
+        own.attributes = peer.attributes;
     } else {
         own.qbin = want_8th_bit ? kermit.ebq_prefix : 'Y';
         own.chkt = kermit.check_requested;
@@ -474,6 +476,7 @@ int kermit_init_params(std::uint8_t* buffer)
         own.long_packets = true;
         own.windows = true;
         own.window = kMaxWindow;
+        own.attributes = true;
     }
     own.maxlx = kermit.receive_max_long;
 
@@ -487,8 +490,8 @@ int kermit_init_params(std::uint8_t* buffer)
     buffer[at++] = own.qbin;
     buffer[at++] = std::uint8_t('0' + own.chkt);
     buffer[at++] = own.rept;
-    // CAPAS: long packets, sliding windows, nothing else.
-    buffer[at++] = tochar((own.long_packets ? 2 : 0) | (own.windows ? 4 : 0));
+    // CAPAS: long packets, sliding windows, attributes, nothing else.
+    buffer[at++] = tochar((own.long_packets ? 2 : 0) | (own.windows ? 4 : 0) | (own.attributes ? 8 : 0));
     buffer[at++] = tochar(own.window);
     buffer[at++] = tochar(own.maxlx / 95);
     buffer[at++] = tochar(own.maxlx % 95);
@@ -525,6 +528,7 @@ void kermit_accept_params(const std::uint8_t* data, int length)
     if (length > 9) {
         p.long_packets = (field(9) & 2) != 0;
         p.windows = (field(9) & 4) != 0;
+        p.attributes = (field(9) & 8) != 0;
         int last = 9;
         while (last + 1 < length && field(last) > 0 && (field(last) & 1))
             ++last;

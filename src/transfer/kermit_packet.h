@@ -39,7 +39,9 @@ constexpr int kMaxPadding = 94;  // the most NPAD can ask for
 // What kermit_receive_packet returns besides a packet type letter.
 constexpr int kNoPacket = 0;    // time-out: no whole packet came
 constexpr int kDamagedPacket = 2;  // a packet came with a bad length or check
-constexpr int kAbortPacket = 'A';  // transfer_abort was set during the wait
+// transfer_abort was set during the wait; not a letter, as A packets carry
+// a file's attributes.
+constexpr int kAbortPacket = 3;
 constexpr int kLineLost = 1;    // the line went away (the COM layer said so)
 
 // What kermit_read_byte returns besides a byte.
@@ -69,6 +71,7 @@ struct KermitParams {
     std::uint8_t rept = ' ';
     bool long_packets = false;
     bool windows = false;  // sliding windows offered
+    bool attributes = false;  // A packets offered
     int window = 0;        // WINDO: packets in flight; 0 or 1: one at a time
     int maxlx = 0;  // 0: not given
 };
@@ -108,6 +111,8 @@ struct KermitSession {
     // Packets the peer may send ahead of our acknowledgements, once both
     // sides offered sliding windows; 1 without.
     int window_size = 1;
+    // Both sides offered A packets: each file's header is followed by one.
+    bool attributes_on = false;
     bool binary_mode = false;
     std::FILE* data_file = nullptr;
     std::int64_t file_bytes = 0;
@@ -181,9 +186,13 @@ void kermit_accept_params(const std::uint8_t* data, int length);
 // Room for data in a packet of the size the peer takes.
 int kermit_data_capacity();
 // Encodes the next file data into the buffer (kPacketBufferSize bytes), at
-// most data_limit when that is set: its length, or kFillEnd at the end of
-// the file, kFillError when the file could not be read.
+// most data_limit when that is set, with the controls prefixed as the
+// kermit_prefixing setting says: its length, or kFillEnd at the end of the
+// file, kFillError when the file could not be read.
 int kermit_fill_data(std::uint8_t* buffer);
+// Prefixes the controls that data from kermit_fill_data carries bare, in
+// place; the new length, which the packet always has room for.
+int kermit_prefix_controls(std::uint8_t* data, int length);
 // Takes the file back to where the last kermit_fill_data began, so that the
 // same bytes are encoded again.
 void kermit_rewind_data();

@@ -8,6 +8,7 @@
 
 #include "comm/com_port.h"
 #include "transfer/file_list_read.h"
+#include "transfer/kermit_attributes.h"
 #include "transfer/received_file.h"
 #include "transfer/received_name.h"
 #include "transfer/transfer_flags.h"
@@ -304,7 +305,8 @@ char next_data()
     return 'D';
 }
 
-void show_send_progress(std::int64_t bytes)
+// The byte count, and the percentage once the file's size is known.
+void show_progress(std::int64_t bytes)
 {
     show(kFieldBytes, std::to_string(bytes));
     if (kermit_op.file_size <= 0)
@@ -318,10 +320,12 @@ void show_send_progress(std::int64_t bytes)
 
 // One state of the send machine: its packet goes out, and the answer gives
 // the next state (from `acknowledged_to` once the peer has it), the same
-// state again to resend, or A.
+// state again to resend, or A. The state is the packet's type letter, but
+// for the attributes, as A is the end.
 template <typename Next>
 char send_state(char type, int length, const std::uint8_t* data, Next acknowledged_to)
 {
+    const char state = type == 'A' ? 'T' : type;
     if (!attempt())
         return 'A';
     kermit_send_packet(type, kermit.seq, length, data);
@@ -330,7 +334,7 @@ char send_state(char type, int length, const std::uint8_t* data, Next acknowledg
         advance();
         return acknowledged_to();
     }
-    return worth_resending() ? type : unexpected();
+    return worth_resending() ? state : unexpected();
 }
 
 // Opens the next file of the batch and shows it.
@@ -362,7 +366,27 @@ char send_file_header()
     const std::string name = slash == std::string::npos ? kermit_op.path : kermit_op.path.substr(slash + 1);
     std::uint8_t data[kPacketBufferSize];
     const int length = kermit_encode_text(name, data, kermit_data_capacity());
-    return send_state('F', length, data, start_data);
+    return send_state('F', length, data, [] { return kermit.attributes_on ? 'T' : start_data(); });
+}
+
+// The file's type as chosen, its length and date, in an A packet. The
+// receiver may refuse the file in its answer; it is then ended at once and
+// discarded.
+char send_attributes()
+{
+    KermitAttributes attributes;
+    attributes.binary = kermit.binary_mode ? 1 : 0;
+    attributes.length = kermit_op.file_size;
+    attributes.date = kermit_file_date(kermit_op.path);
+    std::uint8_t data[kPacketBufferSize];
+    const int length = kermit_put_attributes(attributes, data, kermit_data_capacity());
+    return send_state('A', length, data, [] {
+        if (incoming.length > 0 && incoming.data[0] == 'N') {
+            kermit_op.discard = true;
+            return 'Z';
+        }
+        return start_data();
+    });
 }
 
 // After a clean run the packets grow back a quarter at a time.
@@ -390,7 +414,8 @@ void shorten_data()
 // a silence of its time-out: once we waited out ours, or heard an answer to
 // an older copy, a refusal may have crossed the copy sent, which the peer
 // may yet take; it would take a shorter copy for the one it has, so the data
-// goes again unchanged until the packet is acknowledged.
+// goes again in the same cut until the packet is acknowledged. Every copy
+// after the first has all its controls prefixed.
 char resend_data()
 {
     const bool refused = incoming.type == 'N' && incoming.seq == kermit.seq;
@@ -403,10 +428,14 @@ char resend_data()
         kermit_op.may_shorten = false;
     if (!refused && !damaged)
         kermit_op.may_shorten = false;
-    if (!refused || !kermit_op.may_shorten || kermit_op.send_length <= kermit.data_limit)
-        return 'D';
-    kermit_rewind_data();
-    return next_data();
+    if (refused && kermit_op.may_shorten && kermit_op.send_length > kermit.data_limit) {
+        kermit_rewind_data();
+        if (const char state = next_data(); state != 'D')
+            return state;
+    }
+    // A receiver may have refused it for a control it carried bare.
+    kermit_op.send_length = kermit_prefix_controls(kermit_op.send_data, kermit_op.send_length);
+    return 'D';
 }
 
 char send_file_data()
@@ -418,7 +447,7 @@ char send_file_data()
     if (acknowledged()) {
         advance();
         lengthen_data();
-        show_send_progress(kermit.file_bytes);
+        show_progress(kermit.file_bytes);
         return next_data();
     }
     return worth_resending() ? resend_data() : unexpected();
@@ -427,10 +456,11 @@ char send_file_data()
 // --- sending with a window ----------------------------------------------------
 //
 // A peer that takes a window has packets sent ahead of its answers. A packet
-// that goes again goes unchanged: the peer may hold the first copy, and data
-// sent again in a different cut would be taken twice. So the length adapts
-// for new packets only: they start short and grow a quarter after each
-// clean answer, and trouble halves the next ones. Until the first trouble
+// that goes again carries the same data (its controls all prefixed): the
+// peer may hold the first copy, and data sent again in a different cut would
+// be taken twice. So the length adapts for new packets only: they start
+// short and grow a quarter after each clean answer, and trouble halves the
+// next ones. Until the first trouble
 // they go out a window ahead; after it, a window ahead only at full length,
 // on a line that carries them again, and shorter ones one at a time, growing
 // after two clean answers in a row, so that none is sent longer than the
@@ -461,6 +491,7 @@ bool window_resend(int offset)
     if (slot.tries > kMaxRetries)
         return false;
     ++slot.tries;
+    slot.length = kermit_prefix_controls(slot.data, slot.length);
     kermit_send_packet('D', (kermit.seq + offset) % kSeqModulus, slot.length, slot.data);
     return true;
 }
@@ -498,7 +529,7 @@ void window_slide()
         --kermit_op.window_out;
     }
     if (bytes >= 0)
-        show_send_progress(bytes);
+        show_progress(bytes);
 }
 
 // The oldest packet still unanswered: the one a silence or a damaged answer
@@ -579,7 +610,9 @@ char send_window()
 
 char send_end_of_file()
 {
-    return send_state('Z', 0, nullptr, [] {
+    const std::uint8_t discard[] = {'D'};
+    return send_state('Z', kermit_op.discard ? 1 : 0, discard, [] {
+        kermit_op.discard = false;
         kermit_close_file();
         if (next_list_path(kermit_op.list, kermit_op.path))
             return 'F';
@@ -620,6 +653,7 @@ int send_files(const char* list_name)
         switch (state) {
         case 'S': state = send_init(); break;
         case 'F': state = send_file_header(); break;
+        case 'T': state = send_attributes(); break;
         case 'D': state = send_file_data(); break;
         case 'W': state = send_window(); break;
         case 'Z': state = send_end_of_file(); break;
@@ -634,6 +668,15 @@ int send_files(const char* list_name)
 }
 
 // --- receiving -------------------------------------------------------------
+
+// A server splits what it is asked for at blanks, unless the name is in
+// braces; a name the user braced already is left as it is.
+std::string server_spec(const std::string& spec)
+{
+    if (spec.find(' ') == std::string::npos || (spec.starts_with('{') && spec.ends_with('}')))
+        return spec;
+    return "{" + spec + "}";
+}
 
 void send_request(const std::string& spec)
 {
@@ -710,10 +753,15 @@ char receive_file_header()
         }
         show(kFieldFileName, kermit_op.path);
         show(kFieldBytes, "0");
+        show(kFieldPercent, "");
         show(kFieldMessage, "");
         send_empty('Y', kermit.seq);
         kermit.old_tries = kermit.tries;
         kermit.file_bytes = 0;
+        kermit.binary_mode = kermit_op.binary_chosen;
+        kermit_op.file_size = 0;
+        kermit_op.file_date = 0;
+        kermit_op.last_percent = -1;
         advance();
         return 'D';
     case 'S':
@@ -747,6 +795,9 @@ char end_received_file()
     std::string flag;
     const bool discard = kermit_decode_text(incoming.data, incoming.length, flag) && flag == "D";
     kermit.data_file = nullptr;
+    // Dated once its last bytes are out, so that nothing written changes it.
+    if (!discard && kermit_op.file_date > 0 && std::fflush(kermit_op.received.file) == 0)
+        kermit_set_file_date(kermit_op.received.temporary, kermit_op.file_date);
     if (discard) {
         received_file_abandon(kermit_op.received);
     } else if (!received_file_commit(kermit_op.received)) {
@@ -759,6 +810,22 @@ char end_received_file()
     send_empty('Y', kermit.seq);
     advance();
     return 'F';
+}
+
+// The sender's word on the file: its type rules how its data is stored,
+// its length gives the percentage and its date the file's.
+char take_attributes()
+{
+    const KermitAttributes a = kermit_read_attributes(incoming.data, incoming.length);
+    if (a.binary >= 0)
+        kermit.binary_mode = a.binary == 1;
+    if (a.length > 0)
+        kermit_op.file_size = a.length;
+    kermit_op.file_date = a.date;
+    send_empty('Y', kermit.seq);
+    kermit.old_tries = kermit.tries;
+    advance();
+    return 'D';
 }
 
 // Writes one data packet's data; false when that failed (reported).
@@ -792,7 +859,7 @@ char receive_data_in_window()
                 return 'A';
             advance();
         }
-        show(kFieldBytes, std::to_string(kermit.file_bytes));
+        show_progress(kermit.file_bytes);
         return 'D';
     }
     --kermit.tries;
@@ -839,11 +906,15 @@ char receive_file_data()
                 return 'A';
             }
             send_empty('Y', kermit.seq);
-            show(kFieldBytes, std::to_string(kermit.file_bytes));
+            show_progress(kermit.file_bytes);
             kermit.old_tries = kermit.tries;
             advance();
             return 'D';
         }
+        [[fallthrough]];
+    case 'A':
+        if (incoming.type == 'A' && current)
+            return take_attributes();
         [[fallthrough]];
     case 'F':
         // A packet again whose acknowledgement was lost: acknowledged again,
@@ -930,6 +1001,7 @@ int kermit_transfer(Hwnd dialog, int op, const char* directory, const char* file
     kermit = {};
     kermit_op = {};
     kermit.binary_mode = code == kKermitSendBinary || code == kKermitReceiveBinary || code == kKermitGetBinary;
+    kermit_op.binary_chosen = kermit.binary_mode;
     kermit_op.dialog = dialog;
     kermit_op.finish = (op & kKermitAndFinish) != 0;
     kermit_op.directory = directory ? directory : "";
@@ -940,7 +1012,7 @@ int kermit_transfer(Hwnd dialog, int op, const char* directory, const char* file
     case kKermitReceiveBinary: return receive_files(nullptr);
     case kKermitGetText:
     case kKermitGetBinary: {
-        const std::string spec = file ? file : "";
+        const std::string spec = server_spec(file ? file : "");
         return receive_files(&spec);
     }
     default: {

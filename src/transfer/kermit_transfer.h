@@ -39,8 +39,12 @@ struct KermitOperation {
     std::FILE* list = nullptr;
     std::string path;  // the file being sent or received
     ReceivedFile received;  // the file being received; its stream is kermit.data_file
-    std::int64_t file_size = 0;
+    std::int64_t file_size = 0;  // 0: not known
     int last_percent = -1;
+    // The mode the user chose; a received file's attributes may say another.
+    bool binary_chosen = false;
+    std::int64_t file_date = 0;  // a received file's date from its sender; 0: none
+    bool discard = false;  // the receiver refused the file being sent
     bool receiving = false;  // the peer is the sender
     // A message has been shown for this failure; the end adds none.
     bool reported = false;

@@ -87,12 +87,14 @@ struct TransferDialog {
 };
 
 const TransferDialog kTransferDialogs[] = {
-    {kProtocolKermit, 0, kKermitSendDialog, XMITFIL, &TransferDialogState::kermit_binary, kKermitModes, kFirstModeButton,
-     false, false, kermit_send, delete_file_list},
+    // Kermit opens on Binary: Text changes a binary file's bytes, while a
+    // text file sent as binary only keeps the line ends it had.
+    {kProtocolKermit, 0, kKermitSendDialog, XMITFIL, &TransferDialogState::kermit_binary, kKermitModes,
+     kSecondModeButton, false, false, kermit_send, delete_file_list},
     {kProtocolKermit, 1, kKermitReceiveDialog, RECVFIL, &TransferDialogState::kermit_binary, kKermitModes,
-     kFirstModeButton, true, false, kermit_receive, nullptr},
-    {kProtocolKermitGet, 1, kKermitGetDialog, RECVFIL, &TransferDialogState::kermit_binary, kKermitModes, kFirstModeButton,
-     false, true, kermit_get, nullptr},
+     kSecondModeButton, true, false, kermit_receive, nullptr},
+    {kProtocolKermitGet, 1, kKermitGetDialog, RECVFIL, &TransferDialogState::kermit_binary, kKermitModes,
+     kSecondModeButton, false, true, kermit_get, nullptr},
     {kProtocolXmodem, 0, kXmodemSendDialog, XMITFIL, &TransferDialogState::xmodem_block_size, kXmodemBlockSizes,
      kFirstModeButton, false, false, xmodem_send_start, nullptr},
     {kProtocolXmodem, 1, kXmodemReceiveDialog, RECVFIL, &TransferDialogState::xmodem_crc, kXmodemChecks,

@@ -237,6 +237,35 @@ TEST_F(TransferCliTest, ReceiveStoresTextWithLinuxLineEndsWhereItIsTold)
     }
 }
 
+// Without a mode, Kermit moves the bytes as they are, even when the far end
+// says nothing of the file's type; --text still chooses text.
+TEST_F(TransferCliTest, KermitIsBinaryUnlessToldText)
+{
+    const std::string bytes = std::string("a\rb\r\nc\n\0\xff", 9);
+    make_file("host/raw.bin", bytes);
+    make_file("up.bin", bytes);
+    const std::string quiet = "set attributes off,";
+    const struct {
+        std::string args;
+        std::string path;
+        std::string stored;
+    } cases[] = {
+        {"receive --protocol kermit " + kermit_line("-i -C '" + quiet + "send raw.bin,exit'"), "raw.bin", bytes},
+        {"get --protocol kermit " + kermit_line("-i -C '" + quiet + "server'") + " raw.bin", "raw.bin", bytes},
+        {"send --protocol kermit " + kermit_line("-i -C '" + quiet + "receive,exit'") + " up.bin", "host/up.bin",
+         bytes},
+        {"receive --protocol kermit --text " + kermit_line("-i -C '" + quiet + "send raw.bin,exit'"), "raw.bin",
+         std::string("ab\nc\n\0\xff", 7)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::filesystem::remove(c.path);
+        const CliResult r = run(c.args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(file_text(c.path), c.stored);
+    }
+}
+
 TEST_F(TransferCliTest, GetAsksTheServerAndFinishesItUnlessTold)
 {
     make_file("host/one.dat", "first\n");

@@ -180,6 +180,9 @@ TEST_F(ConfigReadTest, KeyRules)
         {"text_line_delay=40\ntext_line_delay=70000", FIELD(settings.text_line_delay), "40"},
         {"text_char_delay=9\ntext_char_delay=-1", FIELD(settings.text_char_delay), "9"},
         {"text_wait_echo=on", FIELD(settings.text_wait_echo), "1"},
+        {"kermit_prefixing=minimal", FIELD(settings.kermit_prefixing), "1"},
+        {"kermit_prefixing=MINIMAL\nkermit_prefixing=all", FIELD(settings.kermit_prefixing), "0"},
+        {"kermit_prefixing=minimal\nkermit_prefixing=some", FIELD(settings.kermit_prefixing), "1"},
     };
     check(cases);
 }

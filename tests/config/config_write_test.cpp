@@ -30,7 +30,8 @@ auto fields(const SessionSettings& s)
                            s.scroll, s.enter, s.backsp, s.hello, s.forecolor, s.backcolor, s.boldcolor,
                            V(s.name), V(s.phone), V(s.login), V(s.init), V(s.dialprefix), V(s.dialsuffix),
                            V(s.answerback), V(s.printer), s.statusline, s.zmodem_autostart, s.keep_partial,
-                           s.editkeys, s.text_char_delay, s.text_line_delay, s.text_wait_echo);
+                           s.editkeys, s.text_char_delay, s.text_line_delay, s.text_wait_echo,
+                           s.kermit_prefixing);
 }
 
 // The host's colours are the session's: what Save as writes is what the
@@ -56,7 +57,8 @@ TEST_F(ConfigWriteTest, DefaultsWithNoPortOpenAndThePortLineIgnoredOnRead)
               "enter=return\r\nbacksp=DEL\r\necho=off\r\nbell=on\r\nwrap=on\r\neditkeys=name\r\nterminal=200\r\n"
               "screen=normal\r\ncharset=DEC\r\nforecolor=white\r\nbackcolor=black\r\n"
               "boldcolor=white\r\nprinter=PRN\r\nstatusline=on\r\nzmodem_autostart=on\r\n"
-              "keep_partial=off\r\ntext_char_delay=0\r\ntext_line_delay=0\r\ntext_wait_echo=off\r\n");
+              "keep_partial=off\r\ntext_char_delay=0\r\ntext_line_delay=0\r\ntext_wait_echo=off\r\n"
+              "kermit_prefixing=all\r\n");
 
     settings.port = 3;
     read_file("default.vt");
@@ -110,6 +112,7 @@ TEST_F(ConfigWriteTest, WhatIsWrittenReadsBackTheSame)
         s.zmodem_autostart = s.keep_partial = s.text_wait_echo = c.flags;
         s.text_char_delay = std::uint16_t(c.flags ? 65535 : 3);
         s.text_line_delay = std::uint16_t(c.baud / 100);
+        s.kermit_prefixing = std::int16_t(c.flags);
         s.enter = c.flags ? 0x0A : 0x0D;
         s.backsp = c.flags ? 0x08 : 0x7F;
         term.text_colour = c.text_colour;

@@ -114,7 +114,7 @@ TEST_F(TransferDialogsTest, SendChoosesFilesInTheSelectorAndSendsThem)
         }
         expect_look(d, transfer_look({"File Transfer from PC to Host", "% Comp:", ""}, {{2115, "Finish"}}));
         expect_tidy(d);
-        EXPECT_EQ(d.checked_buttons(), (std::vector<int>{2111}));
+        EXPECT_EQ(d.checked_buttons(), (std::vector<int>{2112}));
         d.click(2112);
         d.click(DID_OK);
     });
@@ -139,9 +139,9 @@ TEST_F(TransferDialogsTest, ReceiveAndGetStoreWhereTheDialogSays)
         std::string typed;
         std::string stored;
     } cases[] = {
-        {kKermitReceive, "-i -s sent.txt", {"File Transfer from Host to PC"}, {}, {2111}, here, here + "/downloads",
+        {kKermitReceive, "-i -s sent.txt", {"File Transfer from Host to PC"}, {}, {2112}, here, here + "/downloads",
          "downloads/sent.txt"},
-        {kKermitGet, "-i -x", {"File Transfer from Host to PC"}, {{2115, "Finish"}}, {2111, 2115}, "", "asked.txt",
+        {kKermitGet, "-i -x", {"File Transfer from Host to PC"}, {{2115, "Finish"}}, {2112, 2115}, "", "asked.txt",
          "downloads/asked.txt"},
     };
     setenv("DOWNLOAD_DIR", (here + "/downloads").c_str(), 1);

@@ -4,6 +4,7 @@
 #include <random>
 #include <string>
 
+#include "config/settings.h"
 #include "support/temp_dir.h"
 #include "transfer/kermit_packet.h"
 
@@ -14,6 +15,7 @@ struct Encoding {
     bool binary = true;
     bool rpt = true;
     bool ebq = false;
+    bool minimal = false;  // kermit_prefixing=minimal
 };
 
 class KermitDataTest : public TempDirTest {
@@ -23,6 +25,7 @@ protected:
         kermit.binary_mode = e.binary;
         kermit.rpt_on = e.rpt;
         kermit.ebq_on = e.ebq;
+        settings.kermit_prefixing = e.minimal ? 1 : 0;
         kermit.send_max = send_max;
         kermit.check_used = 3;
     }
@@ -79,10 +82,15 @@ const EncodeCase kEncodeCases[] = {
     {"RunOfThree", {}, "\x01\x01\x01", "~##A"},
     {"PrefixCharacters", {true, true, true}, "#&~", "###&#~"},
     {"RepeatPrefixLiteralWithoutCounts", {true, false, false}, "~&", "~&"},
-    // The mark, line ends, XON and XOFF and their 8-bit forms are prefixed;
-    // controls a raw line passes go bare.
-    {"Controls", {}, std::string("\x00\x01\x0d\x0a\x11\x13\x1b\x1f\x7f\x81\x9b\xff", 12),
+    // Every control, DEL and their 8-bit forms are prefixed.
+    {"Controls", {}, std::string("\x00\x01\x0d\x0a\x11\x13\x1b\x1f\x7f\x80\x81\x9b\x9f\xff", 14),
+     "#@#A#M#J#Q#S#[#_#?#\xC0#\xC1#\xDB#\xDF#\xBF"},
+    // Minimal: the mark, line ends, XON and XOFF and their 8-bit forms are
+    // prefixed; controls a raw line passes go bare.
+    {"ControlsMinimal", {true, true, false, true},
+     std::string("\x00\x01\x0d\x0a\x11\x13\x1b\x1f\x7f\x81\x9b\xff", 12),
      std::string("#@#A#M#J#Q#S\x1b\x1f\x7f#\xC1\x9b#\xBF")},
+    {"EighthBitMinimal", {true, false, true, true}, "\x9b\x85", "&\x1b&\x05"},
     {"EighthBit", {true, false, true}, "\xE9\x81\xA3\xA6", "&i&#A&##&#&"},
     {"EighthBitRaw", {}, "\xE9\xA3", "\xE9#\xA3"},
     {"TextLineEnds", {false, true, false}, "a\nb\r\nc", "a#M#Jb#M#Jc"},
@@ -120,11 +128,44 @@ TEST_F(KermitDataTest, RoundTrip)
             for (bool ebq : {true, false})
                 for (int send_max : {10, 94, 500, kLongPacketMax}) {
                     packets_.clear();
-                    use({binary, rpt, ebq}, send_max);
+                    use({binary, rpt, ebq, !rpt}, send_max);
                     encode(content);
                     EXPECT_EQ(decode_packets(), binary ? content : text_expected)
                         << binary << rpt << ebq << send_max;
                 }
+}
+
+// A packet sent again goes fully prefixed: under minimal prefixing each
+// packet leaves room for that, so the copy carries the same bytes and is the
+// packet full prefixing would have sent.
+TEST_F(KermitDataTest, CopySentAgainIsTheFullyPrefixedPacket)
+{
+    std::mt19937 gen(11);
+    std::string content;
+    for (int i = 0; i < 20'000; ++i)
+        content += char(gen() % 3 == 0 ? gen() % 0x20 : gen() & 0xFF);
+    for (bool ebq : {true, false})
+        for (int send_max : {40, 94, kLongPacketMax}) {
+            packets_.clear();
+            use({true, true, ebq, false}, send_max);
+            encode(content);
+            const std::vector<std::string> full = packets_;
+            packets_.clear();
+            use({true, true, ebq, true}, send_max);
+            encode(content);
+            ASSERT_EQ(packets_.size(), full.size()) << ebq << send_max;
+            bool bare = false;
+            for (std::size_t i = 0; i < full.size(); ++i) {
+                std::string p = packets_[i];
+                bare = bare || p != full[i];
+                p.resize(std::size_t(kPacketBufferSize));
+                auto* data = reinterpret_cast<std::uint8_t*>(p.data());
+                const int n = kermit_prefix_controls(data, int(packets_[i].size()));
+                EXPECT_LE(n, kermit_data_capacity());
+                EXPECT_EQ(p.substr(0, std::size_t(n)), full[i]) << i;
+            }
+            EXPECT_TRUE(bare);  // minimal did leave controls bare
+        }
 }
 
 TEST_F(KermitDataTest, ReadErrorIsNotTheEndOfTheFile)

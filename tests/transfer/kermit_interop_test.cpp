@@ -185,6 +185,85 @@ TEST_F(KermitInteropTest, BinaryModeKeepsLineEnds)
     EXPECT_EQ(file_text(host("dos.txt")), crlf);
 }
 
+// --- attributes ----------------------------------------------------------------
+
+constexpr std::int64_t kOldDate = 1'500'000'000;  // a date no file here has by chance
+
+void set_date(const std::string& file, std::int64_t seconds)
+{
+    const std::chrono::sys_seconds when{std::chrono::seconds(seconds)};
+    std::filesystem::last_write_time(file, std::chrono::file_clock::from_sys(when));
+}
+
+std::int64_t date_of(const std::string& file)
+{
+    const auto when = std::chrono::file_clock::to_sys(std::filesystem::last_write_time(file));
+    return std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count();
+}
+
+const std::string kLfText = "first line\nsecond line\n\nlast\n";
+
+// The host chooses each file's mode itself and says it in the attributes:
+// with our defaults the text file comes with our line ends and the binary
+// one unchanged, each dated as the host had it, with its percentage.
+TEST_F(KermitInteropTest, MixedBatchReceivedIntactWithTheDefaults)
+{
+    make_file(host("notes.txt"), kLfText);
+    make_file(host("all.bin"), all_bytes());
+    set_date(host("notes.txt"), kOldDate);
+    set_date(host("all.bin"), kOldDate + 3600);
+    const KermitRun received = receive(host_send("notes.txt all.bin", "", ""));
+    EXPECT_EQ(received.result, 1) << received.message;
+    EXPECT_EQ(file_text(local("notes.txt")), kLfText);
+    EXPECT_EQ(file_text(local("all.bin")), all_bytes());
+    EXPECT_EQ(date_of(local("notes.txt")), kOldDate);
+    EXPECT_EQ(date_of(local("all.bin")), kOldDate + 3600);
+    EXPECT_EQ(received.percent, "100");
+}
+
+// We say each file's mode, length and date: the host, left to the
+// attributes, stores the binary file unchanged and keeps the dates; a file
+// sent as text comes to it with its own line ends.
+TEST_F(KermitInteropTest, MixedBatchSentIntactWithItsDates)
+{
+    make_file(local("notes.txt"), kLfText);
+    make_file(local("all.bin"), all_bytes());
+    set_date(local("notes.txt"), kOldDate);
+    set_date(local("all.bin"), kOldDate + 60);
+    const KermitRun sent = send("kermit -Y -q -r", {local("notes.txt"), local("all.bin")});
+    EXPECT_EQ(sent.result, 1) << sent.message;
+    EXPECT_EQ(file_text(host("notes.txt")), kLfText);
+    EXPECT_EQ(file_text(host("all.bin")), all_bytes());
+    EXPECT_EQ(date_of(host("notes.txt")), kOldDate);
+    EXPECT_EQ(date_of(host("all.bin")), kOldDate + 60);
+
+    make_file(local("dos.txt"), "one\r\ntwo\r\n");
+    EXPECT_EQ(send("kermit -Y -q -i -r", {local("dos.txt")}, kKermitSendText).result, 1);
+    EXPECT_EQ(file_text(host("dos.txt")), "one\ntwo\n");
+}
+
+// gkermit keeps no dates and sends every file in one mode, but says which.
+TEST_F(KermitInteropTest, GkermitTextBothWaysWithTheDefaults)
+{
+    make_file(host("notes.txt"), kLfText);
+    const KermitRun received = receive("gkermit -q -T -s notes.txt");
+    EXPECT_EQ(received.result, 1) << received.message;
+    EXPECT_EQ(file_text(local("notes.txt")), kLfText);
+    EXPECT_EQ(received.percent, "100");
+
+    make_file(local("up.txt"), kLfText);
+    make_file(local("up.bin"), all_bytes());
+    EXPECT_EQ(send("gkermit -q -r", {local("up.txt")}, kKermitSendText).result, 1);
+    EXPECT_EQ(send("gkermit -q -r", {local("up.bin")}).result, 1);
+    EXPECT_EQ(file_text(host("up.txt")), kLfText);
+    EXPECT_EQ(file_text(host("up.bin")), all_bytes());
+
+    make_file(host("back.bin"), all_bytes());
+    const KermitRun binary = receive("gkermit -q -i -s back.bin");
+    EXPECT_EQ(binary.result, 1) << binary.message;
+    EXPECT_EQ(file_text(local("back.bin")), all_bytes());
+}
+
 // The host's own settings, each tried in both directions.
 struct HostSettings {
     const char* name;
@@ -325,6 +404,18 @@ TEST_F(KermitInteropTest, GetWildcardThenFinish)
     EXPECT_EQ(file_text(local("two.dat")), all_bytes());
     EXPECT_FALSE(std::filesystem::exists(local("other.txt")));
     EXPECT_TRUE(host_ended_);
+}
+
+// The server takes the braced name whole; it names the file it sends with
+// the blank converted.
+TEST_F(KermitInteropTest, GetANameWithBlanks)
+{
+    make_file(host("my file.bin"), all_bytes());
+    make_file(host("my"), "not asked for");
+    const KermitRun got = get("my file.bin");
+    EXPECT_EQ(got.result, 1) << got.message;
+    EXPECT_EQ(file_text(local("my_file.bin")), all_bytes());
+    EXPECT_FALSE(std::filesystem::exists(local("my")));
 }
 
 TEST_F(KermitInteropTest, GetMissingFileShowsTheServersMessage)

@@ -112,7 +112,8 @@ TEST_P(KermitParamsTest, Agree)
 INSTANTIATE_TEST_SUITE_P(Kermit, KermitParamsTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// What we announce, as the protocol lays the fields out.
+// What we announce, as the protocol lays the fields out: CAPAS offers long
+// packets, sliding windows and attributes.
 TEST(KermitOwnParams, Announced)
 {
     kermit = {};
@@ -120,7 +121,7 @@ TEST(KermitOwnParams, Announced)
     std::uint8_t own[16];
     kermit.check_requested = 3;
     EXPECT_EQ(kermit_init_params(own), 13);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(own)), std::string("~* @-#Y3~&?") + char(32 + kLongPacketMax / 95) + char(32 + kLongPacketMax % 95));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(own)), std::string("~* @-#Y3~.?") + char(32 + kLongPacketMax / 95) + char(32 + kLongPacketMax % 95));
     settings.parity = 2;
     kermit_init_params(own);
     EXPECT_EQ(own[6], '&');

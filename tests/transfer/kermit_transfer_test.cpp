@@ -11,6 +11,7 @@
 #include "comm/clock.h"
 #include "comm/com_port.h"
 #include "comm/device_mem.h"
+#include "config/settings.h"
 #include "kermit_dialog.h"
 #include "kermit_peer.h"
 #include "shell/ws_headless.h"
@@ -466,6 +467,119 @@ TEST_F(KermitMachineTest, WindowSendsAheadAndRefusedPacketsUnchanged)
     EXPECT_EQ(decoded(data), content);
 }
 
+// A receiver as strict as many small Kermits: a packet that carries any byte
+// below 0x20 between its mark and its end is refused. What it acknowledged
+// is kept, once per packet.
+struct StrictReceiver {
+    std::string data;
+    int refused = 0;
+    int last_seq = -1;
+    bool refused_last = false;
+    bool retry_had_control = false;
+
+    static bool bare_control(const std::string& s)
+    {
+        return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    }
+
+    void answer(KermitPeer& peer, const WirePacket& p)
+    {
+        if (p.type == 'S') {
+            peer.send('Y', p.seq, kPeerInit, 1);
+            peer.check = 3;
+            return;
+        }
+        if (p.type == 'E' || p.type == 'Y' || p.type == 'N')
+            return;
+        const bool bare = bare_control(p.data);
+        if (refused_last && bare)
+            retry_had_control = true;
+        refused_last = bare;
+        if (bare) {
+            ++refused;
+            peer.send('N', p.seq);
+            return;
+        }
+        if (p.type == 'D' && p.seq != last_seq)
+            data += p.data;
+        if (p.type == 'D')
+            last_seq = p.seq;
+        peer.send('Y', p.seq);
+    }
+};
+
+std::string every_value_mixed()
+{
+    std::string content;
+    for (int i = 0; i < 40; ++i)
+        content += all_values() + std::string(std::size_t(i), char(i * 7));
+    return content;
+}
+
+// With the defaults every control goes prefixed: nothing is refused.
+TEST_F(KermitMachineTest, StrictReceiverTakesEveryByteValue)
+{
+    const std::string content = every_value_mixed();
+    make_file(path("all.bin"), content);
+    StrictReceiver strict;
+    peer().answer = [&](const WirePacket& p) { strict.answer(peer(), p); };
+    const KermitRun r = send({path("all.bin")});
+    EXPECT_EQ(r.result, 1) << r.message;
+    EXPECT_EQ(strict.refused, 0);
+    EXPECT_EQ(decoded(strict.data), content);
+}
+
+// Minimal prefixing is the user's choice: the strict receiver refuses the
+// first copy of a packet with a bare control, and the copy sent again is
+// fully prefixed, so the file still arrives whole.
+TEST_F(KermitMachineTest, MinimalPrefixingSendsARefusedPacketFullyPrefixed)
+{
+    settings.kermit_prefixing = 1;
+    const std::string content = every_value_mixed();
+    make_file(path("all.bin"), content);
+    StrictReceiver strict;
+    peer().answer = [&](const WirePacket& p) { strict.answer(peer(), p); };
+    const KermitRun r = send({path("all.bin")});
+    EXPECT_EQ(r.result, 1) << r.message;
+    EXPECT_GT(strict.refused, 0);
+    EXPECT_FALSE(strict.retry_had_control);
+    EXPECT_EQ(decoded(strict.data), content);
+}
+
+// With attributes offered both ways, each file's header is followed by its
+// type and length, sent again when refused; a file the receiver refuses in
+// its answer is ended at once, discarded, and the batch goes on.
+TEST_F(KermitMachineTest, AttributesGoWithEachFileAndARefusedFileIsSkipped)
+{
+    make_file(path("a.txt"), "refused\n");
+    make_file(path("b.bin"), "taken");
+    int b_attributes = 0;
+    peer().answer = [&](const WirePacket& p) {
+        if (p.type == 'S') {
+            peer().send('Y', p.seq, "~* @-#Y3~*", 1);  // CAPAS: long packets, attributes
+            peer().check = 3;
+        } else if (p.type == 'A' && p.data.find("1!8") != std::string::npos) {
+            peer().send('Y', p.seq, "N");
+        } else if (p.type == 'A' && ++b_attributes == 1) {
+            peer().send('N', p.seq);
+        } else if (p.type != 'E') {
+            peer().send('Y', p.seq);
+        }
+    };
+    const KermitRun r = send({path("a.txt"), path("b.bin")});
+    EXPECT_EQ(r.result, 1) << r.message;
+    EXPECT_EQ(types(), "SFAZFAADZB");
+    // got: S F A Z(discard) F A A(again) D Z B
+    const std::vector<WirePacket>& got = peer().received;
+    ASSERT_EQ(got.size(), 10u);
+    EXPECT_EQ(got[3].data, "D");
+    EXPECT_EQ(got[6].data, got[5].data);
+    EXPECT_EQ(got[6].data.substr(0, 11), "\"\"B81!5!!1#");
+    EXPECT_EQ(got[7].data, "taken");
+    EXPECT_EQ(got[8].data, "");
+    EXPECT_EQ(got[9].data, "");
+}
+
 // The percentage of the last file shown never lingers into the next.
 TEST_F(KermitMachineTest, PercentIsClearedForEachFile)
 {
@@ -576,6 +690,31 @@ TEST_F(KermitMachineTest, GetRequestIsResentOnTimeOut)
     EXPECT_EQ(requests, 2);
     EXPECT_EQ(peer().received[0].data, "wanted##.bin");
     EXPECT_EQ(file_text(path("dl/wanted.bin")), "here");
+}
+
+// A name with blanks goes to the server in braces, unless it has them.
+TEST_F(KermitMachineTest, GetBracesANameWithBlanks)
+{
+    const struct {
+        const char* typed;
+        const char* asked;
+    } cases[] = {
+        {"my file.txt", "{my file.txt}"},
+        {"{my file.txt}", "{my file.txt}"},
+        {"plain.txt", "plain.txt"},
+    };
+    for (const auto& c : cases) {
+        peer().received.clear();
+        peer().answer = [this](const WirePacket& p) {
+            if (p.type == 'R')
+                peer().send('E', 0, "File not found");
+        };
+        directory_ = path("dl");
+        run_kermit_dialog({kKermitGetBinary, directory_.c_str(), c.typed});
+        ASSERT_FALSE(peer().received.empty());
+        EXPECT_EQ(peer().received[0].type, 'R');
+        EXPECT_EQ(peer().received[0].data, c.asked) << c.typed;
+    }
 }
 
 TEST_F(KermitMachineTest, GetOfAMissingFile)

@@ -37,11 +37,11 @@ TEST_F(TransferDialogTest, EachDialogOpensAsTheMenuItemSays)
         std::string field;
         int limit;
     } cases[] = {
-        {IDM_KERMIT_SEND, nullptr, 210, "File Transfer from PC to Host", {"2111"}, "", 4096},
-        {IDM_KERMIT_RECEIVE, nullptr, 211, "File Transfer from Host to PC", {"2111"}, "HERE", 4096},
-        {IDM_KERMIT_RECEIVE, "/srv/in coming", 211, "File Transfer from Host to PC", {"2111"}, "/srv/in coming", 4096},
-        {IDM_KERMIT_RECEIVE, "", 211, "File Transfer from Host to PC", {"2111"}, "HERE", 4096},
-        {IDM_KERMIT_GET, "/srv/in", 212, "File Transfer from Host to PC", {"2111", "2115"}, "", 4096},
+        {IDM_KERMIT_SEND, nullptr, 210, "File Transfer from PC to Host", {"2112"}, "", 4096},
+        {IDM_KERMIT_RECEIVE, nullptr, 211, "File Transfer from Host to PC", {"2112"}, "HERE", 4096},
+        {IDM_KERMIT_RECEIVE, "/srv/in coming", 211, "File Transfer from Host to PC", {"2112"}, "/srv/in coming", 4096},
+        {IDM_KERMIT_RECEIVE, "", 211, "File Transfer from Host to PC", {"2112"}, "HERE", 4096},
+        {IDM_KERMIT_GET, "/srv/in", 212, "File Transfer from Host to PC", {"2112", "2115"}, "", 4096},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.item << " " << (c.download_dir ? c.download_dir : "unset"));
@@ -49,7 +49,7 @@ TEST_F(TransferDialogTest, EachDialogOpensAsTheMenuItemSays)
             setenv("DOWNLOAD_DIR", c.download_dir, 1);
         else
             unsetenv("DOWNLOAD_DIR");
-        transfer_dialogs.kermit_binary = 1;
+        transfer_dialogs.kermit_binary = 0;
         transfer.transfer_abort = true;
         bool shown = false;
         choose(c.item, [&](HeadlessDialog& d) {
@@ -64,7 +64,7 @@ TEST_F(TransferDialogTest, EachDialogOpensAsTheMenuItemSays)
             EXPECT_EQ(text(d, kNote), "");
             EXPECT_EQ(headless_control(d.window, kPercent) != nullptr, c.template_id == 210);
             EXPECT_EQ(headless_control(d.window, kFinish) != nullptr, c.template_id != 211);
-            EXPECT_EQ(transfer_dialogs.kermit_binary, 0);
+            EXPECT_EQ(transfer_dialogs.kermit_binary, 1);
             EXPECT_FALSE(transfer.transfer_abort);
             headless_click(d.window, DID_CANCEL);
         });
@@ -101,7 +101,7 @@ TEST_F(TransferDialogTest, CancelBeforeStartDeletesTheFileListOfASend)
 
 TEST_F(TransferDialogTest, TheModeButtonsChooseTextOrBinary)
 {
-    for (const std::vector<int>& clicks : {std::vector<int>{kBinary}, {kBinary, kText}, {}}) {
+    for (const std::vector<int>& clicks : {std::vector<int>{kText}, {kText, kBinary}, {}}) {
         int mode = -1;
         choose(IDM_KERMIT_RECEIVE, [&](HeadlessDialog& d) {
             for (int id : clicks)
@@ -110,7 +110,7 @@ TEST_F(TransferDialogTest, TheModeButtonsChooseTextOrBinary)
             mode = transfer_dialogs.kermit_binary;
             headless_click(d.window, DID_CANCEL);
         });
-        EXPECT_EQ(mode, clicks.size() == 1 ? 1 : 0) << clicks.size();
+        EXPECT_EQ(mode, clicks.size() == 1 ? 0 : 1) << clicks.size();
     }
 }
 
@@ -221,14 +221,16 @@ TEST_F(TransferDialogKermitTest, TextSendsLineEndsAsTheHostsAndBinarySendsTheByt
     const struct {
         int mode;
         std::string stored;
-    } cases[] = {{kText, "one\r\ntwo \xc3\xa4\r\n"}, {kBinary, "one\ntwo \xc3\xa4\n"}};
+    } cases[] = {{kText, "one\ntwo \xc3\xa4\n"}, {kBinary, "one\r\ntwo \xc3\xa4\r\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         headless_ws.boxes.clear();
         shown_.clear();
         std::filesystem::remove_all("host");
-        make_file("lines.txt", "one\ntwo \xc3\xa4\n");
-        host_runs("-i -r");  // the host keeps what comes as it comes
+        make_file("lines.txt", "one\r\ntwo \xc3\xa4\r\n");
+        // The host takes the mode the attributes say, and stores text with
+        // its own line ends.
+        host_runs("-i -r");
         Hwnd dialog = kNoWindow;
         choose(IDM_KERMIT_SEND, [&](HeadlessDialog& d) {
             dialog = d.window;
@@ -239,7 +241,7 @@ TEST_F(TransferDialogKermitTest, TextSendsLineEndsAsTheHostsAndBinarySendsTheByt
         EXPECT_EQ(file_text("host/lines.txt"), c.stored);
         EXPECT_EQ(shown_[kFileName], (Names{here_ + "/lines.txt"}));
         EXPECT_EQ(shown_[kPercent].back(), "100");
-        EXPECT_EQ(shown_[kBytes].back(), "11");  // the bytes of the file
+        EXPECT_EQ(shown_[kBytes].back(), "13");  // the bytes of the file
         EXPECT_FALSE(std::filesystem::exists(file_selector.file_list));
         std::filesystem::remove("lines.txt");
     }
