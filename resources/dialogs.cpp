@@ -34,7 +34,8 @@ const ControlTemplate kFileSelector[] = {
 };
 
 // 210, 211, 212: Kermit send, receive and get. The progress fields the
-// protocol writes, the mode, and Finish where the server may be told to end.
+// protocol writes (a received file's percentage from the sender's length),
+// the mode, and Finish where the server may be told to end.
 const ControlTemplate kKermitSend[] = {
     {text, 2101, "", 8, 6, 248, 10},
     {text, kNoId, "File Name:", 8, 22, 52, 10},
@@ -60,14 +61,16 @@ const ControlTemplate kKermitReceive[] = {
     {entry, 2103, "", 62, 20, 194, 14},
     {text, kNoId, "Bytes:", 8, 38, 52, 10},
     {text, 2105, "", 62, 38, 194, 10},
-    {text, kNoId, "Message:", 8, 50, 52, 10},
-    {text, 2109, "", 62, 50, 194, 10},
-    {text, 2113, "", 8, 62, 248, 10},
-    {group_box, kNoId, "Transfer Mode:", 8, 74, 124, 30},
-    {radio_button, 2111, "Text", 14, 86, 54, 12, true},
-    {radio_button, 2112, "Binary", 72, 86, 54, 12},
-    {default_button, 1, "Start", 64, 112, 56, 14},
-    {push_button, 2, "Cancel", 144, 112, 56, 14},
+    {text, kNoId, "% Comp:", 8, 50, 52, 10},
+    {text, 2107, "", 62, 50, 194, 10},
+    {text, kNoId, "Message:", 8, 62, 52, 10},
+    {text, 2109, "", 62, 62, 194, 10},
+    {text, 2113, "", 8, 74, 248, 10},
+    {group_box, kNoId, "Transfer Mode:", 8, 86, 124, 30},
+    {radio_button, 2111, "Text", 14, 98, 54, 12, true},
+    {radio_button, 2112, "Binary", 72, 98, 54, 12},
+    {default_button, 1, "Start", 64, 124, 56, 14},
+    {push_button, 2, "Cancel", 144, 124, 56, 14},
 };
 
 const ControlTemplate kKermitGet[] = {
@@ -76,15 +79,17 @@ const ControlTemplate kKermitGet[] = {
     {entry, 2103, "", 62, 20, 194, 14},
     {text, kNoId, "Bytes:", 8, 38, 52, 10},
     {text, 2105, "", 62, 38, 194, 10},
-    {text, kNoId, "Message:", 8, 50, 52, 10},
-    {text, 2109, "", 62, 50, 194, 10},
-    {text, 2113, "", 8, 62, 248, 10},
-    {group_box, kNoId, "Transfer Mode:", 8, 74, 124, 30},
-    {radio_button, 2111, "Text", 14, 86, 54, 12, true},
-    {radio_button, 2112, "Binary", 72, 86, 54, 12},
-    {check_box, 2115, "Finish", 144, 86, 60, 12},
-    {default_button, 1, "Start", 64, 112, 56, 14},
-    {push_button, 2, "Cancel", 144, 112, 56, 14},
+    {text, kNoId, "% Comp:", 8, 50, 52, 10},
+    {text, 2107, "", 62, 50, 194, 10},
+    {text, kNoId, "Message:", 8, 62, 52, 10},
+    {text, 2109, "", 62, 62, 194, 10},
+    {text, 2113, "", 8, 74, 248, 10},
+    {group_box, kNoId, "Transfer Mode:", 8, 86, 124, 30},
+    {radio_button, 2111, "Text", 14, 98, 54, 12, true},
+    {radio_button, 2112, "Binary", 72, 98, 54, 12},
+    {check_box, 2115, "Finish", 144, 98, 60, 12},
+    {default_button, 1, "Start", 64, 124, 56, 14},
+    {push_button, 2, "Cancel", 144, 124, 56, 14},
 };
 
 // 220, 221: XMODEM send and receive. The field names the one local file;
@@ -363,8 +368,8 @@ const DialogTemplate kTemplates[] = {
     {10, "About ZEM/PM", 160, 80, kAbout},
     {200, "Select Files", 300, 158, kFileSelector},
     {210, "Kermit", 264, 146, kKermitSend},
-    {211, "Kermit", 264, 134, kKermitReceive},
-    {212, "Kermit", 264, 134, kKermitGet},
+    {211, "Kermit", 264, 146, kKermitReceive},
+    {212, "Kermit", 264, 146, kKermitGet},
     {220, "Xmodem", 264, 146, kXmodemSend},
     {221, "Xmodem", 264, 134, kXmodemReceive},
     {230, "Ymodem", 264, 112, kYmodemSend},

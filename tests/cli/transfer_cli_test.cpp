@@ -231,7 +231,8 @@ TEST_F(TransferCliTest, ReceiveStoresTextWithLinuxLineEndsWhereItIsTold)
         const CliResult r =
             run("receive --protocol kermit --text " + std::string(c.dir_option) + " " + kermit_line("-s utf8.txt"));
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out, (Lines{"file " + c.path, "bytes " + std::to_string(text.size()), "result complete"}));
+        EXPECT_EQ(r.out, (Lines{"file " + c.path, "percent 100", "bytes " + std::to_string(text.size()),
+                               "result complete"}));
         EXPECT_EQ(r.err, "box ZEM: File Transfer Complete\n");
         EXPECT_EQ(file_text(c.path), text);
     }

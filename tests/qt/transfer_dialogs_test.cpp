@@ -139,10 +139,10 @@ TEST_F(TransferDialogsTest, ReceiveAndGetStoreWhereTheDialogSays)
         std::string typed;
         std::string stored;
     } cases[] = {
-        {kKermitReceive, "-i -s sent.txt", {"File Transfer from Host to PC"}, {}, {2112}, here, here + "/downloads",
-         "downloads/sent.txt"},
-        {kKermitGet, "-i -x", {"File Transfer from Host to PC"}, {{2115, "Finish"}}, {2112, 2115}, "", "asked.txt",
-         "downloads/asked.txt"},
+        {kKermitReceive, "-i -s sent.txt", {"File Transfer from Host to PC", "% Comp:", ""}, {}, {2112}, here,
+         here + "/downloads", "downloads/sent.txt"},
+        {kKermitGet, "-i -x", {"File Transfer from Host to PC", "% Comp:", ""}, {{2115, "Finish"}}, {2112, 2115}, "",
+         "asked.txt", "downloads/asked.txt"},
     };
     setenv("DOWNLOAD_DIR", (here + "/downloads").c_str(), 1);
     for (const auto& c : cases) {

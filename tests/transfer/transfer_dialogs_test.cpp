@@ -62,7 +62,7 @@ TEST_F(TransferDialogTest, EachDialogOpensAsTheMenuItemSays)
             EXPECT_EQ(headless_control(d.window, kFileName)->limit, c.limit);
             EXPECT_EQ(text(d, kMessage), "");
             EXPECT_EQ(text(d, kNote), "");
-            EXPECT_EQ(headless_control(d.window, kPercent) != nullptr, c.template_id == 210);
+            EXPECT_NE(headless_control(d.window, kPercent), nullptr) << "the percentage, sent or received";
             EXPECT_EQ(headless_control(d.window, kFinish) != nullptr, c.template_id != 211);
             EXPECT_EQ(transfer_dialogs.kermit_binary, 1);
             EXPECT_FALSE(transfer.transfer_abort);
