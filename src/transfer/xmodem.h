@@ -58,6 +58,9 @@ int xmodem_read_byte(int seconds);
 int xmodem_read_byte_until(std::uint32_t deadline);
 // Sends the byte once the line has been silent for 2 seconds.
 void xmodem_purge_send(std::uint8_t b);
+// A transfer begins in the dialog: nothing read yet, no message shown, no
+// good block counted, the error check as given.
+void xmodem_begin(Hwnd dialog, bool crc);
 // Sends bytes as they are.
 void xmodem_send_bytes(const std::uint8_t* bytes, int count);
 // Forgets what the line has sent and not yet been read.

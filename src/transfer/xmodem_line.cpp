@@ -70,6 +70,16 @@ void xmodem_drain_input()
     com_drain_input();
 }
 
+void xmodem_begin(Hwnd dialog, bool crc)
+{
+    XmodemState& x = xmodem;
+    x.dialog = dialog;
+    x.input_at = x.input_end = 0;
+    x.xmodem_crc_mode = crc;
+    x.xmodem_error_shown = false;
+    x.xmodem_good_blocks = 0;
+}
+
 void xmodem_report(const char* format, ...)
 {
     XmodemState& x = xmodem;

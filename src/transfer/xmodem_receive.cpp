@@ -216,15 +216,10 @@ int xmodem_take_blocks(std::uint8_t start, XmodemIntake& in)
 
 int xmodem_receive(Hwnd dialog, std::FILE* file, int mode)
 {
-    XmodemState& x = xmodem;
-    x.dialog = dialog;
-    x.input_at = x.input_end = 0;
-    x.xmodem_crc_mode = (mode & kXmodemCrc) != 0;
-    x.xmodem_error_shown = false;
-    x.xmodem_good_blocks = 0;
+    xmodem_begin(dialog, (mode & kXmodemCrc) != 0);
     XmodemIntake in;
     in.file = file;
-    return xmodem_take_blocks(x.xmodem_crc_mode ? kCrcRequest : kXmNak, in);
+    return xmodem_take_blocks(xmodem.xmodem_crc_mode ? kCrcRequest : kXmNak, in);
 }
 
 }  // namespace zem

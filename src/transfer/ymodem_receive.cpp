@@ -89,12 +89,7 @@ int receive_file(const Header& h, const std::string& wanted, std::uint8_t start,
 
 int ymodem_receive(Hwnd dialog, const char* target_dir, bool streaming)
 {
-    XmodemState& x = xmodem;
-    x.dialog = dialog;
-    x.input_at = x.input_end = 0;
-    x.xmodem_crc_mode = true;
-    x.xmodem_error_shown = false;
-    x.xmodem_good_blocks = 0;
+    xmodem_begin(dialog, true);
     const std::uint8_t start = streaming ? kStreamRequest : kCrcRequest;
     for (;;) {
         XmodemIntake header;

@@ -80,12 +80,7 @@ int send_one(const std::string& path, std::FILE* file)
 
 int ymodem_send(Hwnd dialog, const char* list_name)
 {
-    XmodemState& x = xmodem;
-    x.dialog = dialog;
-    x.input_at = x.input_end = 0;
-    x.xmodem_crc_mode = true;
-    x.xmodem_error_shown = false;
-    x.xmodem_good_blocks = 0;
+    xmodem_begin(dialog, true);
     std::FILE* list = list_name ? std::fopen(list_name, "rbe") : nullptr;
     if (!list) {
         xmodem_report("No file list");
