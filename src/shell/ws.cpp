@@ -458,7 +458,9 @@ bool ws_nested_loop()
 
 bool ws_quit_pending()
 {
-    collect_events();
+    // The queue as the last look left it: the waits that ask look for
+    // events on every pass anyway.
+    take_stop_signal();
     return std::any_of(ws_state.queue.begin(), ws_state.queue.end(),
                        [](const QueuedMessage& m) { return m.msg == WM_QUIT; });
 }
