@@ -246,9 +246,7 @@ int com_read(std::uint8_t* buffer, int max)
 
 int com_read_block(std::uint8_t* buffer, int max)
 {
-    // What the intake holds is taken first; the line is drained only when
-    // it has nothing, so a count and the read after it drain once.
-    if (line_intake.count == 0 && com_rx_count() == 0)
+    if (com_rx_count() == 0)
         return 0;
     return intake_take(buffer, max);
 }

@@ -65,7 +65,6 @@ void com_intake_drain()
         return;
     if (in.bytes.empty())
         in.bytes.resize(kIntakeSize);
-    bool read_some = false;
     for (;;) {
         QueueCount q;
         if (int rc = device->rx_queue(q); rc != 0) {
@@ -85,11 +84,8 @@ void com_intake_drain()
         }
         if (read_into_ring(*device, q.waiting) <= 0)
             break;
-        read_some = true;
     }
-    // The error counters go with data; an idle line is not asked.
-    if (read_some)
-        note_line_error(*device);
+    note_line_error(*device);
 }
 
 int com_intake_descriptor()

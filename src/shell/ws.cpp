@@ -458,9 +458,7 @@ bool ws_nested_loop()
 
 bool ws_quit_pending()
 {
-    // The queue as the last look left it: the waits that ask look for
-    // events on every pass anyway.
-    take_stop_signal();
+    collect_events();
     return std::any_of(ws_state.queue.begin(), ws_state.queue.end(),
                        [](const QueuedMessage& m) { return m.msg == WM_QUIT; });
 }
