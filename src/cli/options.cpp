@@ -104,8 +104,7 @@ Hwnd open_terminal_window()
 
 void post_key(Hwnd window, const PhysicalKey& key)
 {
-    // Down and up, as a keyboard sends them: the release is what ends the
-    // hold that Scroll Lock starts.
+    // Down and up, as a keyboard sends them.
     PhysicalKey release = key;
     release.release = true;
     for (const PhysicalKey& k : {key, release}) {

@@ -20,7 +20,6 @@ constexpr std::uint8_t kBs = 0x08;
 constexpr std::uint8_t kCr = 0x0D;
 constexpr std::uint8_t kDel = 0x7F;
 
-constexpr std::uint8_t kScanScrollLock = 0x46;
 constexpr std::uint8_t kScanKeypadMinus = 0x4A;
 constexpr std::uint8_t kScanKeypadPlus = 0x4E;
 constexpr std::uint8_t kScanF11 = 0x57;
@@ -254,25 +253,6 @@ const Action* key_action(const KeyEvent& k)
     return function_key_action(k);
 }
 
-// Holds host output until the next key message for the window, which is
-// taken without being translated; everything else is dispatched meanwhile.
-void hold_screen(Hwnd window)
-{
-    keyboard.screen_hold = true;
-    QueuedMessage message;
-    for (;;) {
-        if (!ws_get_msg(message)) {
-            // The main loop must still see the quit.
-            ws_post_msg(kNoWindow, WM_QUIT);
-            break;
-        }
-        if (message.msg == WM_CHAR && message.window == window)
-            break;
-        ws_dispatch_msg(message);
-    }
-    keyboard.screen_hold = false;
-}
-
 }  // namespace
 
 void send_key_char(std::uint8_t byte)
@@ -308,7 +288,7 @@ void send_enter()
         key_put_char(settings.enter);
 }
 
-void translate_key(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2)
+void translate_key(Hwnd, std::uint32_t msg, MParam mp1, MParam mp2)
 {
     if (com.open_port == 0)
         return;
@@ -318,7 +298,11 @@ void translate_key(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2)
         k.vk = VK_F1;
     }
     switch (k.scan) {
-    case kScanScrollLock: hold_screen(window); return;
+    case kScanScrollLock:
+        // A state of the window, not a loop of its own: whatever loop runs
+        // goes on, and the window ends the hold at the next press.
+        keyboard.screen_hold = true;
+        return;
     case kScanKeypadMinus: perform(kKeypadMinus, false); return;
     case kScanKeypadPlus: perform(kKeypadPlus, false); return;
     case kScanF11:

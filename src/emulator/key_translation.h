@@ -10,6 +10,8 @@
 
 namespace zem {
 
+constexpr std::uint8_t kScanScrollLock = 0x46;
+
 struct KeyboardState {
     bool screen_hold = false;  // Scroll Lock holds host output
 };

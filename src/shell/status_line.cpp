@@ -8,6 +8,7 @@
 #include "comm/line_intake.h"
 #include "comm/session_log.h"
 #include "config/settings.h"
+#include "emulator/key_translation.h"
 
 namespace zem {
 
@@ -96,6 +97,8 @@ std::string status_line_text(std::uint32_t now)
 {
     std::string text = port_part() + kSeparator + line_part() + kSeparator + lamps_part() + kSeparator +
                        online_part(now) + kSeparator + (session_log.log_on ? "Log on" : "Log off");
+    if (keyboard.screen_hold)
+        text += std::string(kSeparator) + "Hold";
     struct Notice {
         bool on;
         std::uint32_t at;

@@ -1,5 +1,6 @@
 // The status line under the terminal: the port, its speed and framing, the
-// modem lamps, the time online and whether the log is on.
+// modem lamps, the time online, whether the log is on and whether Scroll
+// Lock holds the screen.
 #pragma once
 
 #include <cstdint>

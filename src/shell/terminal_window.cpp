@@ -162,6 +162,21 @@ void route_key(Hwnd window, MParam mp1, MParam mp2)
             translate_key(window, WM_CHAR, mp1, mp2);
 }
 
+// While the screen is held a key only beeps, but Scroll Lock pressed again
+// lets it go on; what the key releases say is nothing.
+void held_key(Hwnd window, MParam mp1, MParam mp2)
+{
+    const KeyEvent key = key_event(mp1, mp2);
+    if (key.flags & KC_KEYUP)
+        return;
+    if (key.scan != kScanScrollLock) {
+        ws_alarm(Alarm::note);
+        return;
+    }
+    keyboard.screen_hold = false;
+    refresh_status_line(window);
+}
+
 // Returns false when the user keeps the connection.
 bool close_window(Hwnd window)
 {
@@ -234,10 +249,13 @@ MResult VTWNDPROC(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2)
         ws_fill_client(window, background_fill_colour(term.back_colour));
         return 0;
     case WM_CHAR:
-        if (keyboard.screen_hold)
-            ws_alarm(Alarm::note);
-        else
+        if (keyboard.screen_hold) {
+            held_key(window, mp1, mp2);
+        } else {
             route_key(window, mp1, mp2);
+            if (keyboard.screen_hold)
+                refresh_status_line(window);
+        }
         show_local_echo(window);
         return 0;
     default:

@@ -150,7 +150,7 @@ TEST_F(ReplayTest, KeysGoThroughTheWindowAfterTheInput)
         {"--key up --key kp7 --key kpenter", "\x1b[?1h\x1b=", "\x1bOA\x1bOw\x1bOM"},
         {"--key ctrl+f6 --key f6", "\x1bP1;1|17/6869\x1b\\", "hi\x1b[17~"},
         {"--key up --key home", "\x1b[?2l", "\x1b" "A"},  // VT52 mode: Home sends nothing
-        {"--key scrolllock --key x", "", "x"},
+        {"--key scrolllock --key x --key scrolllock --key y", "", "y"},  // x only beeps while held
         {"--key f6", "\x1b G", "\x9b" "17~"},
     };
     for (const auto& c : cases) {

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "comm/clock.h"
@@ -416,84 +417,44 @@ TEST_F(KeyTranslationTest, SendKeyCharWritesOneByte)
 }
 
 // The terminal window and another window, each recording what reaches it.
-struct Delivered {
-    Hwnd window;
-    std::uint32_t msg;
-    bool held;  // screen_hold at that moment
-};
+std::vector<QueuedMessage> delivered;
 
-std::vector<Delivered> delivered;
-
-MResult recording_proc(Hwnd window, std::uint32_t msg, MParam, MParam)
+MResult recording_proc(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2)
 {
-    delivered.push_back({window, msg, keyboard.screen_hold});
+    delivered.push_back({window, msg, mp1, mp2});
     return 0;
 }
 
-class ScrollLockTest : public KeyTranslationTest {
-protected:
-    void SetUp() override
-    {
-        KeyTranslationTest::SetUp();
-        open_line();
-        terminal = create_test_window(recording_proc);
-        other = create_test_window(recording_proc);
-        delivered.clear();
-    }
-    void post_key(Hwnd window, const KeyEvent& k) { ws_post_msg(window, WM_CHAR, key_mp1(k), key_mp2(k)); }
-
-    Hwnd terminal = kNoWindow;
-    Hwnd other = kNoWindow;
-};
-
-TEST_F(ScrollLockTest, HoldsUntilTheNextKeyMessageForTheWindow)
+// Scroll Lock starts the hold and returns: no loop of its own waits for the
+// key that ends it, so the loop that runs (the main loop, a wait for room to
+// transmit, a tool's pump) goes on with what is queued, in order.
+TEST_F(KeyTranslationTest, ScrollLockHoldsAndLeavesTheQueueToTheLoopThatRuns)
 {
+    open_line();
+    const Hwnd terminal = create_test_window(recording_proc);
+    const Hwnd other = create_test_window(recording_proc);
     KeyEvent release = kScrollLock;
     release.flags |= KC_KEYUP;
-    ws_post_msg(terminal, WM_TIMER, 1);
-    post_key(other, character('x'));
-    post_key(terminal, release);
-    ws_post_msg(terminal, WM_PAINT);
+    const KeyEvent x = character('x');
+    const std::vector<QueuedMessage> queued = {
+        {terminal, WM_TIMER, 1, 0},
+        {other, WM_CHAR, key_mp1(x), key_mp2(x)},
+        {terminal, WM_CHAR, key_mp1(release), key_mp2(release)},
+        {kNoWindow, WM_QUIT, 0, 0},
+    };
+    for (const QueuedMessage& m : queued)
+        ws_post_msg(m.window, m.msg, m.mp1, m.mp2);
+    delivered.clear();
 
     EXPECT_EQ(sent_by(kScrollLock, WM_CHAR, terminal), "");
 
-    EXPECT_FALSE(keyboard.screen_hold);
-    ASSERT_EQ(delivered.size(), 2u);
-    EXPECT_EQ(delivered[0].window, terminal);
-    EXPECT_EQ(delivered[0].msg, WM_TIMER);
-    EXPECT_TRUE(delivered[0].held);
-    EXPECT_EQ(delivered[1].window, other);
-    EXPECT_EQ(delivered[1].msg, WM_CHAR);
-    EXPECT_TRUE(delivered[1].held);
-    // The release was taken; what came after it still waits.
-    QueuedMessage next;
-    ASSERT_TRUE(ws_peek_msg(next, kNoWindow, true));
-    EXPECT_EQ(next.window, terminal);
-    EXPECT_EQ(next.msg, WM_PAINT);
-    EXPECT_FALSE(ws_peek_msg(next, kNoWindow, false));
-}
-
-TEST_F(ScrollLockTest, TheKeyThatEndsTheHoldIsNotTranslated)
-{
-    post_key(terminal, character('a'));
-    EXPECT_EQ(sent_by(kScrollLock, WM_CHAR, terminal), "");
-    EXPECT_FALSE(keyboard.screen_hold);
+    EXPECT_TRUE(keyboard.screen_hold);
     EXPECT_TRUE(delivered.empty());
-}
-
-TEST_F(ScrollLockTest, QuitEndsTheHoldAndStaysForTheMainLoop)
-{
-    ws_post_msg(terminal, WM_TIMER, 1);
-    ws_post_msg(kNoWindow, WM_QUIT);
-
-    EXPECT_EQ(sent_by(kScrollLock, WM_CHAR, terminal), "");
-
-    EXPECT_FALSE(keyboard.screen_hold);
-    ASSERT_EQ(delivered.size(), 1u);
-    EXPECT_EQ(delivered[0].msg, WM_TIMER);
-    QueuedMessage next;
-    ASSERT_TRUE(ws_peek_msg(next, kNoWindow, true));
-    EXPECT_EQ(next.msg, WM_QUIT);
+    for (const QueuedMessage& want : queued) {
+        QueuedMessage got;
+        ASSERT_TRUE(ws_peek_msg(got, kNoWindow, true));
+        EXPECT_EQ(std::tie(got.window, got.msg, got.mp1), std::tie(want.window, want.msg, want.mp1));
+    }
 }
 
 }  // namespace

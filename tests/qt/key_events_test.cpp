@@ -62,6 +62,7 @@ const KeyCase kCases[] = {
     {"main enter", P, Qt::Key_Return, NO, "\r", false, WM_CHAR, CH | VK | SC, 13, VK_NEWLINE, 0x1C},
     {"keypad star is a character", P, Qt::Key_Asterisk, KP, "*", false, WM_CHAR, CH, '*', 0, 0},
     {"scroll lock", P, Qt::Key_ScrollLock, NO, "", false, WM_CHAR, VK | SC, 0, VK_SCRLLOCK, 0x46},
+    {"held scroll lock does not repeat", P, Qt::Key_ScrollLock, NO, "", true, 0, 0, 0, 0, 0},
     {"scroll lock released", R, Qt::Key_ScrollLock, NO, "", false, WM_CHAR, VK | SC | KC_KEYUP, 0, VK_SCRLLOCK, 0x46},
     {"F1 asks for help", P, Qt::Key_F1, NO, "", false, WM_HELP, VK | SC, 0, VK_F1, 0x3B},
     {"F1 released", R, Qt::Key_F1, NO, "", false, WM_CHAR, VK | SC | KC_KEYUP, 0, VK_F1, 0x3B},

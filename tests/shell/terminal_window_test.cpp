@@ -233,6 +233,37 @@ TEST_F(TerminalWindowTest, HoldOnlyBeepsForKeysCommandsAndHelp)
     EXPECT_EQ(headless_ws.beeps, (std::vector<Alarm>{Alarm::note, Alarm::note, Alarm::note}));
 }
 
+// Scroll Lock as a keyboard sends it, pressed and released: the press holds
+// the screen, the next press lets it go on, releases change nothing.
+TEST_F(TerminalWindowTest, ScrollLockHoldsTheScreenUntilItIsPressedAgain)
+{
+    open_line();
+    const auto scroll_lock = [this](std::uint16_t up) {
+        const KeyEvent k{std::uint16_t(KC_VIRTUALKEY | KC_SCANCODE | up), 1, kScanScrollLock, 0, VK_SCRLLOCK};
+        ws_send_msg(client_, WM_CHAR, key_mp1(k), key_mp2(k));
+    };
+    const auto status = [] { return headless_ws.frames.at(0).status_text; };
+    scroll_lock(0);
+    scroll_lock(KC_KEYUP);
+    EXPECT_NE(status().find("│ Hold"), std::string::npos) << status();
+    host_sends("abc");
+    clock_state.simulated_now += kPollMs;
+    run_queue();
+    EXPECT_EQ(row_trimmed(0), "");
+    key(KC_CHAR, 'x');
+    EXPECT_EQ(headless_ws.beeps, std::vector<Alarm>{Alarm::note});
+    EXPECT_TRUE(keyboard.screen_hold);
+
+    scroll_lock(0);
+    EXPECT_EQ(status().find("Hold"), std::string::npos) << status();
+    scroll_lock(KC_KEYUP);
+    clock_state.simulated_now += kPollMs;
+    run_queue();
+    EXPECT_EQ(row_trimmed(0), "abc");
+    EXPECT_EQ(mem_line.from_terminal, "");
+    EXPECT_EQ(headless_ws.beeps.size(), 1u);
+}
+
 TEST_F(TerminalWindowTest, HelpIsF1WithTheShiftAndCtrlOfTheMoment)
 {
     open_line();

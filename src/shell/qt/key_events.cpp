@@ -196,6 +196,9 @@ bool post_key(Hwnd window, const QKeyEvent& event)
     // X repeats a held key as release and press pairs; the key is still down.
     if (event.type() == QEvent::KeyRelease && event.isAutoRepeat())
         return false;
+    // Scroll Lock toggles the hold: held down, it must not toggle again.
+    if (event.key() == Qt::Key_ScrollLock && event.isAutoRepeat())
+        return false;
     const KeyMessage m = key_message(physical_key(event));
     if (m.msg == 0)
         return false;
