@@ -11,6 +11,8 @@
 
 namespace zem {
 
+PasteState paste;
+
 namespace {
 
 void clipboard_box(Hwnd window, const char* text)
@@ -64,15 +66,19 @@ void clipboard_paste(Hwnd window)
     }
     // Without a line (or once it goes) the rest has nowhere to go; writing
     // on would only report the missing port once per byte. Characters the
-    // host has no byte for are left out, with one beep for the lot.
-    bool left_out = false;
+    // host has no byte for are left out, with one beep and one notice for
+    // the lot.
+    int left_out = 0;
     for (std::string_view rest = text; !rest.empty() && rest[0] != '\0' && com.open_port != 0;) {
         if (!send_typed_char(take_utf8(rest)))
-            left_out = true;
+            ++left_out;
     }
     ws_close_clipbrd();
-    if (left_out)
-        ws_alarm(Alarm::error);
+    if (left_out == 0)
+        return;
+    ws_alarm(Alarm::error);
+    paste.left_out = left_out;
+    paste.left_out_at = clock_ms();
 }
 
 }  // namespace zem

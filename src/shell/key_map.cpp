@@ -4,6 +4,7 @@
 
 #include "config/settings.h"
 #include "emulator/cp437.h"
+#include "shell/menu_commands.h"
 
 namespace zem {
 
@@ -69,6 +70,21 @@ constexpr KeyRow kKeys[] = {
     {KeyName::f11, "f11", Kind::fixed, VK_F1 + 10, 0, 0x57},
     {KeyName::f12, "f12", Kind::fixed, VK_F1 + 11, 0, 0x58},
     {KeyName::scroll_lock, "scrolllock", Kind::fixed, VK_SCRLLOCK, 0, 0x46},
+};
+
+// A character key or a virtual key, with exactly these modifiers. Ctrl+Shift
+// keeps the plain Ctrl letters (Ctrl+C, Ctrl+V) for the host.
+struct CommandKey {
+    std::uint16_t mods;
+    char16_t ch;  // upper case
+    std::uint16_t vk;
+    int command;
+};
+
+constexpr CommandKey kCommandKeys[] = {
+    {KC_CTRL | KC_SHIFT, u'C', 0, IDM_COPY},
+    {KC_CTRL | KC_SHIFT, u'V', 0, IDM_PASTE},
+    {KC_SHIFT, 0, VK_INSERT, IDM_PASTE},
 };
 
 const KeyRow* find_row(KeyName name)
@@ -139,6 +155,25 @@ KeyMessage key_message(const PhysicalKey& key)
     if (row->name == KeyName::f1 && !key.release)
         m.msg = WM_HELP;
     return m;
+}
+
+int key_command(const KeyEvent& key)
+{
+    if (key.flags & KC_KEYUP)
+        return 0;
+    const std::uint16_t mods = key.flags & (KC_CTRL | KC_SHIFT);
+    // A virtual key that types a character is a keypad key with Num Lock on.
+    const bool virtual_key = (key.flags & KC_VIRTUALKEY) && !(key.flags & KC_CHAR);
+    char16_t ch = (key.flags & KC_CHAR) && !(key.flags & KC_VIRTUALKEY) ? key.ch : 0;
+    if (ch >= u'a' && ch <= u'z')
+        ch = char16_t(ch - (u'a' - u'A'));
+    for (const CommandKey& row : kCommandKeys) {
+        if (row.mods != mods)
+            continue;
+        if (row.vk != 0 ? virtual_key && key.vk == row.vk : ch != 0 && ch == row.ch)
+            return row.command;
+    }
+    return 0;
 }
 
 bool parse_key_name(std::string_view name, PhysicalKey& key)

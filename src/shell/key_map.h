@@ -38,6 +38,10 @@ struct KeyMessage {
 
 KeyMessage key_message(const PhysicalKey& key);
 
+// The menu command a key in the terminal window stands for instead of going
+// to the host (the clipboard's keys, as Linux terminals have them), or 0.
+int key_command(const KeyEvent& key);
+
 // Reads "[shift+][ctrl+]KEY" as zem-cli's --key takes it, KEY a key name or
 // one printable character in UTF-8; false when it is neither.
 bool parse_key_name(std::string_view name, PhysicalKey& key);

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "clip/clipboard.h"
 #include "comm/com_port.h"
 #include "comm/line_intake.h"
 #include "comm/session_log.h"
@@ -91,6 +92,12 @@ std::string online_part(std::uint32_t now)
     return text;
 }
 
+std::string left_out_text(int count)
+{
+    return "Paste left out " + std::to_string(count) + (count == 1 ? " character" : " characters") +
+           " the host's character set lacks";
+}
+
 }  // namespace
 
 std::string status_line_text(std::uint32_t now)
@@ -102,12 +109,13 @@ std::string status_line_text(std::uint32_t now)
     struct Notice {
         bool on;
         std::uint32_t at;
-        const char* text;
+        std::string text;
     };
     const Notice notices[] = {
         {com.break_refused, com.break_refused_at, "Break not supported on this line"},
         {line_intake.overrun_noted, line_intake.overrun_at, "Input overrun"},
         {line_intake.line_error, line_intake.line_error_at, "Parity, framing or overrun error"},
+        {paste.left_out > 0, paste.left_out_at, left_out_text(paste.left_out)},
     };
     for (const Notice& n : notices)
         if (n.on && !deadline_passed(now, n.at + kNoticeMs))

@@ -13,6 +13,7 @@
 #include "emulator/screen.h"
 #include "emulator/terminal_state.h"
 #include "emulator/vio.h"
+#include "shell/key_map.h"
 #include "shell/menu_commands.h"
 #include "shell/status_line.h"
 #include "transfer/zmodem.h"
@@ -147,6 +148,11 @@ void route_key(Hwnd window, MParam mp1, MParam mp2)
     const KeyEvent key = key_event(mp1, mp2);
     if (key.flags & KC_KEYUP)
         return;
+    // Chosen as from the menu, so it is refused where the menu's would be.
+    if (const int command = key_command(key)) {
+        ws_post_msg(window, WM_COMMAND, MParam(command), CMDSRC_OTHER);
+        return;
+    }
     if ((key.flags & KC_CTRL) && key.ch != 0) {
         unsigned c = key.ch;
         if (c >= 'a' && c <= 'z')

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "comm/device_mem.h"
+#include "config/settings.h"
 #include "dialog_user.h"
 #include "emulator/vio.h"
 #include "shell/qt/terminal_view.h"
@@ -67,6 +68,27 @@ TEST_F(TerminalKeysTest, ScrollLockHoldsHostOutputUntilPressedAgain)
     EXPECT_EQ(row(0), "held back");
     EXPECT_EQ(status().find("Hold"), std::string::npos) << status();
     EXPECT_EQ(mem_line.from_terminal, "");
+}
+
+TEST_F(TerminalKeysTest, CtrlShiftCCopiesCtrlShiftVAndShiftInsertPaste)
+{
+    host_sends("on screen");
+    settle();
+    press(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().left(10), QStringLiteral("on screen "));
+    EXPECT_EQ(mem_line.from_terminal, "");  // no ^C
+
+    // In the host's character set: DEC on an 8-bit VT220 line has é, not €.
+    QGuiApplication::clipboard()->setText(QString::fromUtf8("\u00e9\u20acx\r\n"));
+    press(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(mem_line.from_terminal, "\xe9x\r\n");
+    EXPECT_NE(status().find("Paste left out 1 character the host's character set lacks"), std::string::npos)
+        << status();
+
+    settings.charset = kCharsetIbm;
+    mem_line.from_terminal.clear();
+    press(Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(mem_line.from_terminal, "\x82x\r\n");
 }
 
 }  // namespace

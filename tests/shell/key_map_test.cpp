@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shell/key_map.h"
+#include "shell/menu_commands.h"
 #include "shell/ws.h"
 
 namespace zem {
@@ -164,6 +165,36 @@ TEST(KeyMapMessage, DeliversWhatANameCannotSay)
         EXPECT_EQ(m.event.vk, c.message.vk);
         EXPECT_EQ(m.event.scan, c.message.scan);
         EXPECT_EQ(m.event.repeat, c.repeat);
+    }
+}
+
+// The terminal window's own keys; everything else, the plain Ctrl letters
+// above all, goes to the host.
+TEST(KeyMapCommand, ClipboardKeysAndOnlyThem)
+{
+    const struct {
+        const char* name;
+        bool release;
+        int command;
+    } cases[] = {
+        {"ctrl+shift+c", false, IDM_COPY},
+        {"ctrl+C", false, IDM_COPY},  // the letter as Shift gives it
+        {"ctrl+shift+v", false, IDM_PASTE},
+        {"shift+ins", false, IDM_PASTE},
+        {"ctrl+shift+c", true, 0},
+        {"ctrl+c", false, 0},
+        {"ctrl+v", false, 0},
+        {"C", false, 0},
+        {"ins", false, 0},
+        {"ctrl+shift+ins", false, 0},
+        {"shift+kp0", false, 0},  // Num Lock on: the digit
+        {"ctrl+shift+f6", false, 0},
+    };
+    for (const auto& c : cases) {
+        PhysicalKey key;
+        ASSERT_TRUE(parse_key_name(c.name, key)) << c.name;
+        key.release = c.release;
+        EXPECT_EQ(key_command(key_message(key).event), c.command) << c.name << (c.release ? " released" : "");
     }
 }
 

@@ -245,7 +245,7 @@ TEST_F(TerminalWindowTest, ScrollLockHoldsTheScreenUntilItIsPressedAgain)
     const auto status = [] { return headless_ws.frames.at(0).status_text; };
     scroll_lock(0);
     scroll_lock(KC_KEYUP);
-    EXPECT_NE(status().find("│ Hold"), std::string::npos) << status();
+    EXPECT_NE(status().find("\u2502 Hold"), std::string::npos) << status();
     host_sends("abc");
     clock_state.simulated_now += kPollMs;
     run_queue();
@@ -262,6 +262,35 @@ TEST_F(TerminalWindowTest, ScrollLockHoldsTheScreenUntilItIsPressedAgain)
     EXPECT_EQ(row_trimmed(0), "abc");
     EXPECT_EQ(mem_line.from_terminal, "");
     EXPECT_EQ(headless_ws.beeps.size(), 1u);
+}
+
+TEST_F(TerminalWindowTest, ClipboardKeysCopyAndPasteInsteadOfTypingToTheHost)
+{
+    open_line();
+    host_sends("on screen");
+    tick();
+    key(KC_CHAR | KC_CTRL | KC_SHIFT, 'C');
+    run_queue();
+    ASSERT_TRUE(headless_ws.clipboard.has_value());
+    EXPECT_EQ(headless_ws.clipboard->substr(0, 10), "on screen ");
+    EXPECT_EQ(mem_line.from_terminal, "");  // no ^C
+
+    // In the host's character set: DEC on an 8-bit VT220 line has é, not €.
+    headless_ws.clipboard = "\u00e9\u20ac\u20acx";
+    key(KC_CHAR | KC_CTRL | KC_SHIFT, 'v');
+    run_queue();
+    EXPECT_EQ(mem_line.from_terminal, "\xe9x");
+    EXPECT_EQ(headless_ws.beeps, std::vector<Alarm>{Alarm::error});
+    EXPECT_NE(status_after(0).find("\u2502 Paste left out 2 characters the host's character set lacks"),
+              std::string::npos)
+        << status_after(0);
+    EXPECT_EQ(status_after(kNoticeMs).find("Paste"), std::string::npos);
+
+    settings.charset = kCharsetIbm;
+    mem_line.from_terminal.clear();
+    key(KC_VIRTUALKEY | KC_SHIFT, 0, VK_INSERT);
+    run_queue();
+    EXPECT_EQ(mem_line.from_terminal, "\x82x");
 }
 
 TEST_F(TerminalWindowTest, HelpIsF1WithTheShiftAndCtrlOfTheMoment)

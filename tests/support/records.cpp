@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include "clip/clipboard.h"
 #include "comm/child_process.h"
 #include "comm/clock.h"
 #include "comm/com_port.h"
@@ -78,6 +79,7 @@ void reset_records()
     local_echo = {};
     terminal_window = {};
     status_line = {};
+    paste = {};
     current_config = {};
     terminal_setup = {};
     comm_setup = {};
