@@ -49,6 +49,7 @@ public:
     int flush_input() override { return line_->flush_input(); }
     int wait_descriptor() const override { return line_->wait_descriptor(); }
     int write_wait_descriptor() const override { return line_->write_wait_descriptor(); }
+    std::string gone_reason(int error) override { return line_->gone_reason(error); }
 
 private:
     std::unique_ptr<LineDevice> line_;

@@ -21,11 +21,19 @@ namespace {
 // meets it again: it is reported once, and every call after finds no port.
 void line_error(const char* format, int error)
 {
-    if (line_gone(error))
+    std::string text;
+    if (line_gone(error)) {
+        if (LineDevice* device = com.open_port > 0 ? com.port_handle.get() : nullptr)
+            if (const std::string reason = device->gone_reason(error); !reason.empty())
+                text = "The line has closed: " + reason;
         com_close();
-    char text[96];
-    std::snprintf(text, sizeof text, format, error);
-    ws_message_box(ws_active_window(), text, "ZEM", MB_OK | MB_WARNING);
+    }
+    if (text.empty()) {
+        char call[96];
+        std::snprintf(call, sizeof call, format, error);
+        text = call;
+    }
+    ws_message_box(ws_active_window(), text.c_str(), "ZEM", MB_OK | MB_WARNING);
 }
 
 void config_error(Hwnd owner, const char* format, int error)
@@ -46,8 +54,11 @@ std::string open_failure_text(const char* name, const std::string& spec, int err
     std::string text = std::string("Unable to Open Port '") + name + "' (e)";
     if (error == EBUSY)
         text += "\n" + spec + " is in use by another program.";
-    else if (error == EACCES || error == EPERM)
-        text += "\nAccess to " + spec + " was denied.";
+    else if (error != 0)
+        text += "\n" + spec + ": " + std::strerror(error);
+    // Serial ports belong to that group on the usual distributions.
+    if (error == EACCES || error == EPERM)
+        text += " (is your user in the dialout group?)";
     return text;
 }
 

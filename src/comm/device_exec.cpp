@@ -11,10 +11,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "comm/child_process.h"
+#include "comm/clock.h"
 #include "comm/kernel_termios.h"
 #include "comm/line_termios.h"
 
@@ -25,6 +29,27 @@ namespace {
 constexpr std::uint16_t kQueueSize = 4096;
 constexpr winsize kWindowSize = {24, 80, 0, 0};
 constexpr const char* kTerm = "TERM=vt220";
+// How long a command whose terminal has closed may take to be reaped.
+constexpr std::uint32_t kReapGraceMs = 1000;
+
+// The program a command line runs, as the user knows it: its first word,
+// out of its quotes, without the folders ('bash' for "/bin/bash -l").
+std::string command_name(std::string_view command)
+{
+    const std::size_t start = command.find_first_not_of(" \t");
+    if (start == std::string_view::npos)
+        return std::string(command);
+    command.remove_prefix(start);
+    if (command[0] == '\'' || command[0] == '"') {
+        const char quote = command[0];
+        command.remove_prefix(1);
+        command = command.substr(0, command.find(quote));
+    } else {
+        command = command.substr(0, command.find_first_of(" \t"));
+    }
+    const std::size_t slash = command.rfind('/');
+    return std::string(slash == std::string_view::npos ? command : command.substr(slash + 1));
+}
 
 // The environment the command gets: ours with TERM set and no LINES or
 // COLUMNS, so programs take the window size. Built before the fork because
@@ -66,7 +91,8 @@ std::vector<std::string> command_environment()
 
 class ExecDevice final : public LineDevice {
 public:
-    ExecDevice(int master, pid_t child, int gate) : master_(master), child_(child), gate_(gate)
+    ExecDevice(int master, pid_t child, int gate, std::string command_name)
+        : master_(master), child_(child), gate_(gate), command_name_(std::move(command_name))
     {
         termios tio;
         if (tcgetattr(master_, &tio) == 0)
@@ -130,7 +156,7 @@ public:
         if (ioctl(master_, FIONREAD, &waiting) != 0)
             return errno;
         if (waiting == 0 && (p.revents & POLLHUP))
-            return EIO;
+            return hung_up();
         count.waiting = std::uint16_t(std::min(waiting, 0xFFFF));
         return 0;
     }
@@ -205,7 +231,19 @@ public:
     int wait_descriptor() const override
     {
         release();
-        return master_;
+        // Hung up, the master is always ready: nothing to watch.
+        return hung_up_ ? -1 : master_;
+    }
+
+    std::string gone_reason(int) override
+    {
+        const std::string name = "'" + command_name_ + "'";
+        if (!child_exited())
+            return name + " closed its terminal";
+        if (WIFSIGNALED(status_))
+            return name + " was ended by signal " + std::to_string(WTERMSIG(status_)) + " (" +
+                   strsignal(WTERMSIG(status_)) + ")";
+        return name + " ended (exit status " + std::to_string(WEXITSTATUS(status_)) + ")";
     }
 
 private:
@@ -214,10 +252,23 @@ private:
     bool child_exited()
     {
         if (!exited_) {
-            pid_t done = waitpid(child_, nullptr, WNOHANG);
+            pid_t done = waitpid(child_, &status_, WNOHANG);
             exited_ = done == child_ || (done < 0 && errno == ECHILD);
         }
         return exited_;
+    }
+
+    // The command's end closes its terminal a moment before it can be
+    // reaped; the line is gone once it has been, so the user is told how it
+    // ended, or once the grace is over for a command that runs on without
+    // its terminal.
+    int hung_up()
+    {
+        if (!hung_up_) {
+            hung_up_ = true;
+            hung_up_at_ = clock_ms();
+        }
+        return child_exited() || deadline_passed(clock_ms(), hung_up_at_ + kReapGraceMs) ? EIO : 0;
     }
 
     // The first use of the line after its set-up lets the command start.
@@ -233,6 +284,10 @@ private:
     pid_t child_;
     mutable int gate_;  // write end of the pipe the command waits on
     bool exited_ = false;
+    int status_ = 0;  // as waitpid gave it, once exited_
+    bool hung_up_ = false;
+    std::uint32_t hung_up_at_ = 0;
+    std::string command_name_;
     DeviceControlBlock dcb_;
 };
 
@@ -282,7 +337,7 @@ std::unique_ptr<LineDevice> open_exec_device(const std::string& command, int& er
     }
     // Only the command holds the slave now, so its end hangs the master up.
     close(slave);
-    return std::make_unique<ExecDevice>(master, child, gate[1]);
+    return std::make_unique<ExecDevice>(master, child, gate[1], command_name(command));
 }
 
 }  // namespace zem

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <utility>
 
 #include "comm/kernel_termios.h"
 #include "comm/line_termios.h"
@@ -80,7 +82,7 @@ constexpr ModemSignal kModemSignals[] = {
 
 class TtyDevice final : public LineDevice {
 public:
-    explicit TtyDevice(int fd) : fd_(fd), tty_(isatty(fd) == 1) {}
+    TtyDevice(int fd, std::string path) : fd_(fd), tty_(isatty(fd) == 1), path_(std::move(path)) {}
 
     ~TtyDevice() override
     {
@@ -250,6 +252,9 @@ public:
 
     int wait_descriptor() const override { return fd_; }
 
+    // An unplugged adapter or a hung-up line, said with the port's name.
+    std::string gone_reason(int error) override { return path_ + ": " + std::strerror(error); }
+
 private:
     int fd_;
     bool tty_;
@@ -259,6 +264,7 @@ private:
     SavedLine saved_line_;
     DeviceControlBlock dcb_;
     serial_icounter_struct counts_{};
+    std::string path_;
 };
 
 }  // namespace
@@ -271,7 +277,8 @@ std::unique_ptr<LineDevice> open_tty_device(const std::string& path, int& error)
         error = errno;
         return nullptr;
     }
-    auto device = std::make_unique<TtyDevice>(fd);
+
+    auto device = std::make_unique<TtyDevice>(fd, path);
     if (!device->is_character_device())
         return device;
     error = device->take_line();

@@ -74,6 +74,10 @@ public:
     virtual int wait_descriptor() const = 0;
     // A descriptor that becomes writable when the transmit queue has room.
     virtual int write_wait_descriptor() const { return wait_descriptor(); }
+    // Why the line has gone, in words for the user, once a call found it
+    // gone with the error; empty when the device has nothing to add to the
+    // name of the call that failed.
+    virtual std::string gone_reason(int) { return {}; }
 };
 
 // Opens the line a device spec names: a tty path, "exec:COMMAND" or "mem:".

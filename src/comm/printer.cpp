@@ -18,11 +18,15 @@ namespace {
 
 constexpr const char* kLptNames[] = {"LPT1", "LPT2", "LPT3"};
 
-void printer_box(const char* name)
+// The printer's name, then what it leads to and why that failed.
+void printer_box(const char* name, const std::string& why)
 {
     char text[64];
     std::snprintf(text, sizeof text, "Unable to Open Printer Port '%s'", name);
-    ws_message_box(ws_active_window(), text, "ZEM", MB_OK | MB_CRITICAL);
+    std::string said = text;
+    if (!why.empty())
+        said += "\n" + printer_spec(name) + ": " + why;
+    ws_message_box(ws_active_window(), said.c_str(), "ZEM", MB_OK | MB_CRITICAL);
 }
 
 void close_device(bool abandon)
@@ -79,10 +83,11 @@ int printer_open()
 {
     // Opening again must not leave the earlier device (or its command) behind.
     printer_close();
-    printer.printer_handle = printer_device_open(printer_spec(settings.printer), printer.printer_child);
+    std::string why;
+    printer.printer_handle = printer_device_open(printer_spec(settings.printer), printer.printer_child, why);
     if (printer.printer_handle != -1)
         return 1;
-    printer_box(settings.printer);
+    printer_box(settings.printer, why);
     return 0;
 }
 
@@ -140,7 +145,7 @@ void printer_report_lost()
     const std::string name = printer.lost_printer;
     // Cleared first: the box runs the loop, and the poll drains again.
     printer.lost_printer.clear();
-    printer_box(name.c_str());
+    printer_box(name.c_str(), {});
 }
 
 }  // namespace zem

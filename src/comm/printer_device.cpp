@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "comm/child_process.h"
@@ -28,15 +29,21 @@ bool is_executable_file(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
+// The program a command runs: its first word.
+std::string command_program(const std::string& command)
+{
+    std::size_t start = command.find_first_not_of(" \t\n");
+    if (start == std::string::npos)
+        return {};
+    return command.substr(start, command.find_first_of(kWordEnd, start) - start);
+}
+
 // The shell would start the command even when its program is missing and only
 // say so on its own stderr; a print spooler that is not installed must fail
 // the open instead.
 bool command_exists(const std::string& command)
 {
-    std::size_t start = command.find_first_not_of(" \t\n");
-    if (start == std::string::npos)
-        return false;
-    std::string word = command.substr(start, command.find_first_of(kWordEnd, start) - start);
+    const std::string word = command_program(command);
     if (word.empty())
         return false;
     if (word.find('/') != std::string::npos)
@@ -57,13 +64,18 @@ bool command_exists(const std::string& command)
 // Only our end of the pipe is non-blocking; the command reads as usual. It
 // runs in a process group of its own, so that everything it starts can be
 // stopped together when its printout is abandoned.
-int open_command(const std::string& command, int& child)
+int open_command(const std::string& command, int& child, std::string& why)
 {
-    if (!command_exists(command))
+    if (!command_exists(command)) {
+        const std::string program = command_program(command);
+        why = program.empty() ? "no command" : program + " is not installed";
         return -1;
+    }
     int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0)
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        why = std::strerror(errno);
         return -1;
+    }
     const char* const argv[] = {"sh", "-c", command.c_str(), nullptr};
     pid_t pid = -1;
     if (fcntl(ends[1], F_SETFL, O_NONBLOCK) == 0)
@@ -78,9 +90,11 @@ int open_command(const std::string& command, int& child)
         execv("/bin/sh", const_cast<char* const*>(argv));
         _exit(127);
     }
+    const int fork_error = errno;
     close(ends[0]);
     if (pid < 0) {
         close(ends[1]);
+        why = std::strerror(fork_error);
         return -1;
     }
     setpgid(pid, pid);  // whichever of the two runs first
@@ -91,12 +105,15 @@ int open_command(const std::string& command, int& child)
 // Device paths are never created: a missing /dev/lp1 is a printer that is not
 // there, not a file to make. Other paths are appended to, so earlier printouts
 // stay. Opening does not wait either: a FIFO nobody reads fails at once.
-int open_path(const std::string& path)
+int open_path(const std::string& path, std::string& why)
 {
     int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (!std::string_view(path).starts_with(kDevicePrefix))
         flags |= O_CREAT;
-    return open(path.c_str(), flags, 0666);
+    const int fd = open(path.c_str(), flags, 0666);
+    if (fd < 0)
+        why = std::strerror(errno);
+    return fd;
 }
 
 // Writes what the device takes without waiting for it.
@@ -127,15 +144,15 @@ void ignore_sigpipe()
 
 }  // namespace
 
-int printer_device_open(const std::string& spec, int& child)
+int printer_device_open(const std::string& spec, int& child, std::string& why)
 {
     child = -1;
     if (spec == kMemorySpec)
         return kMemoryPrinter;
     ignore_sigpipe();
     if (spec.starts_with('|'))
-        return open_command(spec.substr(1), child);
-    return open_path(spec);
+        return open_command(spec.substr(1), child, why);
+    return open_path(spec, why);
 }
 
 int printer_device_write(int handle, const std::uint8_t* bytes, std::size_t count, std::size_t& taken)

@@ -12,9 +12,10 @@ namespace zem {
 // Handle of a "mem:" printer; no file descriptor has this value.
 constexpr int kMemoryPrinter = -2;
 
-// Opens a spec for writing; the handle, or -1 when it cannot be opened. For
-// a "|COMMAND" spec child is the command's process, else -1.
-int printer_device_open(const std::string& spec, int& child);
+// Opens a spec for writing; the handle, or -1 when it cannot be opened, with
+// why in words for the user. For a "|COMMAND" spec child is the command's
+// process, else -1.
+int printer_device_open(const std::string& spec, int& child, std::string& why);
 // Writes as much of the bytes as the device takes now; taken says how many.
 // Returns 0, or the errno of a write that failed.
 int printer_device_write(int handle, const std::uint8_t* bytes, std::size_t count, std::size_t& taken);

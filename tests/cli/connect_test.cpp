@@ -13,7 +13,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kLineGone = "box ZEM: Error 5 on 'Get In Queue Count'\n";
+// The box of a line whose command has ended by itself.
+std::string line_gone(const std::string& program)
+{
+    return "box ZEM: The line has closed: '" + program + "' ended (exit status 0)\n";
+}
 
 
 // The screen rows, each after a space, so a word can be looked up as " word ".
@@ -47,7 +51,7 @@ TEST_F(ConnectTest, ProgramOnTheLineGetsItsAnswers)
     ASSERT_EQ(r.out.size(), std::size_t(kReportLines));
     EXPECT_EQ(r.out[4], padded("         probe ok")) << screen_text(r);
     EXPECT_EQ(r.out.end()[-2], "sent " + hex("\x1b[?62;1;2;6;8;9c") + hex("\x1b[5;10R"));
-    EXPECT_EQ(r.err, kLineGone);
+    EXPECT_EQ(r.err, line_gone("answer_probe"));
 }
 
 TEST_F(ConnectTest, LineSettingsReachTheLineAndItsEndStopsTheRun)
@@ -69,7 +73,7 @@ TEST_F(ConnectTest, LineSettingsReachTheLineAndItsEndStopsTheRun)
         std::string screen = screen_text(r);
         EXPECT_NE(screen.find(c.speed), std::string::npos) << c.sets << ":" << screen;
         EXPECT_NE(screen.find(c.stop_bits), std::string::npos) << c.sets << ":" << screen;
-        EXPECT_EQ(r.err, kLineGone) << c.sets;
+        EXPECT_EQ(r.err, line_gone("stty")) << c.sets;
     }
 }
 
@@ -82,7 +86,7 @@ TEST_F(ConnectTest, TextIsSentInOrderAsTheLineGoesQuiet)
     EXPECT_EQ(r.out[1], padded("two"));
     EXPECT_EQ(r.out[2], padded("got one two"));
     EXPECT_EQ(r.out.end()[-2], "sent " + hex("one\rtwo\r"));
-    EXPECT_EQ(r.err, kLineGone);
+    EXPECT_EQ(r.err, line_gone("read"));
 }
 
 TEST_F(ConnectTest, KeysFollowTheTexts)
@@ -101,7 +105,7 @@ TEST_F(ConnectTest, FastOutputIsShownToItsEnd)
     CliResult r = connect("--com1 'exec:seq 1 200000' --wait 30");
     ASSERT_EQ(r.out.size(), std::size_t(kReportLines));
     EXPECT_EQ(r.out[kRows - 2], padded("200000")) << screen_text(r);
-    EXPECT_EQ(r.err, kLineGone);
+    EXPECT_EQ(r.err, line_gone("seq"));
 }
 
 // Takes ten seconds: the whole wait on a line where nothing happens.
@@ -120,8 +124,10 @@ TEST_F(ConnectTest, PortThatCannotBeOpenedShowsItsBox)
         const char* box;
     };
     const Case cases[] = {
-        {"--com1 /nonexistent/tty", "box ZEM: Unable to Open Port 'COM1' (e)\n"},
-        {"--set port=2 --com2 /nonexistent/tty", "box ZEM: Unable to Open Port 'COM2' (e)\n"},
+        {"--com1 /nonexistent/tty",
+         "box ZEM: Unable to Open Port 'COM1' (e)\n/nonexistent/tty: No such file or directory\n"},
+        {"--set port=2 --com2 /nonexistent/tty",
+         "box ZEM: Unable to Open Port 'COM2' (e)\n/nonexistent/tty: No such file or directory\n"},
     };
     for (const Case& c : cases) {
         CliResult r = run("connect " + std::string(c.args));
@@ -145,7 +151,7 @@ TEST_F(ConnectTest, LogOptionLogsAsFileLogFileDoesAndKeepsAnExistingLog)
     make_file("session.log", "old|");
     CliResult r = connect("--log session.log" + line);
     EXPECT_EQ(file_text("session.log"), "old|hello");
-    EXPECT_EQ(r.err, kLineGone);
+    EXPECT_EQ(r.err, line_gone("printf"));
 
     r = connect("--log /dev/full" + line);
     EXPECT_EQ(count(r.err, "box ZEM: Error Writing Log File!\n"), 1u) << r.err;

@@ -315,7 +315,8 @@ TEST_F(DialCliTest, NoPortIsTwoBoxesAndNoDial)
 {
     CliResult r = run("dial --com1 /nonexistent/tty --set phone=5551234 --wait 0");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "box ZEM: Unable to Open Port 'COM1' (e)\nbox ZEM: No Comm Port!\n");
+    EXPECT_EQ(r.err, "box ZEM: Unable to Open Port 'COM1' (e)\n/nonexistent/tty: No such file or directory\n"
+                     "box ZEM: No Comm Port!\n");
     EXPECT_EQ(outcome(r), (Strings{"dial 0", "line_connected 0", "baud 2400"}));
 }
 
@@ -327,7 +328,7 @@ TEST_F(DialCliTest, LineThatGoesAwayEndsTheDialAfterOneBox)
     EXPECT_EQ(r.status, 0);
     const auto events = timed_events(r);
     ASSERT_EQ(events.size(), 3u) << r.err;
-    EXPECT_EQ(events[2].second, "box ZEM: Error 5 on 'Get In Queue Count'");
+    EXPECT_EQ(events[2].second, "box ZEM: The line has closed: 'sleep' ended (exit status 0)");
     EXPECT_LT(events[2].first, 6000u);
     EXPECT_EQ(outcome(r), (Strings{"dial 0", "line_connected 0", "baud 2400"}));
 }

@@ -260,7 +260,7 @@ TEST_F(ScriptCliTest, ALineThatGoesAwayStopsTheScriptAfterOneBox)
 {
     CliResult r = script("wait 5 \"login:\"\ntype \"x\"\nwait 5 \"y\"\n", {"send:bye\\r\\n", "exit"});
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    EXPECT_TRUE(r.err.starts_with("box ZEM: Error ")) << r.err;
+    EXPECT_EQ(r.err, "box ZEM: The line has closed: 'modem_sim' ended (exit status 0)\n");
     EXPECT_EQ(end_of(r), "script failure " + std::to_string(kDialLines + 1));
 }
 
@@ -274,7 +274,8 @@ TEST_F(ScriptCliTest, NoLineNoFileAndBadOptions)
     };
     const Case cases[] = {
         {"script login.scr --com1 /nonexistent/tty",
-         0, "box ZEM: Unable to Open Port 'COM1' (e)\nbox ZEM: No Comm Port!\n", "script failure 0"},
+         0, "box ZEM: Unable to Open Port 'COM1' (e)\n/nonexistent/tty: No such file or directory\nbox ZEM: No Comm Port!\n",
+         "script failure 0"},
         {"script missing.scr --com1 'exec:sleep 5'", 0, "box ZEM: Unable to Open missing.scr!\n", "script open_failed 0"},
         {"script '' --com1 'exec:sleep 5'", 0, "box ZEM: No Login File Specified!\n", "script no_login 0"},
         {"script", 2, "zem-cli script: which script? give its FILE\n", nullptr},

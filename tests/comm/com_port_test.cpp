@@ -252,7 +252,15 @@ TEST_F(ComPortMemTest, NewPortThatCannotOpenLeavesNoPortOpen)
     EXPECT_EQ(com_open(kOwner), 0);
     EXPECT_EQ(com.open_port, 0);
     EXPECT_FALSE(mem_line.open);
-    expect_one_box("Unable to Open Port 'COM2' (e)", MB_CRITICAL, kOwner);
+    expect_one_box("Unable to Open Port 'COM2' (e)\n/nonexistent/tty: No such file or directory", MB_CRITICAL, kOwner);
+}
+
+TEST_F(ComPortMemTest, PortRefusedToTheUserAsksAboutTheDialoutGroup)
+{
+    mem_line.faults.open = EACCES;
+    EXPECT_EQ(com_open(kOwner), 0);
+    expect_one_box("Unable to Open Port 'COM1' (e)\nmem:: Permission denied (is your user in the dialout group?)",
+                   MB_CRITICAL, kOwner);
 }
 
 TEST_F(ComPortMemTest, RefusedSpeedIsOnlyReported)
@@ -567,21 +575,34 @@ TEST_F(ComPortMemTest, FailedCallsShowOneBoxAndAGoneDeviceClosesThePort)
 
 using ComPortExecTest = ZemTest;
 
+// The box says how the command ended: its exit status, or the signal.
 TEST_F(ComPortExecTest, CommandThatEndsGivesItsOutputThenOneBox)
 {
-    com.device_specs[0] = "exec:printf hi";
-    ASSERT_EQ(com_open(kOwner), 1);
-    std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (com.open_port != 0 && std::chrono::steady_clock::now() < deadline) {
-        std::string got = read_text(256);
-        if (got.empty())
-            poll(nullptr, 0, 20);
-        text += got;
+    const struct {
+        const char* spec;
+        const char* box;
+    } cases[] = {
+        {"exec:printf hi", "The line has closed: 'printf' ended (exit status 0)"},
+        {"exec:/usr/bin/printf hi; exit 3", "The line has closed: 'printf' ended (exit status 3)"},
+        {"exec:printf hi; kill -9 $$", "The line has closed: 'printf' was ended by signal 9 (Killed)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spec);
+        headless_ws.boxes.clear();
+        com.device_specs[0] = c.spec;
+        ASSERT_EQ(com_open(kOwner), 1);
+        std::string text;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (com.open_port != 0 && std::chrono::steady_clock::now() < deadline) {
+            std::string got = read_text(256);
+            if (got.empty())
+                poll(nullptr, 0, 20);
+            text += got;
+        }
+        EXPECT_EQ(text, "hi");
+        EXPECT_EQ(com.open_port, 0);
+        expect_one_box(c.box, MB_WARNING, kNoWindow);
     }
-    EXPECT_EQ(text, "hi");
-    EXPECT_EQ(com.open_port, 0);
-    expect_one_box("Error 5 on 'Get In Queue Count'", MB_WARNING, kNoWindow);
 }
 
 }  // namespace

@@ -80,10 +80,10 @@ TEST_F(ExecDeviceTest, OutputThenLineGoneOnceTheCommandEnds)
     ASSERT_TRUE(out.text.starts_with("hello ")) << out.text;
     const pid_t pid = std::stoi(out.text.substr(6));
 
-    siginfo_t info;
-    ASSERT_EQ(waitid(P_PID, pid, &info, WEXITED | WNOWAIT), 0);
-    EXPECT_EQ(modem_signals(*line), 0);
+    // Gone once reaped, so that the line can say how the command ended.
     EXPECT_EQ(kill(pid, 0), -1) << "not reaped";
+    EXPECT_EQ(modem_signals(*line), 0);
+    EXPECT_EQ(line->gone_reason(EIO), "'printf' ended (exit status 0)");
 
     // Writing to the ended command must not raise SIGPIPE; the byte goes nowhere.
     int written = -1;

@@ -44,10 +44,11 @@ TEST_F(PrinterTest, FailedOpenNamesTheDeviceToTheActiveWindow)
     const struct {
         const char* name;
         std::string spec;
+        const char* why;
     } cases[] = {
-        {"LPT2", path("missing/lp")},
-        {"PRN", "|zem-no-such-command --copies 2"},
-        {"LPT1", "/dev/zem-no-such-printer"},
+        {"LPT2", path("missing/lp"), "No such file or directory"},
+        {"PRN", "|zem-no-such-command --copies 2", "zem-no-such-command is not installed"},
+        {"LPT1", "/dev/zem-no-such-printer", "No such file or directory"},
     };
     const Hwnd active = create_test_window();
     for (const auto& c : cases) {
@@ -58,7 +59,7 @@ TEST_F(PrinterTest, FailedOpenNamesTheDeviceToTheActiveWindow)
         EXPECT_EQ(printer.printer_handle, -1);
         ASSERT_EQ(headless_ws.boxes.size(), 1u);
         const ShownBox& box = headless_ws.boxes[0];
-        EXPECT_EQ(box.text, std::string("Unable to Open Printer Port '") + c.name + "'");
+        EXPECT_EQ(box.text, std::string("Unable to Open Printer Port '") + c.name + "'\n" + c.spec + ": " + c.why);
         EXPECT_EQ(box.title, "ZEM");
         EXPECT_EQ(box.style, MB_OK | MB_CRITICAL);
         EXPECT_EQ(box.owner, active);

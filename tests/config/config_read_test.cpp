@@ -316,7 +316,7 @@ TEST_F(ConfigPrinterTest, FailedReopenKeepsTheModeAndDropsPrinting)
     EXPECT_EQ(printer.printer_handle, -1);
     EXPECT_EQ(printer.printer_capture, "");
     ASSERT_EQ(headless_ws.boxes.size(), 1u);
-    EXPECT_EQ(headless_ws.boxes[0].text, "Unable to Open Printer Port 'lpt3'");
+    EXPECT_EQ(headless_ws.boxes[0].text.substr(0, 36), "Unable to Open Printer Port 'lpt3'\n/");
 }
 
 }  // namespace

@@ -192,7 +192,8 @@ TEST_F(PrinterModesTest, PrinterThatCannotOpenLeavesTheModeOff)
     });
     EXPECT_FALSE(term.auto_print);
     ASSERT_EQ(headless_ws.boxes.size(), 1u);
-    EXPECT_EQ(headless_ws.boxes[0].text, "Unable to Open Printer Port 'PRN'");
+    EXPECT_EQ(headless_ws.boxes[0].text,
+              "Unable to Open Printer Port 'PRN'\n" + path("no-such-dir/printer") + ": No such file or directory");
 }
 
 TEST_F(PrinterModesTest, ResetActsAtOnceAndTheDialogStays)

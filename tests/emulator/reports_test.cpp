@@ -248,7 +248,8 @@ TEST_F(ZemTest, ReportPrinterThatWillNotOpenLeavesControllerModeOff)
 {
     feed_both("\033[5iab", [] { printer.map.prn = "/nonexistent/dir/p"; });
     ASSERT_EQ(headless_ws.boxes.size(), 1u);
-    EXPECT_EQ(headless_ws.boxes[0].text, "Unable to Open Printer Port 'PRN'");
+    EXPECT_EQ(headless_ws.boxes[0].text,
+              "Unable to Open Printer Port 'PRN'\n/nonexistent/dir/p: No such file or directory");
     EXPECT_FALSE(term.printer_controller);
     EXPECT_EQ(printer.printer_handle, -1);
     EXPECT_EQ(row_trimmed(0), "ab");

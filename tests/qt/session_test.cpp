@@ -117,7 +117,7 @@ TEST_F(SessionTest, LineThatEndsGivesOneBoxAndZemGoesOn)
     };
     ASSERT_TRUE(eventually([&] { return message_box() != 0; }));
     const QRect box = window_rect(message_box());
-    EXPECT_TRUE(eventually([&] { return contains_pattern(screen(box), label_text("Error 5 on 'Get In Queue Count'"), false); }));
+    EXPECT_TRUE(eventually([&] { return contains_pattern(screen(box), label_text("The line has closed: 'sleep' ended (exit status 0)"), false); }));
     // The poll goes on ticking under the box: no second box comes.
     std::this_thread::sleep_for(std::chrono::seconds(2));
     dismiss("ZEM");
