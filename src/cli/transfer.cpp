@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -17,6 +18,7 @@
 #include "cli/options.h"
 #include "comm/com_port.h"
 #include "shell/ws_headless.h"
+#include "transfer/download_dir.h"
 #include "transfer/file_selector.h"
 #include "transfer/kermit_transfer.h"
 #include "transfer/text_send.h"
@@ -103,7 +105,8 @@ const ToolText kTools[] = {
      "                       [--text|--binary]\n"
      "                       [--dir DIR] [--name NAME] [--overwrite] [OPTION]...\n"
      "Receives the files the host sends through the protocol's Receive dialog.\n"
-     "  --dir DIR              where the files go (by default DOWNLOAD_DIR, else here)\n"
+     "  --dir DIR              where the files go (by default DOWNLOAD_DIR, else the\n"
+     "                         desktop's download folder or ~/Downloads, else here)\n"
      "  --name NAME            the XMODEM file's name in DIR (by default xmodem.tmp)\n"
      "  --overwrite            answers Yes when asked to overwrite a file (else No)\n"},
     {"get",
@@ -111,7 +114,8 @@ const ToolText kTools[] = {
      "Asks a Kermit server for the files SPEC names, through the Kermit Get dialog.\n"
      "  --no-finish            leaves the server running afterwards\n"
      "  --dir DIR              where the files go (the download directory; by default\n"
-     "                         DOWNLOAD_DIR, else here)\n"},
+     "                         DOWNLOAD_DIR, else the desktop's download folder or\n"
+     "                         ~/Downloads, else here)\n"},
     {"finish",
      "usage: zem-cli finish --protocol kermit [OPTION]...\n"
      "Tells a Kermit server to finish, as the Kermit Finish menu item does, and\n"
@@ -420,9 +424,11 @@ void catch_stop_signals()
 // or here.
 std::string xmodem_target(const TransferOptions& o)
 {
-    const char* dir = o.dir ? o.dir : std::getenv("DOWNLOAD_DIR");
+    const std::optional<std::string> download = download_directory();
     std::error_code error;
-    const std::filesystem::path base = dir && *dir ? std::filesystem::path(dir) : std::filesystem::current_path(error);
+    const std::filesystem::path base = o.dir && *o.dir ? std::filesystem::path(o.dir)
+                                       : download ? std::filesystem::path(*download)
+                                                  : std::filesystem::current_path(error);
     return (base / (o.name ? o.name : kXmodemDefaultName)).string();
 }
 

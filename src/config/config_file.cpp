@@ -24,6 +24,8 @@ namespace {
 
 constexpr std::size_t kPieceLimit = 80;
 constexpr std::size_t kValueLimit = 40;
+constexpr std::string_view kFolderKey = "filedir=";
+constexpr std::size_t kFolderPieceLimit = kFolderKey.size() + sizeof(SessionSettings::filedir);
 
 // In the order of the reader's table; `Key` follows it.
 constexpr const char* kKeys[] = {
@@ -33,7 +35,7 @@ constexpr const char* kKeys[] = {
     "scroll", "winpos", "charset", "hangup", "dialwait", "screen", "hello",
     "forecolor", "backcolor", "boldcolor", "printer", "statusline",
     "zmodem_autostart", "keep_partial", "editkeys", "text_char_delay", "text_line_delay", "text_wait_echo",
-    "kermit_prefixing",
+    "kermit_prefixing", "filedir",
 };
 
 enum class Key {
@@ -43,9 +45,9 @@ enum class Key {
     scroll, winpos, charset, hangup, dialwait, screen, hello,
     forecolor, backcolor, boldcolor, printer, statusline,
     zmodem_autostart, keep_partial, editkeys, text_char_delay, text_line_delay, text_wait_echo,
-    kermit_prefixing,
+    kermit_prefixing, filedir,
 };
-static_assert(std::size(kKeys) == std::size_t(Key::kermit_prefixing) + 1);
+static_assert(std::size(kKeys) == std::size_t(Key::filedir) + 1);
 
 constexpr const char* colour_names[] = {"black", "blue", "green", "cyan", "red", "magenta", "brown", "white"};
 
@@ -249,16 +251,25 @@ void apply_rule(Key key, const char* value, bool& bold_given)
     case Key::text_line_delay: store_number(s.text_line_delay, leading_number(value)); break;
     case Key::text_wait_echo: set_choice(s.text_wait_echo, value, kOffOn); break;
     case Key::kermit_prefixing: set_choice(s.kermit_prefixing, value, kPrefixings); break;
+    case Key::filedir: set_text(s.filedir, value); break;
     }
 }
 
-// The next piece of at most kPieceLimit bytes, ending after a line feed;
-// NUL bytes are kept, so the length is returned. 0 at the end of the stream.
-std::size_t read_piece(std::FILE* stream, char (&piece)[kPieceLimit + 1])
+// A folder's path is longer than any other value and may be in UTF-8.
+bool is_folder_piece(const char* piece, std::size_t length)
+{
+    return length >= kFolderKey.size() && same_text(std::string_view(piece, kFolderKey.size()), kFolderKey);
+}
+
+// The next piece of at most kPieceLimit bytes (kFolderPieceLimit for a
+// folder's line), ending after a line feed; NUL bytes are kept, so the
+// length is returned. 0 at the end of the stream.
+std::size_t read_piece(std::FILE* stream, char (&piece)[kFolderPieceLimit + 1])
 {
     std::size_t n = 0;
     int c;
-    while (n < kPieceLimit && (c = std::getc(stream)) != EOF) {
+    while ((n < kPieceLimit || (n < kFolderPieceLimit && is_folder_piece(piece, n))) &&
+           (c = std::getc(stream)) != EOF) {
         piece[n++] = char(c);
         if (c == '\n')
             break;
@@ -267,19 +278,21 @@ std::size_t read_piece(std::FILE* stream, char (&piece)[kPieceLimit + 1])
     return n;
 }
 
-// Any control byte or 8-bit byte ends the line.
+// Any control byte or 8-bit byte ends the line; a folder's line only a
+// control byte.
 void apply_piece(char* piece, std::size_t length, bool& bold_given)
 {
+    const bool folder = is_folder_piece(piece, length);
     std::size_t end = 0;
     while (end < length && static_cast<unsigned char>(piece[end]) >= 0x20 &&
-           static_cast<unsigned char>(piece[end]) <= 0x7F)
+           (folder || static_cast<unsigned char>(piece[end]) <= 0x7F))
         ++end;
     piece[end] = '\0';
     char* equals = std::strchr(piece, '=');
     if (!equals)
         return;
     char* value = equals + 1;
-    if (std::strlen(value) > kValueLimit)
+    if (!folder && std::strlen(value) > kValueLimit)
         value[kValueLimit] = '\0';
     int key = name_index(std::string_view(piece, std::size_t(equals - piece)), kKeys);
     if (key >= 0)
@@ -329,7 +342,7 @@ void config_read(std::FILE* stream)
     if (shown_inverse)
         std::swap(term.text_colour, term.back_colour);
     bool bold_given = false;
-    char piece[kPieceLimit + 1];
+    char piece[kFolderPieceLimit + 1];
     while (std::size_t length = read_piece(stream, piece))
         apply_piece(piece, length, bold_given);
     std::fclose(stream);
@@ -391,6 +404,7 @@ bool config_write(const char* file_name)
     std::fprintf(f, "text_line_delay=%u\r\n", unsigned(s.text_line_delay));
     std::fprintf(f, "text_wait_echo=%s\r\n", kOffOn[s.text_wait_echo]);
     std::fprintf(f, "kermit_prefixing=%s\r\n", kPrefixings[s.kermit_prefixing == 1]);
+    std::fprintf(f, "filedir=%s\r\n", s.filedir);
 
     // A full disk must not pass for a saved file.
     bool written = !std::ferror(f);

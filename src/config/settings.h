@@ -67,6 +67,8 @@ struct SessionSettings {
     char dialsuffix[9] = "";
     char answerback[33] = "";
     char printer[5] = "PRN";
+    // The folder the file selector was last used in; empty: the home folder.
+    char filedir[256] = "";
 };
 
 extern SessionSettings settings;

@@ -10,7 +10,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "config/settings.h"
 #include "shell/dialog_frame.h"
+#include "transfer/download_dir.h"
 
 namespace zem {
 
@@ -113,10 +115,18 @@ void list_directory(Hwnd dialog, const std::string& directory, const std::string
     }
 }
 
-void init_dialog(Hwnd dialog)
+// The folder the selector was last used in, else the home folder.
+std::string first_directory()
 {
     std::error_code error;
-    const std::string here = std::filesystem::current_path(error).string();
+    if (settings.filedir[0] != '\0' && std::filesystem::is_directory(settings.filedir, error))
+        return settings.filedir;
+    return home_directory();
+}
+
+void init_dialog(Hwnd dialog)
+{
+    const std::string here = first_directory();
     ws_set_dlg_item_text(dialog, kDirectory, here.c_str());
     ws_set_text_limit(dialog, kMask, kMaskLimit);
     ws_set_dlg_item_text(dialog, kMask, kAllFiles);
@@ -188,6 +198,9 @@ void ok(Hwnd dialog)
         ws_message_box(dialog, "Unable to Create File List!", "ZEM", MB_OK | MB_WARNING);
         return;
     }
+    // Kept whole or not at all: a cut path would lead somewhere else.
+    if (const std::string directory = item_text(dialog, kDirectory); directory.size() < sizeof settings.filedir)
+        set_text(settings.filedir, directory);
     ws_dismiss_dlg(dialog, 1);
 }
 

@@ -1,6 +1,5 @@
 #include "transfer/transfer_dialogs.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <span>
 #include <system_error>
@@ -8,6 +7,7 @@
 #include "comm/line_intake.h"
 #include "config/dialog_choices.h"
 #include "shell/dialog_frame.h"
+#include "transfer/download_dir.h"
 #include "transfer/file_selector.h"
 #include "transfer/kermit_transfer.h"
 #include "transfer/transfer_flags.h"
@@ -152,10 +152,8 @@ void init_dialog(Hwnd dialog)
         transfer_dialogs.*d->mode = value;
     ws_set_dlg_item_text(dialog, kTitle, d->receive ? "File Transfer from Host to PC" : "File Transfer from PC to Host");
     ws_set_text_limit(dialog, kFieldFileName, kFieldLimit);
-    if (d->receive) {
-        const char* download = std::getenv("DOWNLOAD_DIR");
-        transfer_dialogs.download_dir = download ? std::optional<std::string>(download) : std::nullopt;
-    }
+    if (d->receive)
+        transfer_dialogs.download_dir = download_directory();
     if (d->field_is_directory)
         ws_set_dlg_item_text(dialog, kFieldFileName, target_directory().c_str());
     if (d->finish_checked)

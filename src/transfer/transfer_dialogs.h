@@ -38,7 +38,8 @@ struct TransferDialogState {
     int ymodem_streaming = 0;
     // The next dialog to open starts at once, as if Start had been pressed.
     bool start_at_once = false;
-    // DOWNLOAD_DIR as a receive dialog opened; none when it is not set.
+    // Where received files go, as a receive dialog opened; none: the
+    // current directory.
     std::optional<std::string> download_dir;
     // What the protocol returned at the last Start: 1 success, -1 stopped
     // by the user, anything else failure; 0 until a protocol has run.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "config/settings.h"
 #include "shell/ws_headless.h"
 #include "support/temp_dir.h"
 #include "transfer/file_selector.h"
@@ -107,6 +108,34 @@ TEST_F(FileSelectorTest, OpensOnTheCurrentDirectoryWithEveryFile)
     });
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(list_files().empty());
+}
+
+// The folder where files were last chosen, kept in the settings (and so
+// in the configuration Save as writes), else the home folder.
+TEST_F(FileSelectorTest, OpensWhereFilesWereLastChosenElseInTheHomeFolder)
+{
+    std::filesystem::create_directories("home/docs");
+    make_file("home/docs/a.txt", "x");
+    setenv("HOME", (here_ + "/home").c_str(), 1);
+    const auto shown_first = [this] {
+        std::string shown;
+        select([&shown](Hwnd d) {
+            shown = text(d, kDirectory);
+            headless_click(d, DID_CANCEL);
+        });
+        return shown;
+    };
+    EXPECT_EQ(shown_first(), here_ + "/home");
+    EXPECT_EQ(select([](Hwnd d) {
+                  view(d, "docs");
+                  add(d, "a.txt");
+                  headless_click(d, DID_OK);
+              }),
+              1);
+    EXPECT_EQ(std::string(settings.filedir), here_ + "/home/docs");
+    EXPECT_EQ(shown_first(), here_ + "/home/docs");
+    std::filesystem::remove_all("home/docs");
+    EXPECT_EQ(shown_first(), here_ + "/home");
 }
 
 TEST_F(FileSelectorTest, TheMaskTakesEffectOnTheNextView)

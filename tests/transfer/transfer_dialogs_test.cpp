@@ -70,11 +70,27 @@ TEST_F(TransferDialogTest, EachDialogOpensAsTheMenuItemSays)
         });
         EXPECT_TRUE(shown);
         if (c.template_id != 210) {
-            EXPECT_EQ(transfer_dialogs.download_dir.value_or("unset"), c.download_dir ? c.download_dir : "unset");
+            // An empty DOWNLOAD_DIR is none; with no folder for downloads here either, files land here.
+            EXPECT_EQ(transfer_dialogs.download_dir.value_or("unset"),
+                      c.download_dir && *c.download_dir ? c.download_dir : "unset");
         }
     }
     EXPECT_TRUE(boxes().empty());
     EXPECT_TRUE(mem_line.from_terminal.empty());
+}
+
+// Without DOWNLOAD_DIR, files land in the desktop's download folder.
+TEST_F(TransferDialogTest, ReceivesGoToTheDownloadsFolderWhenThereIsOne)
+{
+    unsetenv("DOWNLOAD_DIR");
+    std::filesystem::create_directory("Downloads");  // in the home folder: here
+    std::string field;
+    choose(IDM_KERMIT_RECEIVE, [&](HeadlessDialog& d) {
+        field = text(d, kFileName);
+        headless_click(d.window, DID_CANCEL);
+    });
+    EXPECT_EQ(field, here_ + "/Downloads");
+    EXPECT_EQ(transfer_dialogs.download_dir.value_or("unset"), here_ + "/Downloads");
 }
 
 TEST_F(TransferDialogTest, SendOpensOnlyAfterTheSelectorsOk)
