@@ -16,6 +16,11 @@ ComPortState com;
 
 namespace {
 
+LineDevice* line()
+{
+    return com.open_port > 0 ? com.port_handle.get() : nullptr;
+}
+
 // A failed call on the open line. A device that has gone is closed before
 // its box opens, so that nothing run while the box is up (a timer, a key)
 // meets it again: it is reported once, and every call after finds no port.
@@ -23,7 +28,7 @@ void line_error(const char* format, int error)
 {
     std::string text;
     if (line_gone(error)) {
-        if (LineDevice* device = com.open_port > 0 ? com.port_handle.get() : nullptr)
+        if (LineDevice* device = line())
             if (const std::string reason = device->gone_reason(error); !reason.empty())
                 text = "The line has closed: " + reason;
         com_close();
@@ -42,11 +47,6 @@ void config_error(Hwnd owner, const char* format, int error)
     char text[96];
     std::snprintf(text, sizeof text, format, error);
     ws_message_box(owner, text, "ZEM", MB_OK | MB_CRITICAL);
-}
-
-LineDevice* line()
-{
-    return com.open_port > 0 ? com.port_handle.get() : nullptr;
 }
 
 std::string open_failure_text(const char* name, const std::string& spec, int error)

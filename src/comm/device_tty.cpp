@@ -277,7 +277,6 @@ std::unique_ptr<LineDevice> open_tty_device(const std::string& path, int& error)
         error = errno;
         return nullptr;
     }
-
     auto device = std::make_unique<TtyDevice>(fd, path);
     if (!device->is_character_device())
         return device;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -198,8 +199,11 @@ void ok(Hwnd dialog)
         ws_message_box(dialog, "Unable to Create File List!", "ZEM", MB_OK | MB_WARNING);
         return;
     }
-    // Kept whole or not at all: a cut path would lead somewhere else.
-    if (const std::string directory = item_text(dialog, kDirectory); directory.size() < sizeof settings.filedir)
+    // Kept whole or not at all: a cut path would lead somewhere else, and a
+    // line end would end the configuration's line.
+    const std::string directory = item_text(dialog, kDirectory);
+    if (directory.size() < sizeof settings.filedir &&
+        std::none_of(directory.begin(), directory.end(), [](char c) { return std::uint8_t(c) < 0x20; }))
         set_text(settings.filedir, directory);
     ws_dismiss_dlg(dialog, 1);
 }
