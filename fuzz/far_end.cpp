@@ -11,6 +11,7 @@
 
 #include "comm/clock.h"
 #include "comm/com_port.h"
+#include "comm/line_intake.h"
 #include "shell/ws_headless.h"
 #include "support/records.h"
 
@@ -95,7 +96,12 @@ void FarEnd::release_next()
 bool start_far_end_run(Hwnd window)
 {
     ws_terminate();
+    // The line's intake ring is megabytes, made at first use: made once
+    // here rather than once a run, which would be most of a run's time. It
+    // is empty again whatever it holds.
+    std::vector<std::uint8_t> ring = std::move(line_intake.bytes);
     test::reset_records();
+    line_intake.bytes = std::move(ring);
     headless_ws = {};
     ws_initialize();
     clock_state.simulated = true;
