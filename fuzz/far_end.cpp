@@ -135,10 +135,6 @@ void require(bool holds, const char* what)
     std::abort();
 }
 
-}  // namespace zem::fuzz
-
-namespace zem::fuzz {
-
 std::string files_to_send()
 {
     const std::string& dir = scratch_directory();

@@ -57,15 +57,11 @@ bool start_far_end_run(Hwnd window = kNoWindow);
 // A directory of this process's own, emptied: where a run's files go.
 const std::string& scratch_directory();
 
-// Stops the fuzzer with the reason when a property fails.
-void require(bool holds, const char* what);
-
-}  // namespace zem::fuzz
-
-namespace zem::fuzz {
-
 // Two files to send, one of text lines and one of every byte value, made
 // again in the scratch directory, and a list naming them; the list's path.
 std::string files_to_send();
+
+// Stops the fuzzer with the reason when a property fails.
+void require(bool holds, const char* what);
 
 }  // namespace zem::fuzz

@@ -24,17 +24,28 @@ cmake --build "$build" --target "${target}_fuzz"
 
 # New inputs go to the build tree's corpus; the committed corpus in the
 # source tree stays as it is. Host input may grow to four window blocks.
-# A far end's run is short: one past the per-run limit is reported and
-# passed over (a wait that ignores Cancel), not taken for the end of the
-# fuzzing; a crash still ends it.
+# A far end's run takes milliseconds: one past the per-run limit (a wait
+# that ignores Cancel and the line, or a script's endless goto) is kept as
+# an artifact and passed over rather than taken for the end of the fuzzing;
+# a crash still ends it.
 per_run=(-timeout=30)
+passes_over_timeouts=false
 case $target in
     host_input) max_len=4096 ;;
     config_read) max_len=2048 ;;
     received_name|modem_result) max_len=1024 ;;
-    *) max_len=16384; per_run=(-timeout=5 -fork=1 -ignore_timeouts=1) ;;
+    *) max_len=16384; per_run=(-timeout=2 -fork=1 -ignore_timeouts=1); passes_over_timeouts=true ;;
 esac
 mkdir -p "$build/corpus/$target" "$build/artifacts/$target"
+status=0
 "$build/fuzz/${target}_fuzz" -max_total_time="$seconds" -max_len="$max_len" "${per_run[@]}" \
     -print_final_stats=1 -artifact_prefix="$build/artifacts/$target/" \
-    "$build/corpus/$target" "$root/fuzz/corpus/$target"
+    "$build/corpus/$target" "$root/fuzz/corpus/$target" || status=$?
+# 70 is libFuzzer's exit for a timeout, which the fork mode may still give.
+if $passes_over_timeouts && [[ $status -eq 70 ]]; then
+    status=0
+fi
+for timeout in "$build/artifacts/$target"/timeout-*; do
+    [[ -e $timeout ]] && echo "$target: passed over a run past the limit: $timeout"
+done
+exit $status
