@@ -113,8 +113,8 @@ bool start_far_end_run(Hwnd window)
 const std::string& scratch_directory()
 {
     if (scratch.empty()) {
-        char name[] = "/tmp/zem-fuzz-XXXXXX";
-        if (!mkdtemp(name))
+        std::string name = (std::filesystem::temp_directory_path() / "zem-fuzz-XXXXXX").string();
+        if (!mkdtemp(name.data()))
             std::abort();
         scratch = name;
         std::atexit([] {

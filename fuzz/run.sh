@@ -37,6 +37,9 @@ case $target in
     *) max_len=16384; per_run=(-timeout=2 -fork=1 -ignore_timeouts=1); passes_over_timeouts=true ;;
 esac
 mkdir -p "$build/corpus/$target" "$build/artifacts/$target"
+# The runs' scratch folders, gone afterwards even where a job was stopped.
+export TMPDIR=$build/tmp/$target
+rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
 status=0
 "$build/fuzz/${target}_fuzz" -max_total_time="$seconds" -max_len="$max_len" "${per_run[@]}" \
     -print_final_stats=1 -artifact_prefix="$build/artifacts/$target/" \
@@ -48,4 +51,5 @@ fi
 for timeout in "$build/artifacts/$target"/timeout-*; do
     [[ -e $timeout ]] && echo "$target: passed over a run past the limit: $timeout"
 done
+rm -rf "$TMPDIR"
 exit $status
