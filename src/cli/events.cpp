@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/shown_text.h"
 #include "comm/clock.h"
 #include "dialer/autodial.h"
 
@@ -9,8 +10,9 @@ namespace zem {
 
 CliEvents cli_events;
 
-void print_event(const std::string& line)
+void print_event(const std::string& text)
 {
+    const std::string line = shown_text(text);
     if (cli_events.times)
         std::fprintf(stderr, "+%u %s\n", unsigned(clock_ms() - cli_events.start), line.c_str());
     else

@@ -19,7 +19,7 @@ struct CliEvents {
 
 extern CliEvents cli_events;
 
-void print_event(const std::string& line);
+void print_event(const std::string& text);
 
 // Prints a message box and answers it: OK, or the question answer.
 int answer_box(const ShownBox& box);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "cli/events.h"
+#include "cli/shown_text.h"
 #include "comm/com_port.h"
 #include "comm/printer.h"
 #include "config/config_file.h"
@@ -181,7 +182,7 @@ void run_window_for(double seconds)
 
 int fail(const char* tool, const std::string& message)
 {
-    std::fprintf(stderr, "zem-cli %s: %s\n", tool, message.c_str());
+    std::fprintf(stderr, "zem-cli %s: %s\n", tool, shown_text(message).c_str());
     return kExitUsage;
 }
 

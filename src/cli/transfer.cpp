@@ -16,6 +16,7 @@
 
 #include "cli/events.h"
 #include "cli/options.h"
+#include "cli/shown_text.h"
 #include "comm/com_port.h"
 #include "shell/ws_headless.h"
 #include "transfer/download_dir.h"
@@ -336,7 +337,7 @@ std::string full_paths(std::vector<std::string>& files)
 
 void print_line(const char* label, const std::string& text)
 {
-    std::printf("%s %s\n", label, text.c_str());
+    std::printf("%s %s\n", label, shown_text(text).c_str());
     std::fflush(stdout);
 }
 
@@ -474,7 +475,7 @@ bool name_files_left_out(const TransferOptions& o)
         return false;
     const std::vector<std::string>& left = o.tool == Tool::send ? zm_sender.not_sent : zm_receiver.skipped;
     for (const std::string& name : left)
-        std::fprintf(stderr, "%s: %s\n", o.tool == Tool::send ? "not sent" : "skipped", name.c_str());
+        std::fprintf(stderr, "%s: %s\n", o.tool == Tool::send ? "not sent" : "skipped", shown_text(name).c_str());
     std::fflush(stderr);
     return !left.empty();
 }

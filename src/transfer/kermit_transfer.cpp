@@ -728,7 +728,7 @@ bool open_received_file()
     std::string sent;
     if (!kermit_decode_text(incoming.data, incoming.length, sent))
         sent.clear();
-    kermit_op.path = received_path(kermit_op.directory, received_name(sent));
+    kermit_op.path = received_path(kermit_op.directory, received_name_in(kermit_op.directory, sent));
     if (!received_file_open(kermit_op.received, kermit_op.path, AtTarget::keep))
         return false;
     kermit_op.path = kermit_op.received.target;

@@ -1,10 +1,32 @@
 #include "transfer/received_name.h"
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "emulator/cp437.h"
 
 namespace zem {
 
 namespace {
+
+struct CodeRange {
+    char32_t first, last;
+};
+
+// The controls, then the format characters that draw nothing and the line
+// and paragraph separators; in order.
+constexpr CodeRange kHidden[] = {
+    {0x0000, 0x001F},   {0x007F, 0x009F},   {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},
+    {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},
+    {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},
+    {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3},
+    {0x1D173, 0x1D17A}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
+};
+
+constexpr char32_t kReplacement = 0xFFFD;
+constexpr const char* kFreshName = "received.";
+constexpr int kFreshNames = 1000;
 
 // Collision candidates stay printable ASCII: bytes from DEL up make names
 // no UTF-8 tool can show.
@@ -13,21 +35,53 @@ constexpr char kLastCandidate = '~';
 
 }  // namespace
 
+bool hidden_char(char32_t code_point)
+{
+    for (const CodeRange& r : kHidden) {
+        if (code_point < r.first)
+            return false;
+        if (code_point <= r.last)
+            return true;
+    }
+    return false;
+}
+
 std::string received_name(std::string_view sent, std::string_view extra_separators)
 {
     const std::size_t cut = sent.find_last_of(std::string("/\\:").append(extra_separators));
     if (cut != std::string_view::npos)
         sent.remove_prefix(cut + 1);
-    std::string name(sent);
-    for (char& c : name) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F)
-            c = '_';
-        else if (b >= 'A' && b <= 'Z')
-            c = char(b - 'A' + 'a');
+    std::string name;
+    while (!sent.empty()) {
+        const std::string_view at = sent;
+        const char32_t c = take_utf8(sent);
+        const std::size_t length = at.size() - sent.size();
+        if (hidden_char(c) || (c == kReplacement && length == 1))
+            name += '_';
+        else if (c >= 'A' && c <= 'Z')
+            name += char(c - 'A' + 'a');
+        else
+            name.append(at.substr(0, length));
     }
     if (name == "." || name == "..")
         name.clear();
+    return name;
+}
+
+std::string received_name_in(const std::string& directory, std::string_view sent, std::string_view extra_separators)
+{
+    std::string name = received_name(sent, extra_separators);
+    if (!name.empty())
+        return name;
+    // Only a first guess: the file is still created through the collision
+    // rules, so a name taken meanwhile is passed over.
+    for (int n = 1; n <= kFreshNames; ++n) {
+        name = kFreshName + std::to_string(n);
+        std::error_code error;
+        if (std::filesystem::symlink_status(received_path(directory, name), error).type() ==
+            std::filesystem::file_type::not_found)
+            break;
+    }
     return name;
 }
 

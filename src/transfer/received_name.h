@@ -9,10 +9,24 @@
 
 namespace zem {
 
+// A character that text from the far end must not carry onto a screen or
+// into a name as it is: a C0 or C1 control, DEL, or an invisible format
+// character (bidi embeddings, overrides, isolates and marks, zero-width
+// characters, tags), any of which can make a name look like another or
+// drive the terminal that shows it.
+bool hidden_char(char32_t code_point);
+
 // The last path component of a name the peer sent (split at '/', '\', ':'
-// and the extra separators given), lower-cased, with control bytes made
-// '_'; empty when nothing usable is left ("", "." or "..").
+// and the extra separators given), ASCII lower-cased, with each hidden
+// character and each byte of malformed UTF-8 made '_'; empty when nothing
+// usable is left ("", "." or "..").
 std::string received_name(std::string_view sent, std::string_view extra_separators = {});
+
+// The name for a file the peer sent: received_name, or when that leaves
+// nothing the first of "received.1", "received.2" ... nothing in the
+// directory has now, so that one bad name does not end a batch.
+std::string received_name_in(const std::string& directory, std::string_view sent,
+                             std::string_view extra_separators = {});
 
 // The directory and the name joined with '/', or the name alone when the
 // directory is empty.

@@ -100,12 +100,8 @@ int ymodem_receive(Hwnd dialog, const char* target_dir, bool streaming)
             com_put_char(kXmAck);
             return 1;
         }
-        const std::string name = received_name(h.name);
-        if (name.empty()) {
-            xmodem_report("Bad file name");
-            return refused();
-        }
-        if (const int got = receive_file(h, received_path(target_dir ? target_dir : "", name), start, streaming);
+        const std::string dir = target_dir ? target_dir : "";
+        if (const int got = receive_file(h, received_path(dir, received_name_in(dir, h.name)), start, streaming);
             got != 1)
             return got;
     }

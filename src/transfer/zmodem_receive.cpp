@@ -91,12 +91,7 @@ bool zrecv_open()
     std::string_view sent;
     std::string info;
     read_file_header(sent, info);
-    const std::string name = received_name(sent, "]");
-    if (name.empty()) {
-        zmessage(zs, "Bad file name");
-        refuse(std::string(sent));
-        return false;
-    }
+    const std::string name = received_name_in(r.target_dir, sent, "]");
     const std::string wanted = received_path(r.target_dir, name);
     r.file_length = r.file_mtime = 0;
     r.file_mode = 0;

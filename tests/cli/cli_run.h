@@ -67,24 +67,36 @@ protected:
     // errors kept as run() keeps them.
     static MeasuredRun run_measured(const std::vector<std::string>& args)
     {
+        const auto start = std::chrono::steady_clock::now();
+        return finish_cli(start_cli(args), start);
+    }
+
+    // Starts zem-cli with the arguments (not shell words), its output and
+    // errors going to stdout.txt and stderr.txt; -1 when it could not.
+    static pid_t start_cli(const std::vector<std::string>& args)
+    {
         std::vector<const char*> argv{ZEM_CLI_PATH};
         for (const std::string& arg : args)
             argv.push_back(arg.c_str());
         argv.push_back(nullptr);
-        MeasuredRun run;
-        const auto start = std::chrono::steady_clock::now();
         const pid_t child = fork();
-        if (child < 0)
-            return run;
         if (child == 0) {
             dup2(open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
             dup2(open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
             execv(argv[0], const_cast<char* const*>(argv.data()));
             _exit(127);
         }
+        return child;
+    }
+
+    // Waits for the zem-cli start_cli started at `start` and takes what it
+    // printed.
+    static MeasuredRun finish_cli(pid_t child, std::chrono::steady_clock::time_point start)
+    {
+        MeasuredRun run;
         int status = 0;
         rusage usage{};
-        if (wait4(child, &status, 0, &usage) != child)
+        if (child < 0 || wait4(child, &status, 0, &usage) != child)
             return run;
         run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };

@@ -127,7 +127,7 @@ protected:
 
 struct HostileName {
     const char* sent;
-    const char* stored;  // nullptr: refused
+    const char* stored;
 };
 
 const HostileName kHostileNames[] = {
@@ -136,9 +136,9 @@ const HostileName kHostileNames[] = {
     {"..\\X.BAT", "x.bat"},
     {"c:\\x.bat", "x.bat"},
     {"Notes#1~&.TXT", "notes#1~&.txt"},
-    {".", nullptr},
-    {"..", nullptr},
-    {"dir/", nullptr},
+    {".", "received.1"},
+    {"..", "received.1"},
+    {"dir/", "received.1"},
 };
 
 class KermitHostileNameTest : public KermitMachineTest, public ::testing::WithParamInterface<HostileName> {};
@@ -151,18 +151,24 @@ TEST_P(KermitHostileNameTest, StaysInTheTargetDirectory)
         sent += (ch == '#' || ch == '~' || ch == '&') ? std::string("#") + ch : std::string(1, ch);
     peer().play(sender_script({{sent, "payload"}}));
     const KermitRun r = receive();
-    if (c.stored) {
-        EXPECT_EQ(r.result, 1) << r.message;
-        EXPECT_EQ(file_text(path("dl/") + c.stored), "payload");
-        EXPECT_EQ(r.file, path("dl/") + c.stored);
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path("dl")), {}), 1);
-    } else {
-        EXPECT_EQ(r.result, 0);
-        EXPECT_EQ(r.message.rfind("Unable to Open '", 0), 0u) << r.message;
-        EXPECT_TRUE(std::filesystem::is_empty(path("dl")));
-        EXPECT_EQ(count('E'), 1);
-    }
+    EXPECT_EQ(r.result, 1) << r.message;
+    EXPECT_EQ(file_text(path("dl/") + c.stored), "payload");
+    EXPECT_EQ(r.file, path("dl/") + c.stored);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path("dl")), {}), 1);
     EXPECT_FALSE(std::filesystem::exists(path("x")));
+}
+
+// A name that leaves nothing takes a fresh one, and the batch goes on.
+TEST_F(KermitMachineTest, NamesThatLeaveNothingDoNotEndTheBatch)
+{
+    make_file(path("dl/received.1"), "old");
+    peer().play(sender_script({{"..", "one"}, {"sub/", "two"}, {"last", "three"}}));
+    const KermitRun r = receive();
+    EXPECT_EQ(r.result, 1) << r.message;
+    EXPECT_EQ(file_text(path("dl/received.1")), "old");
+    EXPECT_EQ(file_text(path("dl/received.2")), "one");
+    EXPECT_EQ(file_text(path("dl/received.3")), "two");
+    EXPECT_EQ(file_text(path("dl/last")), "three");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kermit, KermitHostileNameTest, ::testing::ValuesIn(kHostileNames),

@@ -39,6 +39,24 @@ const NameCase kNames[] = {
     {"", ""},
     {"dir/", ""},
     {"a/..", ""},
+    // What could drive the terminal that shows the name, or make it read as
+    // another: C1 as a byte and as a character, the bidi controls and the
+    // invisible format characters.
+    {"a\x9B" "2J", "a_2j"},
+    {"a\xC2\x9B" "2J", "a_2j"},
+    {"\xE2\x80\xAE" "txt.exe", "_txt.exe"},
+    {"a\xE2\x81\xA6" "b\xE2\x81\xA9", "a_b_"},
+    {"\xE2\x80\x8F" "x\xD8\x9C" "y\xE2\x80\x8E", "_x_y_"},
+    {"zero\xE2\x80\x8B" "width\xEF\xBB\xBF", "zero_width_"},
+    {"tag\xF3\xA0\x81\x81", "tag_"},
+    // Malformed UTF-8, a '_' for each byte: Latin-1, a cut sequence, an
+    // overlong '/', a surrogate.
+    {"caf\xE9.txt", "caf_.txt"},
+    {"x\xE2\x82", "x__"},
+    {"\xC0\xAF" "etc", "__etc"},
+    {"\xED\xA0\x80", "___"},
+    {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},
+    {"\xE2\x82\xAC\xF0\x9F\x98\x80", "\xE2\x82\xAC\xF0\x9F\x98\x80"},
 };
 
 TEST(ReceivedName, LastComponentOnly)
@@ -92,6 +110,20 @@ TEST_F(ReceivedFileTest, CollisionsGetTheNextCandidate)
     EXPECT_EQ(create("caf\xC3\xA9.txt"), "caf\xC3\xA9.txt");
     EXPECT_EQ(create("caf\xC3\xA9.txt"), "caf0.txt");
     EXPECT_EQ(file_text(path("dl/a.txt")), "new");
+}
+
+// A name that leaves nothing gets the first fresh name nothing has, not even
+// a dangling link.
+TEST_F(ReceivedFileTest, NothingUsableTakesAFreshName)
+{
+    EXPECT_EQ(received_name_in(path("dl"), ".."), "received.1");
+    make_file(path("dl/received.1"), "old");
+    std::filesystem::create_symlink(path("nowhere"), path("dl/received.2"));
+    for (const char* sent : {"..", "sub/", ""})
+        EXPECT_EQ(received_name_in(path("dl"), sent), "received.3") << sent;
+    EXPECT_EQ(received_name_in(path("dl"), "sub/A"), "a");
+    EXPECT_EQ(create(received_name_in(path("dl"), "dir/")), "received.3");
+    EXPECT_EQ(file_text(path("dl/received.1")), "old");
 }
 
 TEST_F(ReceivedFileTest, NeverThroughALink)

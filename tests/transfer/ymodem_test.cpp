@@ -85,5 +85,28 @@ TEST_F(YmodemTest, StreamsToAReceiverThatAsksWithG)
     EXPECT_EQ(st.st_mtime, 1300000000);
 }
 
+// A block 0 whose name leaves nothing is received under a fresh name and the
+// batch goes on.
+TEST_F(YmodemTest, NameThatLeavesNothingTakesAFreshName)
+{
+    xmodem_begin(kNoWindow, true);
+    auto block = [](std::uint8_t number, const std::string& data) {
+        std::uint8_t out[kXmodemShortBlock + 5];
+        const int n = xmodem_build_block(out, number, reinterpret_cast<const std::uint8_t*>(data.data()),
+                                         int(data.size()), kXmodemShortBlock);
+        return std::string(reinterpret_cast<const char*>(out), std::size_t(n));
+    };
+    const std::string eot(1, char(kXmEot));
+    std::filesystem::create_directory(path("in"));
+    arrive(block(0, std::string("..\0" "3", 4)) + block(1, "one") + eot + block(0, std::string("sub/\0" "3", 6)) +
+           block(1, "two") + eot + block(0, std::string("ok\0" "5", 4)) + block(1, "three") + eot + block(0, ""));
+    int result = -99;
+    dialog_ = run_in_dialog([&](Hwnd d) { result = ymodem_receive(d, path("in").c_str(), true); });
+    EXPECT_EQ(result, 1) << field(dialog_, kFieldMessage);
+    EXPECT_EQ(file_text(path("in/received.1")), "one");
+    EXPECT_EQ(file_text(path("in/received.2")), "two");
+    EXPECT_EQ(file_text(path("in/ok")), "three");
+}
+
 }  // namespace
 }  // namespace zem::test

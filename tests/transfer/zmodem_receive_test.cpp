@@ -110,15 +110,16 @@ TEST_F(ZmodemReceiveTest, FileWithDateTextAndNamesAsTheSenderGives)
     EXPECT_EQ(st.st_mtime, 01000000000);  // as octal in the file information
 }
 
-TEST_F(ZmodemReceiveTest, NameThatLeavesNothingUsableIsRefused)
+// A name that leaves nothing usable takes a fresh one and the session goes on.
+TEST_F(ZmodemReceiveTest, NameThatLeavesNothingUsableTakesAFreshName)
 {
-    for (const std::string& name : {std::string("..\0", 3), std::string("a/.\0", 4), std::string("\0", 1)}) {
-        mem_line.from_terminal.clear();
-        EXPECT_EQ(receive(zfile(name) + kClosing), 1);
-        EXPECT_NE(mem_line.from_terminal.find(hex_flags(ZSKIP, 0x27)), std::string::npos);
-        EXPECT_EQ(field(dialog_, kFieldMessage), "Bad file name");
-    }
-    EXPECT_TRUE(std::filesystem::is_empty(path("")));
+    EXPECT_EQ(receive(zfile(std::string("..\0", 3)) + file_data("one") + zfile(std::string("a/.\0", 4)) +
+                      file_data("two") + zfile(std::string("\0", 1)) + file_data("three") + kClosing),
+              1);
+    EXPECT_EQ(names(), (std::set<std::string>{"received.1", "received.2", "received.3"}));
+    EXPECT_EQ(file_text(path("received.1")), "one");
+    EXPECT_EQ(file_text(path("received.2")), "two");
+    EXPECT_EQ(file_text(path("received.3")), "three");
 }
 
 // A ZFILE subpacket is read no further than it came: a shorter name after
