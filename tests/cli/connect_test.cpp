@@ -125,9 +125,9 @@ TEST_F(ConnectTest, PortThatCannotBeOpenedShowsItsBox)
     };
     const Case cases[] = {
         {"--com1 /nonexistent/tty",
-         "box ZEM: Unable to Open Port 'COM1' (e)\n/nonexistent/tty: No such file or directory\n"},
+         "box ZEM: Unable to Open Port 'COM1' (e)\\x0a/nonexistent/tty: No such file or directory\n"},
         {"--set port=2 --com2 /nonexistent/tty",
-         "box ZEM: Unable to Open Port 'COM2' (e)\n/nonexistent/tty: No such file or directory\n"},
+         "box ZEM: Unable to Open Port 'COM2' (e)\\x0a/nonexistent/tty: No such file or directory\n"},
     };
     for (const Case& c : cases) {
         CliResult r = run("connect " + std::string(c.args));

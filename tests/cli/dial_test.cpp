@@ -315,7 +315,7 @@ TEST_F(DialCliTest, NoPortIsTwoBoxesAndNoDial)
 {
     CliResult r = run("dial --com1 /nonexistent/tty --set phone=5551234 --wait 0");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "box ZEM: Unable to Open Port 'COM1' (e)\n/nonexistent/tty: No such file or directory\n"
+    EXPECT_EQ(r.err, "box ZEM: Unable to Open Port 'COM1' (e)\\x0a/nonexistent/tty: No such file or directory\n"
                      "box ZEM: No Comm Port!\n");
     EXPECT_EQ(outcome(r), (Strings{"dial 0", "line_connected 0", "baud 2400"}));
 }

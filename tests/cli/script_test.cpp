@@ -274,7 +274,7 @@ TEST_F(ScriptCliTest, NoLineNoFileAndBadOptions)
     };
     const Case cases[] = {
         {"script login.scr --com1 /nonexistent/tty",
-         0, "box ZEM: Unable to Open Port 'COM1' (e)\n/nonexistent/tty: No such file or directory\nbox ZEM: No Comm Port!\n",
+         0, "box ZEM: Unable to Open Port 'COM1' (e)\\x0a/nonexistent/tty: No such file or directory\nbox ZEM: No Comm Port!\n",
          "script failure 0"},
         {"script missing.scr --com1 'exec:sleep 5'", 0, "box ZEM: Unable to Open missing.scr!\n", "script open_failed 0"},
         {"script '' --com1 'exec:sleep 5'", 0, "box ZEM: No Login File Specified!\n", "script no_login 0"},
