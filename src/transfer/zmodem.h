@@ -30,6 +30,12 @@ constexpr std::size_t kZmFileBuffer = std::size_t(1) << 16;
 struct ZmSender {
     ZmSession zs;
     std::uint32_t tx_pos = 0;
+    // What the receiver has said it holds, and the acknowledgement asked
+    // for and not had yet: since when, and when to ask again.
+    std::uint32_t acked_pos = 0;
+    bool ack_wanted = false;
+    std::uint32_t asked_at = 0;
+    std::uint32_t ask_due = 0;
     std::uint32_t sync_pos = 0;
     std::uint32_t block_pos = 0;
     int block_len = -1;

@@ -123,6 +123,8 @@ bool zrecv_open()
             refuse(wanted);
             return false;
         }
+        // The time the user took is not the sender's silence.
+        zs.heard_at = clock_ms();
         at_target = AtTarget::replace;
     }
     // A resumed file goes on only from what a failed transfer of this run
