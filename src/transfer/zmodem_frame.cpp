@@ -26,7 +26,7 @@ constexpr std::uint32_t kGarbageMinMs = 1000;
 // escaped, XON.
 constexpr int kFrameEndRoom = 16;
 constexpr std::uint32_t kSettleQuietMs = 500;
-constexpr std::uint32_t kSettleMostMs = 5000;
+constexpr std::uint32_t kSettleMostMs = 3000;
 
 // Indexed from ZM_CARRIER_LOST up; anything past ZSTDERR is the last entry.
 constexpr const char* kFrameNames[] = {
@@ -629,7 +629,9 @@ int zlinemode(ZmSession& zs, int mode)
 
 void zcancel(ZmSession& zs)
 {
-    zm_flush(zs);
+    // What has not gone yet is of no use to a peer told to stop, and a line
+    // that does not take it would hold the cancel up.
+    zs.output_end = 0;
     std::uint8_t bytes[2 * kCancelBytes];
     for (int i = 0; i < kCancelBytes; ++i) {
         bytes[i] = kCan;

@@ -481,6 +481,9 @@ int zmodem_receive(Hwnd dialog, const char* target_dir, int text, ExistingFiles 
     const int start = zrecv_start();
     const bool ok = start == ZCOMPL || (start == ZFILE && zrecv_files() == 0);
     if (!ok) {
+        // What the reads made of the user's Cancel would blame the sender.
+        if (transfer.transfer_abort)
+            zmessage(zs, "User Canceled");
         received_file_abandon(r.received);
         zcancel(zs);
         zm_settle(zs);

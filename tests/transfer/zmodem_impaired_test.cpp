@@ -160,19 +160,29 @@ TEST_F(ZmodemImpairedTest, PeerKilledWithTheLineUpEndsTheTransferEachWay)
     end_line();
 }
 
+// Cancel ends the transfer within 5 s, says who cancelled, and the peer
+// hears of it.
 TEST_F(ZmodemImpairedTest, CancelFromZemReachesThePeer)
 {
+    std::chrono::steady_clock::time_point cancelled;
+    const auto cancel = [&] {
+        transfer.transfer_abort = true;
+        cancelled = std::chrono::steady_clock::now();
+    };
     make_file(host("big.bin"), test_data(5000000, 5));
-    watch([] { return zm_receiver.bytes_written > 200000; }, [] { transfer.transfer_abort = true; });
+    watch([] { return zm_receiver.bytes_written > 200000; }, cancel);
     EXPECT_EQ(receive_from("sz -q big.bin"), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(5));
+    EXPECT_EQ(field(dialog_, kFieldMessage), "User Canceled");
     auto start = std::chrono::steady_clock::now();
     EXPECT_NE(peer_.finish(), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
 
     transfer.transfer_abort = false;
     make_file(path("out.bin"), test_data(5000000, 6));
-    watch([] { return zm_sender.tx_pos > 200000; }, [] { transfer.transfer_abort = true; });
+    watch([] { return zm_sender.tx_pos > 200000; }, cancel);
     EXPECT_EQ(send_to("rz -q", {path("out.bin")}), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(5));
     start = std::chrono::steady_clock::now();
     EXPECT_NE(peer_.finish(), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
