@@ -20,6 +20,7 @@ constexpr std::uint8_t ZCNL = 2;
 constexpr std::uint8_t ZCRESUM = 3;
 constexpr std::uint8_t ZMAPND = 3;
 constexpr std::uint8_t ZMCLOB = 4;
+constexpr std::uint8_t ZMPROT = 7;
 constexpr std::uint8_t ZMMASK = 0x1F;
 constexpr std::uint8_t ZCACK1 = 1;
 
@@ -78,7 +79,7 @@ struct ZmReceiver {
     ReceivedFile received;
     char file_buffer[kZmFileBuffer] = {};
     bool text_mode = false;
-    bool text_ended = false;
+    std::int64_t subs_held = 0;  // SUBs of a text file not written yet
     std::int64_t file_length = 0;
     std::int64_t file_mtime = 0;
     unsigned file_mode = 0;
@@ -90,7 +91,7 @@ struct ZmReceiver {
     int zcompl_count = 0;
     bool aborted = false;
     bool write_failed = false;
-    std::uint8_t buffer[kZmSubpacketMax] = {};
+    std::uint8_t buffer[kZmReceiveMax] = {};
     // Names of the files offered and refused in this session.
     std::vector<std::string> skipped;
 };

@@ -73,7 +73,8 @@ constexpr std::uint8_t CANBRK = 0x04;
 constexpr std::uint8_t CANFC32 = 0x20;
 constexpr std::uint8_t TESCCTL = 0x40;
 
-constexpr int kZmSubpacketMax = 1024;
+constexpr int kZmSubpacketMax = 1024;  // what we send
+constexpr int kZmReceiveMax = 8192;    // what senders may send
 constexpr int kZmInputSize = 4096;   // one read of the line: what a tty holds
 constexpr int kZmOutputSize = 8192;  // a few subpackets, escaped
 constexpr int kZmWriteChunk = 4096;  // one write: what a transmit queue holds

@@ -87,6 +87,7 @@ bool zrecv_open()
         resume = true;
     }
     const bool append = (r.manage_option & ZMMASK) == ZMAPND;
+    const bool protect = (r.manage_option & ZMMASK) == ZMPROT;
 
     std::string_view sent;
     std::string info;
@@ -115,6 +116,11 @@ bool zrecv_open()
     if (r.existing == ExistingFiles::ask && lstat(wanted.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) {
             zmessage(zs, "fopen failed: %s", wanted.c_str());
+            refuse(wanted);
+            return false;
+        }
+        // The sender asked that no file be replaced: nobody is asked.
+        if (protect) {
             refuse(wanted);
             return false;
         }
@@ -171,18 +177,20 @@ bool putsec(const std::uint8_t* data, int count)
         r.bytes_written += count;
         r.bytes_taken = r.bytes_written;
     } else {
-        if (r.text_ended)
-            return true;
         r.bytes_taken += count;
-        // Lines end in LF here: CR goes, SUB ends the text.
+        // Lines end in LF here: CR goes. SUBs are the end of the text only
+        // where nothing follows them in the file: they wait until it shows.
         for (int i = 0; i < count; ++i) {
             const std::uint8_t b = data[i];
+            if (b == kSub) {
+                ++r.subs_held;
+                continue;
+            }
+            for (; r.subs_held > 0; --r.subs_held, ++r.bytes_written)
+                if (std::putc(kSub, r.received.file) == EOF)
+                    return write_failed();
             if (b == '\r')
                 continue;
-            if (b == kSub) {
-                r.text_ended = true;
-                return true;
-            }
             if (std::putc(b, r.received.file) == EOF)
                 return write_failed();
             ++r.bytes_written;
@@ -307,7 +315,7 @@ int zrecv_start()
                 r.conv_option = zs.rx_header[ZF0];
                 r.manage_option = zs.rx_header[ZF1];
                 r.header_type = ZRINIT;
-                const int c = zrdata(zs, r.buffer, kZmSubpacketMax);
+                const int c = zrdata(zs, r.buffer, kZmReceiveMax);
                 zlinemode(zs, 3);
                 if (c == GOTCRCW)
                     return ZFILE;
@@ -329,7 +337,7 @@ int zrecv_start()
                 zshhdr(zs, ZACK, zs.tx_header);
                 break;
             case ZCOMMAND:
-                if (zrdata(zs, r.buffer, kZmSubpacketMax) == GOTCRCW)
+                if (zrdata(zs, r.buffer, kZmReceiveMax) == GOTCRCW)
                     return answer_command();
                 zshhdr(zs, ZNAK, zs.tx_header);
                 break;
@@ -354,7 +362,7 @@ int rzfile()
 {
     ZmReceiver& r = zm_receiver;
     ZmSession& zs = r.zs;
-    r.text_ended = false;
+    r.subs_held = 0;
     if (!zrecv_open()) {
         r.header_type = ZSKIP;
         return ZSKIP;
@@ -379,7 +387,7 @@ int rzfile()
                 step = Step::ask;
                 break;
             case ZFILE:
-                zrdata(zs, r.buffer, kZmSubpacketMax);
+                zrdata(zs, r.buffer, kZmReceiveMax);
                 step = Step::ask;
                 break;
             case ZEOF:
@@ -413,7 +421,7 @@ int rzfile()
             }
             continue;
         }
-        const int c = zrdata(zs, r.buffer, kZmSubpacketMax);
+        const int c = zrdata(zs, r.buffer, kZmReceiveMax);
         switch (c) {
         case ZM_ERROR:
             if (--n < 0)
