@@ -3,11 +3,14 @@
 // 20 MB of random bytes each time.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -200,6 +203,142 @@ void ymodem_sb_to_rb(benchmark::State& state)
 {
     lrzsz_run(state, "sb -q data.bin", {"rb", "-q"}, "data.bin");
 }
+
+// ZMODEM on a line with noise: one bit in 5 000 bytes flipped (and as many
+// bytes dropped), each way, the same noise for ZEM and for lrzsz in each
+// repetition. Each run's processor time is the counter cpu: ZEM's own, or
+// that of the lrzsz program on the line in ZEM's place.
+constexpr std::size_t kNoisySize = 2'000'000;
+constexpr const char* kNoise = "2.5e-5";
+
+struct NoisyPlace {
+    test::ScratchDir scratch;
+    std::string host = scratch.path("host");
+    std::string pc = scratch.path("pc");
+    std::string list = scratch.path("list");
+    // Repetitions of each run so far: the seed of the next one's noise.
+    std::map<std::string, unsigned> runs;
+    NoisyPlace()
+    {
+        for (const std::string& dir : {host, pc, host + "/in", pc + "/in"})
+            std::filesystem::create_directory(dir);
+        std::string data(kNoisySize, '\0');
+        std::mt19937_64 noise(5000);
+        for (char& b : data)
+            b = char(noise());
+        test::make_file(host + "/noisy.bin", data);
+        test::make_file(pc + "/noisy.bin", data);
+        test::make_file(list, pc + "/noisy.bin\n");
+    }
+};
+
+std::optional<NoisyPlace> the_noisy_place;
+
+NoisyPlace& noisy_place()
+{
+    if (!the_noisy_place)
+        the_noisy_place.emplace();
+    return *the_noisy_place;
+}
+
+double cpu_seconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// One run: the peer behind the noise, and on the line ZEM (zem set) or the
+// lrzsz program in ZEM's place (argv, run in pc/). The copy must come whole.
+void noisy_run(benchmark::State& state, const std::string& peer, const std::function<int()>& zem,
+               std::vector<const char*> argv, const std::string& copy)
+{
+    NoisyPlace& p = noisy_place();
+    start_zem();
+    argv.push_back(nullptr);
+    double cpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(p.host + "/in/noisy.bin");
+        std::filesystem::remove(p.pc + "/in/noisy.bin");
+        test::PeerLine line;
+        const unsigned seed = ++p.runs[peer + (zem ? "zem" : argv[0])];
+        const std::string command = std::string(NOISY_LINE_PATH) + " --seed " + std::to_string(seed) +
+                                    " --rate " + kNoise + " -- '" + peer + "'";
+        if (!line.start(p.host, command)) {
+            state.SkipWithError("the line did not open");
+            return;
+        }
+        int result = 0;
+        state.ResumeTiming();
+        if (zem) {
+            transfer.transfer_protocol = kProtocolZmodem;
+            const double before = cpu_seconds(RUSAGE_SELF);
+            if (com_open(kNoWindow) == 1 && transfer_line_setup(kNoWindow) == 1) {
+                result = zem();
+                transfer_line_restore(kNoWindow);
+            }
+            cpu += cpu_seconds(RUSAGE_SELF) - before;
+        } else {
+            const double before = cpu_seconds(RUSAGE_CHILDREN);
+            const std::string path = p.host + "/line";
+            const pid_t child = fork();
+            if (child == 0) {
+                const int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+                dup2(fd, STDIN_FILENO);
+                dup2(fd, STDOUT_FILENO);
+                if (chdir((p.pc + (argv[0] == std::string("rz") ? "/in" : "")).c_str()) != 0)
+                    _exit(127);
+                execvp(argv[0], const_cast<char* const*>(argv.data()));
+                _exit(127);
+            }
+            int status = 0;
+            waitpid(child, &status, 0);
+            cpu += cpu_seconds(RUSAGE_CHILDREN) - before;
+            result = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        state.PauseTiming();
+        line.finish();
+        std::error_code error;
+        if (result != 1 || std::filesystem::file_size(copy, error) != kNoisySize) {
+            state.SkipWithError("the transfer failed");
+            return;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["cpu"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+}
+
+void zmodem_noisy_zem_receives(benchmark::State& state)
+{
+    noisy_run(
+        state, "sz -q noisy.bin",
+        [] { return zmodem_receive(kNoWindow, (noisy_place().pc + "/in").c_str(), 0); }, {},
+        noisy_place().pc + "/in/noisy.bin");
+}
+
+void zmodem_noisy_rz_receives(benchmark::State& state)
+{
+    noisy_run(state, "sz -q noisy.bin", nullptr, {"rz", "-q"}, noisy_place().pc + "/in/noisy.bin");
+}
+
+void zmodem_noisy_zem_sends(benchmark::State& state)
+{
+    noisy_run(
+        state, "cd in && rz -q", [] { return zmodem_send(kNoWindow, noisy_place().list.c_str()); }, {},
+        noisy_place().host + "/in/noisy.bin");
+}
+
+void zmodem_noisy_sz_sends(benchmark::State& state)
+{
+    noisy_run(state, "cd in && rz -q", nullptr, {"sz", "-q", "noisy.bin"}, noisy_place().host + "/in/noisy.bin");
+}
+
+BENCHMARK(zmodem_noisy_zem_receives)->Name("zmodem_noisy/zem_receives_from_sz")->Iterations(1)->Repetitions(3)->UseRealTime();
+BENCHMARK(zmodem_noisy_rz_receives)->Name("zmodem_noisy/rz_receives_from_sz")->Iterations(1)->Repetitions(3)->UseRealTime();
+BENCHMARK(zmodem_noisy_zem_sends)->Name("zmodem_noisy/zem_sends_to_rz")->Iterations(1)->Repetitions(3)->UseRealTime();
+BENCHMARK(zmodem_noisy_sz_sends)->Name("zmodem_noisy/sz_sends_to_rz")->Iterations(1)->Repetitions(3)->UseRealTime();
 
 BENCHMARK(zmodem_zem_receives_from_sz)->Name("zmodem/zem_receives_from_sz")->Iterations(3)->UseRealTime();
 BENCHMARK(zmodem_zem_sends_to_rz)->Name("zmodem/zem_sends_to_rz")->Iterations(3)->UseRealTime();

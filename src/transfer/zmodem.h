@@ -20,6 +20,7 @@ constexpr std::uint8_t ZCNL = 2;
 constexpr std::uint8_t ZCRESUM = 3;
 constexpr std::uint8_t ZMAPND = 3;
 constexpr std::uint8_t ZMCLOB = 4;
+constexpr std::uint8_t ZMPROT = 7;
 constexpr std::uint8_t ZMMASK = 0x1F;
 constexpr std::uint8_t ZCACK1 = 1;
 
@@ -30,6 +31,12 @@ constexpr std::size_t kZmFileBuffer = std::size_t(1) << 16;
 struct ZmSender {
     ZmSession zs;
     std::uint32_t tx_pos = 0;
+    // What the receiver has said it holds, and the acknowledgement asked
+    // for and not had yet: since when, and when to ask again.
+    std::uint32_t acked_pos = 0;
+    bool ack_wanted = false;
+    std::uint32_t asked_at = 0;
+    std::uint32_t ask_due = 0;
     std::uint32_t sync_pos = 0;
     std::uint32_t block_pos = 0;
     int block_len = -1;
@@ -72,7 +79,7 @@ struct ZmReceiver {
     ReceivedFile received;
     char file_buffer[kZmFileBuffer] = {};
     bool text_mode = false;
-    bool text_ended = false;
+    std::int64_t subs_held = 0;  // SUBs of a text file not written yet
     std::int64_t file_length = 0;
     std::int64_t file_mtime = 0;
     unsigned file_mode = 0;
@@ -84,7 +91,7 @@ struct ZmReceiver {
     int zcompl_count = 0;
     bool aborted = false;
     bool write_failed = false;
-    std::uint8_t buffer[kZmSubpacketMax] = {};
+    std::uint8_t buffer[kZmReceiveMax] = {};
     // Names of the files offered and refused in this session.
     std::vector<std::string> skipped;
 };

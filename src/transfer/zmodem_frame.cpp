@@ -26,7 +26,7 @@ constexpr std::uint32_t kGarbageMinMs = 1000;
 // escaped, XON.
 constexpr int kFrameEndRoom = 16;
 constexpr std::uint32_t kSettleQuietMs = 500;
-constexpr std::uint32_t kSettleMostMs = 5000;
+constexpr std::uint32_t kSettleMostMs = 3000;
 
 // Indexed from ZM_CARRIER_LOST up; anything past ZSTDERR is the last entry.
 constexpr const char* kFrameNames[] = {
@@ -100,13 +100,23 @@ int refill(ZmSession& zs, int tenths)
     zm_flush(zs);
     if (tenths < 1)
         tenths = 1;
-    const std::uint32_t deadline = clock_ms() + std::uint32_t(tenths) * 100u;
+    std::uint32_t deadline = clock_ms() + std::uint32_t(tenths) * 100u;
+    // Once the peer has shown itself, the wait ends where its silence
+    // would pass the limit, whatever the retries still to come.
+    const std::uint32_t silence_end = zs.heard_at + kPeerSilenceMs;
+    const bool to_silence = zs.zmodem_seen && std::int32_t(silence_end - deadline) < 0;
+    if (to_silence)
+        deadline = silence_end;
     const int got = com_read_wait(zs.input, zs.read_fill, deadline, transfer.transfer_abort, kYieldMessages);
     switch (got) {
-    case kComTimedOut: return ZM_TIMEOUT;
+    case kComTimedOut:
+        if (to_silence && zm_peer_gone(zs, zs.heard_at))
+            return ZM_CARRIER_LOST;
+        return ZM_TIMEOUT;
     case kComStopped: return kCan;
     case kComLineLost: return ZM_CARRIER_LOST;
     default:
+        zs.heard_at = clock_ms();
         zs.input_at = 1;
         zs.input_end = got;
         return zs.input[0];
@@ -561,6 +571,14 @@ void zmessage(ZmSession& zs, const char* format, ...)
     zs.error_mark = zs.progress;
 }
 
+bool zm_peer_gone(ZmSession& zs, std::uint32_t since)
+{
+    if (!deadline_passed(clock_ms(), since + kPeerSilenceMs))
+        return false;
+    zmessage(zs, "No answer for %u seconds: the other end has gone", unsigned(kPeerSilenceMs / 1000));
+    return true;
+}
+
 void zm_clear_message(ZmSession& zs, std::int64_t distance)
 {
     if (zs.error_shown && zs.error_mark + distance < zs.progress) {
@@ -611,7 +629,9 @@ int zlinemode(ZmSession& zs, int mode)
 
 void zcancel(ZmSession& zs)
 {
-    zm_flush(zs);
+    // What has not gone yet is of no use to a peer told to stop, and a line
+    // that does not take it would hold the cancel up.
+    zs.output_end = 0;
     std::uint8_t bytes[2 * kCancelBytes];
     for (int i = 0; i < kCancelBytes; ++i) {
         bytes[i] = kCan;
@@ -627,12 +647,14 @@ void zm_settle(ZmSession& zs)
     const std::uint32_t give_up = clock_ms() + kSettleMostMs;
     std::uint32_t quiet = clock_ms() + kSettleQuietMs;
     while (com.open_port != 0) {
+        // A host that keeps writing is given up on too.
+        if (deadline_passed(clock_ms(), give_up))
+            break;
         if (com_read_block(zs.input, kZmInputSize) > 0) {
             quiet = clock_ms() + kSettleQuietMs;
             continue;
         }
-        const std::uint32_t now = clock_ms();
-        if (deadline_passed(now, quiet) || deadline_passed(now, give_up))
+        if (deadline_passed(clock_ms(), quiet))
             break;
         zm_yield();
         com_wait_input(std::int32_t(quiet - give_up) < 0 ? quiet : give_up);

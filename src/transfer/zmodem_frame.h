@@ -35,7 +35,7 @@ constexpr int ZSTDERR = 19;
 // Results that are not header types.
 constexpr int ZM_ERROR = -1;
 constexpr int ZM_TIMEOUT = -2;
-constexpr int ZM_CARRIER_LOST = -3;  // the line has gone (and has been reported)
+constexpr int ZM_CARRIER_LOST = -3;  // the line or the peer has gone (and has been reported)
 
 constexpr std::uint8_t ZPAD = '*';
 constexpr std::uint8_t ZDLE = 0x18;
@@ -73,10 +73,15 @@ constexpr std::uint8_t CANBRK = 0x04;
 constexpr std::uint8_t CANFC32 = 0x20;
 constexpr std::uint8_t TESCCTL = 0x40;
 
-constexpr int kZmSubpacketMax = 1024;
+constexpr int kZmSubpacketMax = 1024;  // what we send
+constexpr int kZmReceiveMax = 8192;    // what senders may send
 constexpr int kZmInputSize = 4096;   // one read of the line: what a tty holds
 constexpr int kZmOutputSize = 8192;  // a few subpackets, escaped
 constexpr int kZmWriteChunk = 4096;  // one write: what a transmit queue holds
+
+// A peer that says nothing for this long has gone, even with the line up:
+// every ZMODEM peer answers or repeats itself well within it.
+constexpr std::uint32_t kPeerSilenceMs = 40000;
 
 struct ZmSession {
     std::uint8_t tx_header[4] = {};
@@ -91,6 +96,7 @@ struct ZmSession {
     std::uint8_t last_sent = 0;
     bool high_pad = false;
     bool zmodem_seen = false;
+    std::uint32_t heard_at = 0;  // when the last bytes came
     int rx_timeout = 100;  // tenths of a second
     int rx_window = 1400;
     int line_speed = 0;
@@ -161,6 +167,9 @@ std::uint32_t zgetpos(const std::uint8_t header[4]);
 
 // Shows the text in the dialog's Message field and notes the progress.
 void zmessage(ZmSession& zs, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Whether the peer has been silent for kPeerSilenceMs since `since`; the
+// Message field then says it has gone.
+bool zm_peer_gone(ZmSession& zs, std::uint32_t since);
 // Clears the Message field once the transfer has gone more than `distance`
 // on since the text was shown.
 void zm_clear_message(ZmSession& zs, std::int64_t distance);

@@ -87,6 +87,7 @@ bool zrecv_open()
         resume = true;
     }
     const bool append = (r.manage_option & ZMMASK) == ZMAPND;
+    const bool protect = (r.manage_option & ZMMASK) == ZMPROT;
 
     std::string_view sent;
     std::string info;
@@ -113,11 +114,18 @@ bool zrecv_open()
             refuse(wanted);
             return false;
         }
+        // The sender asked that no file be replaced: nobody is asked.
+        if (protect) {
+            refuse(wanted);
+            return false;
+        }
         if (ws_message_box(zs.dialog, "OK to Overwrite Existing File?", "Zmodem", MB_YESNO | MB_ICONQUESTION) !=
             MBID_YES) {
             refuse(wanted);
             return false;
         }
+        // The time the user took is not the sender's silence.
+        zs.heard_at = clock_ms();
         at_target = AtTarget::replace;
     }
     // A resumed file goes on only from what a failed transfer of this run
@@ -164,18 +172,20 @@ bool putsec(const std::uint8_t* data, int count)
         r.bytes_written += count;
         r.bytes_taken = r.bytes_written;
     } else {
-        if (r.text_ended)
-            return true;
         r.bytes_taken += count;
-        // Lines end in LF here: CR goes, SUB ends the text.
+        // Lines end in LF here: CR goes. SUBs are the end of the text only
+        // where nothing follows them in the file: they wait until it shows.
         for (int i = 0; i < count; ++i) {
             const std::uint8_t b = data[i];
+            if (b == kSub) {
+                ++r.subs_held;
+                continue;
+            }
+            for (; r.subs_held > 0; --r.subs_held, ++r.bytes_written)
+                if (std::putc(kSub, r.received.file) == EOF)
+                    return write_failed();
             if (b == '\r')
                 continue;
-            if (b == kSub) {
-                r.text_ended = true;
-                return true;
-            }
             if (std::putc(b, r.received.file) == EOF)
                 return write_failed();
             ++r.bytes_written;
@@ -300,7 +310,7 @@ int zrecv_start()
                 r.conv_option = zs.rx_header[ZF0];
                 r.manage_option = zs.rx_header[ZF1];
                 r.header_type = ZRINIT;
-                const int c = zrdata(zs, r.buffer, kZmSubpacketMax);
+                const int c = zrdata(zs, r.buffer, kZmReceiveMax);
                 zlinemode(zs, 3);
                 if (c == GOTCRCW)
                     return ZFILE;
@@ -322,7 +332,7 @@ int zrecv_start()
                 zshhdr(zs, ZACK, zs.tx_header);
                 break;
             case ZCOMMAND:
-                if (zrdata(zs, r.buffer, kZmSubpacketMax) == GOTCRCW)
+                if (zrdata(zs, r.buffer, kZmReceiveMax) == GOTCRCW)
                     return answer_command();
                 zshhdr(zs, ZNAK, zs.tx_header);
                 break;
@@ -347,7 +357,7 @@ int rzfile()
 {
     ZmReceiver& r = zm_receiver;
     ZmSession& zs = r.zs;
-    r.text_ended = false;
+    r.subs_held = 0;
     if (!zrecv_open()) {
         r.header_type = ZSKIP;
         return ZSKIP;
@@ -372,7 +382,7 @@ int rzfile()
                 step = Step::ask;
                 break;
             case ZFILE:
-                zrdata(zs, r.buffer, kZmSubpacketMax);
+                zrdata(zs, r.buffer, kZmReceiveMax);
                 step = Step::ask;
                 break;
             case ZEOF:
@@ -406,7 +416,7 @@ int rzfile()
             }
             continue;
         }
-        const int c = zrdata(zs, r.buffer, kZmSubpacketMax);
+        const int c = zrdata(zs, r.buffer, kZmReceiveMax);
         switch (c) {
         case ZM_ERROR:
             if (--n < 0)
@@ -474,6 +484,9 @@ int zmodem_receive(Hwnd dialog, const char* target_dir, int text, ExistingFiles 
     const int start = zrecv_start();
     const bool ok = start == ZCOMPL || (start == ZFILE && zrecv_files() == 0);
     if (!ok) {
+        // What the reads made of the user's Cancel would blame the sender.
+        if (transfer.transfer_abort)
+            zmessage(zs, "User Canceled");
         received_file_abandon(r.received);
         zcancel(zs);
         zm_settle(zs);

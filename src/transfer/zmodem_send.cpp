@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "comm/clock.h"
 #include "transfer/file_list_read.h"
 #include "transfer/transfer_flags.h"
 #include "transfer/zmodem.h"
@@ -22,6 +23,8 @@ namespace {
 
 constexpr int kSendTimeout = 600;      // tenths
 constexpr int kCommandTimeout = 100;   // tenths
+constexpr int kSkipTenths = 50;
+constexpr std::uint32_t kAskEveryMs = 2000;
 constexpr int kStartWaitTenths = 800;
 constexpr int kRinitHeaders = 10;
 constexpr int kMinSubpacket = 32;
@@ -156,8 +159,11 @@ int zsend_start_wait()
     ZmSession& zs = s.zs;
     int last = 0;
     int garbage_left = zs.rx_window + zs.line_speed;
+    const std::uint32_t deadline = clock_ms() + std::uint32_t(kStartWaitTenths) * 100u;
     for (;;) {
-        const int c = zreadbyte(zs, kStartWaitTenths);
+        int c = zreadbyte(zs, kStartWaitTenths);
+        if (c >= 0 && deadline_passed(clock_ms(), deadline))
+            c = ZM_TIMEOUT;
         switch (c) {
         case ZPAD: return zsend_rinit();
         case ZM_TIMEOUT: zmessage(zs, "Timeout on pathname"); return kFailed;
@@ -165,23 +171,29 @@ int zsend_start_wait()
         case 'G': s.subpacket_len = kZmSubpacketMax; return kOk;
         case 'C':
         case kNak: return kOk;
-        case kCan: {
-            const int next = zreadbyte(zs, 20);
-            if (next == kCan && last == kCan)
+        case kCan:
+            if (const int next = zreadbyte(zs, 20); next == kCan && last == kCan)
                 return kFailed;
-            last = next;
+            else
+                c = next;
             break;
+        default: break;
         }
-        default:
-            // A host that only talks (a shell, a banner) is not a receiver.
-            if (--garbage_left <= 0) {
-                zmessage(zs, "Garbage count exceeded");
-                return kFailed;
-            }
-            last = c;
-            break;
+        // A host that only talks (a shell, a banner) is not a receiver.
+        if (--garbage_left <= 0) {
+            zmessage(zs, "Garbage count exceeded");
+            return kFailed;
         }
+        last = c;
     }
+}
+
+// The receiver has answered, holding the file up to pos.
+void heard_to(std::uint32_t pos)
+{
+    ZmSender& s = zm_sender;
+    s.ack_wanted = false;
+    s.acked_pos = std::max(s.acked_pos, pos);
 }
 
 // What the answer after a ZCRCW, a ZEOF or a reverse-channel header says.
@@ -208,10 +220,15 @@ int zsend_resync(bool any_ack)
                 return file_failed("Error on fseek()");
             s.tx_pos = zs.rx_pos;
             s.sync_pos = zs.rx_pos;
+            heard_to(zs.rx_pos);
             return ZRPOS;
         case ZACK:
+            if (zs.rx_pos <= s.tx_pos)
+                heard_to(zs.rx_pos);
             if (any_ack || s.tx_pos == zs.rx_pos)
                 return ZACK;
+            if (++errors >= kNoProgressLimit)
+                return ZM_ERROR;
             break;
         case ZRINIT:
         case ZSKIP: close_file(); return c;
@@ -224,13 +241,14 @@ int zsend_resync(bool any_ack)
     }
 }
 
+// The bytes sent, and the part of the file the receiver said it holds.
 void show_progress()
 {
     ZmSender& s = zm_sender;
     s.zs.progress = s.tx_pos;
     show(kFieldBytes, std::to_string(s.tx_pos));
     if (s.file_size > 0) {
-        const int percent = transfer_percent(s.tx_pos, s.file_size);
+        const int percent = transfer_percent(s.acked_pos, s.file_size);
         if (percent != s.last_percent) {
             ws_set_dlg_item_short(s.zs.dialog, kFieldPercent, percent, false);
             s.last_percent = percent;
@@ -268,12 +286,30 @@ Reverse read_reverse_channel(int& answer, bool streaming)
     return Reverse::quiet;
 }
 
+// Whether this subpacket asks for an acknowledgement: now and then, so
+// that the progress shows what has arrived and a receiver that has gone
+// is noticed while the data streams.
+bool ack_due()
+{
+    ZmSender& s = zm_sender;
+    const std::uint32_t now = clock_ms();
+    if (!deadline_passed(now, s.ask_due))
+        return false;
+    s.ask_due = now + kAskEveryMs;
+    if (!s.ack_wanted) {
+        s.ack_wanted = true;
+        s.asked_at = now;
+    }
+    return true;
+}
+
 int zsend_data()
 {
     ZmSender& s = zm_sender;
     ZmSession& zs = s.zs;
     s.junk_count = 0;
     s.sync_repeats = 0;
+    s.ask_due = clock_ms() + kAskEveryMs;
     for (;;) {
         // A new burst.
         s.window_left = s.rx_buffer_len;
@@ -300,6 +336,8 @@ int zsend_data()
                 end = ZCRCW;
             else if (s.rx_buffer_len != 0 && (s.window_left -= n) <= 0)
                 end = ZCRCW;
+            else if (ack_due())
+                end = ZCRCQ;
             else
                 end = ZCRCG;
             zsdata(zs, s.buffer, n, end);
@@ -313,6 +351,10 @@ int zsend_data()
             if (read_reverse_channel(answer, true) == Reverse::answer) {
                 zsdata(zs, s.buffer, 0, ZCRCE);
                 break;
+            }
+            if (s.ack_wanted && zm_peer_gone(zs, s.asked_at)) {
+                close_file();
+                return ZM_ERROR;
             }
             if (check_abort()) {
                 close_file();
@@ -329,8 +371,11 @@ int zsend_data()
                     continue;
                 if (c == ZRPOS)
                     break;
-                if (c == ZRINIT)
+                if (c == ZRINIT) {
+                    heard_to(s.tx_pos);
+                    show_progress();
                     return kOk;
+                }
                 if (c == ZSKIP)
                     return ZSKIP;
                 close_file();
@@ -355,6 +400,21 @@ int zsend_data()
     }
 }
 
+// Passes over what the receiver sends up to the next header start (ZPAD or
+// CAN, returned), a NUL, a pause or the end of the time: a host that keeps
+// talking does not hold the sender.
+int skip_to_header(ZmSession& zs, int tenths)
+{
+    const std::uint32_t deadline = clock_ms() + std::uint32_t(tenths) * 100u;
+    for (;;) {
+        const int b = zreadbyte(zs, tenths);
+        if (b == ZPAD || b == kCan || b == 0 || b < 0)
+            return b;
+        if (deadline_passed(clock_ms(), deadline))
+            return ZM_TIMEOUT;
+    }
+}
+
 int zsend_file(const std::uint8_t* subpacket, int length)
 {
     ZmSender& s = zm_sender;
@@ -369,12 +429,12 @@ int zsend_file(const std::uint8_t* subpacket, int length)
             switch (c) {
             case ZRINIT: {
                 // It has not seen the file header yet: send it again once
-                // the receiver has said what it had to.
-                int b;
-                do
-                    b = zreadbyte(zs, 50);
-                while (b != ZPAD && b != ZM_TIMEOUT && b != 0 && b != ZM_CARRIER_LOST);
-                again = b != ZPAD;
+                // the receiver has said what it had to. A CAN is read as
+                // the start of a cancel, or is the user's.
+                const int b = skip_to_header(zs, kSkipTenths);
+                if (b == ZM_CARRIER_LOST || check_abort())
+                    return ZM_ERROR;
+                again = b != ZPAD && b != kCan;
                 break;
             }
             case ZSKIP: close_file(); return ZSKIP;
@@ -530,6 +590,8 @@ bool zsend_list(std::FILE* list)
         s.zs.error_shown = false;
         s.last_percent = 0;
         s.file_size = 0;
+        s.acked_pos = 0;
+        s.ack_wanted = false;
         const int c = zsend_file_header(path);
         close_file();
         if (c == ZSKIP) {

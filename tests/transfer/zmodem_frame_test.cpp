@@ -257,6 +257,37 @@ TEST_F(ZmodemFrameTest, LineModeForTheSessionAndBack)
     EXPECT_EQ(mem_line.dcb.flow_replace, 0x48);
 }
 
+// A host that writes without a pause: something waits at every look, and
+// the clock moves on only as it writes.
+class ChattyHost final : public MemPeer {
+public:
+    void catch_up() override
+    {
+        if (looks_ == 0)
+            return;
+        --looks_;
+        ++clock_state.simulated_now;
+        mem_line.to_terminal.insert(mem_line.to_terminal.end(), 4096, 'x');
+    }
+    void heard(const std::uint8_t*, int) override {}
+    void break_changed(bool) override {}
+    void dtr_changed(bool) override {}
+    void closed() override {}
+
+private:
+    int looks_ = 100000;  // past every limit, and not for ever
+};
+
+TEST_F(ZmodemFrameTest, SettlingEndsWhileTheHostKeepsWriting)
+{
+    ChattyHost host;
+    mem_line.peer = &host;
+    const std::uint32_t start = clock_ms();
+    zm_settle(zs);
+    mem_line.peer = nullptr;
+    EXPECT_LE(clock_ms() - start, 8000u);
+}
+
 TEST_F(ZmodemFrameTest, CancelSequence)
 {
     settings.backsp = 0x08;

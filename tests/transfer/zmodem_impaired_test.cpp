@@ -3,6 +3,8 @@
 // and the peer expect.
 #include <signal.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -66,11 +68,21 @@ protected:
         ws_start_timer(create_test_window(watch_proc), 1, 5);
     }
     // The process id the peer's script wrote.
-    pid_t peer_pid() const
+    pid_t peer_pid(const char* file = "peer.pid") const
     {
         pid_t pid = -1;
-        std::ifstream(host_ + "/peer.pid") >> pid;
+        std::ifstream(host_ + "/" + file) >> pid;
         return pid;
+    }
+    // The command, with the line held open by its shell once it has gone.
+    static std::string kept_up(const std::string& command)
+    {
+        return "echo $$ > line.pid; exec 3<&0; (" + command + " <&3 3<&- & echo $! > peer.pid; wait); exec sleep 90";
+    }
+    void end_line()
+    {
+        kill(peer_pid("line.pid"), SIGKILL);
+        peer_.finish();
     }
 };
 
@@ -118,19 +130,59 @@ TEST_F(ZmodemImpairedTest, PeerThatCancelsEndsTheTransfer)
     EXPECT_EQ(field(dialog_, kFieldMessage), "Got ZCAN");
 }
 
+// The peer is killed while the line stays up (its shell holds the line
+// open): the transfer ends within a minute of the peer's last word, and
+// says why; a send shows only what the receiver said it had.
+TEST_F(ZmodemImpairedTest, PeerKilledWithTheLineUpEndsTheTransferEachWay)
+{
+    const std::string gone = "No answer for 40 seconds: the other end has gone";
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point killed;
+    const auto kill_peer = [&] {
+        kill(peer_pid(), SIGKILL);
+        killed = Clock::now();
+    };
+    make_file(host("big.bin"), test_data(20000000, 7));
+    watch([] { return zm_receiver.bytes_written > 200000; }, kill_peer);
+    EXPECT_EQ(receive_from(kept_up("sz -q big.bin")), 0);
+    EXPECT_TRUE(watcher.acted);
+    EXPECT_LT(Clock::now() - killed, std::chrono::seconds(60));
+    EXPECT_EQ(field(dialog_, kFieldMessage), gone);
+    end_line();
+
+    make_file(path("out.bin"), test_data(20000000, 8));
+    watch([] { return zm_sender.tx_pos > 2000000; }, kill_peer);
+    EXPECT_EQ(send_to(kept_up("rz -q"), {path("out.bin")}), 0);
+    EXPECT_TRUE(watcher.acted);
+    EXPECT_LT(Clock::now() - killed, std::chrono::seconds(60));
+    EXPECT_EQ(field(dialog_, kFieldMessage), gone);
+    EXPECT_LT(std::atoi(field(dialog_, kFieldPercent).c_str()), 100);
+    end_line();
+}
+
+// Cancel ends the transfer within 5 s, says who cancelled, and the peer
+// hears of it.
 TEST_F(ZmodemImpairedTest, CancelFromZemReachesThePeer)
 {
+    std::chrono::steady_clock::time_point cancelled;
+    const auto cancel = [&] {
+        transfer.transfer_abort = true;
+        cancelled = std::chrono::steady_clock::now();
+    };
     make_file(host("big.bin"), test_data(5000000, 5));
-    watch([] { return zm_receiver.bytes_written > 200000; }, [] { transfer.transfer_abort = true; });
+    watch([] { return zm_receiver.bytes_written > 200000; }, cancel);
     EXPECT_EQ(receive_from("sz -q big.bin"), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(5));
+    EXPECT_EQ(field(dialog_, kFieldMessage), "User Canceled");
     auto start = std::chrono::steady_clock::now();
     EXPECT_NE(peer_.finish(), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
 
     transfer.transfer_abort = false;
     make_file(path("out.bin"), test_data(5000000, 6));
-    watch([] { return zm_sender.tx_pos > 200000; }, [] { transfer.transfer_abort = true; });
+    watch([] { return zm_sender.tx_pos > 200000; }, cancel);
     EXPECT_EQ(send_to("rz -q", {path("out.bin")}), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(5));
     start = std::chrono::steady_clock::now();
     EXPECT_NE(peer_.finish(), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));

@@ -143,6 +143,43 @@ TEST_F(ZmodemLrzszTest, ExistingFileIsReplacedOnlyWhenTheUserSaysSo)
     }
 }
 
+// sz -p asks that no file be replaced: not even the user's Yes replaces it.
+TEST_F(ZmodemLrzszTest, ProtectedFileIsNeverReplaced)
+{
+    make_file(host("data.bin"), test_data(5000, 3));
+    const std::string old = test_data(3000, 8);
+    make_dated_file(pc("data.bin"), old);
+    headless_ws.box_responder = [](const ShownBox&) { return MBID_YES; };
+    headless_ws.boxes.clear();
+    EXPECT_EQ(receive_from("sz -q -p data.bin"), 1);
+    peer_.finish();
+    EXPECT_TRUE(headless_ws.boxes.empty());
+    EXPECT_TRUE(file_text(pc("data.bin")) == old);
+    EXPECT_EQ(zm_receiver.skipped, std::vector<std::string>{pc("data.bin")});
+}
+
+// Subpackets of 8 KB are taken as they come, none refused; the percentage
+// follows the length the sender announced.
+TEST_F(ZmodemLrzszTest, LongSubpacketsAreTakenAndThePercentageShown)
+{
+    const std::string data = test_data(3000000, 9);
+    make_file(host("data.bin"), data);
+    std::vector<std::string> messages, percents;
+    headless_ws.text_observer = [&](const HeadlessDialog&, int id, const std::string& text) {
+        if (id == kFieldMessage && !text.empty())
+            messages.push_back(text);
+        if (id == kFieldPercent && !text.empty())
+            percents.push_back(text);
+    };
+    EXPECT_EQ(receive_from("sz -q -8 data.bin"), 1);
+    headless_ws.text_observer = nullptr;
+    EXPECT_EQ(peer_.finish(), 0) << peer_.log();
+    EXPECT_TRUE(file_text(pc("data.bin")) == data);
+    EXPECT_EQ(messages, std::vector<std::string>{});
+    ASSERT_FALSE(percents.empty());
+    EXPECT_EQ(percents.back(), "100");
+}
+
 // Only a part kept from a transfer of this run (keep_partial) is resumed: a
 // byte changed in it stays changed, so the rest came from where it broke
 // off. A ".part" file that was there is neither resumed nor touched.

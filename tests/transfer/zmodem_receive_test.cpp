@@ -95,7 +95,7 @@ TEST_F(ZmodemReceiveTest, FileWithDateTextAndNamesAsTheSenderGives)
     } cases[] = {
         {std::string("projects/Reports/Quarterly.Report.TXT") + '\0' + "5 1000000000 100644", ZCBIN, 1, "ab\r\nc",
          "quarterly.report.txt", "ab\r\nc"},
-        {std::string("..\\x.bat\0", 9), ZCNL, 0, "A\r\nB\x1a" "C", "x.bat", "A\nB"},
+        {std::string("..\\x.bat\0", 9), ZCNL, 0, "A\r\nB\x1a" "C\x1a\x1a", "x.bat", "A\nB\x1a" "C"},
         {std::string("c:\\tmp\\Y.BAT\0", 13), 0, 1, "1\r\n2\r\n", "y.bat", "1\n2\n"},
         {std::string("readme\0", 7), 0, 0, "1\r\n2\r\n", "readme", "1\r\n2\r\n"},
     };

@@ -9,6 +9,8 @@
 #include "comm/device_mem.h"
 #include "config/settings.h"
 #include "support/temp_dir.h"
+#include "support/zem_test.h"
+#include "transfer/transfer_flags.h"
 #include "transfer/transfer_dialog.h"
 #include "transfer/zmodem.h"
 #include "transfer/zmodem_script.h"
@@ -222,6 +224,28 @@ TEST_F(ZmodemSendTest, AbortWhileWaitingForTheAnswerShowsTheCancel)
     const HeadlessDialog d = run_in_dialog([&](Hwnd dialog) { result = zmodem_send(dialog, path("list").c_str()); });
     EXPECT_EQ(result, -1);
     EXPECT_EQ(field(d, kFieldMessage), "Got ZCAN");
+}
+
+MResult cancel_on_timer(Hwnd w, std::uint32_t msg, MParam mp1, MParam mp2)
+{
+    if (msg == WM_TIMER)
+        transfer.transfer_abort = true;
+    return ws_def_window_proc(w, msg, mp1, mp2);
+}
+
+// The receiver answers the file header with a second ZRINIT and then says
+// nothing; the user's Cancel comes while the sender waits for more of it.
+TEST_F(ZmodemSendTest, CancelWhileTheReceiverRepeatsItsInitEndsTheSend)
+{
+    make_file(path("f"), "data");
+    make_file(path("list"), path("f") + "\n");
+    ZmodemScript script({{binary_header(ZFILE, 0), zrinit()}});
+    script.arrive(zrinit());
+    ws_start_timer(create_test_window(cancel_on_timer), 1, 1000);
+    int result = -99;
+    run_in_dialog([&](Hwnd d) { result = zmodem_send(d, path("list").c_str()); });
+    EXPECT_EQ(result, -1);
+    EXPECT_NE(mem_line.from_terminal.find(std::string(10, '\x18')), std::string::npos);
 }
 
 TEST_F(ZmodemSendTest, NoFileToSendEndsTheSessionAsFailed)
