@@ -57,19 +57,19 @@ int read_into_ring(LineDevice& device, int waiting)
 
 }  // namespace
 
-void com_intake_drain()
+bool com_intake_drain()
 {
     LineIntake& in = line_intake;
     LineDevice* device = open_line();
     if (!device || in.error != 0)
-        return;
+        return in.count > 0 || in.error != 0;
     if (in.bytes.empty())
         in.bytes.resize(kIntakeSize);
     for (;;) {
         QueueCount q;
         if (int rc = device->rx_queue(q); rc != 0) {
             keep_failure(rc, "Error %d on 'Get In Queue Count'");
-            return;
+            return true;
         }
         if (q.waiting == 0)
             break;
@@ -80,12 +80,13 @@ void com_intake_drain()
                 in.overrun = in.overrun_noted = true;
                 in.overrun_at = clock_ms();
             }
-            return;
+            return true;
         }
         if (read_into_ring(*device, q.waiting) <= 0)
             break;
     }
     note_line_error(*device);
+    return in.count > 0 || in.error != 0;
 }
 
 int com_intake_descriptor()

@@ -36,8 +36,9 @@ struct LineIntake {
 extern LineIntake line_intake;
 
 // Moves what the open line holds into the intake, without blocking and
-// without a box: a failure is kept for the next reader.
-void com_intake_drain();
+// without a box: a failure is kept for the next reader. True when the
+// intake then holds bytes or a failure.
+bool com_intake_drain();
 // What a wait watches for the intake: the line's descriptor, or -1 while
 // the intake is full, has a failure to report or no line is open.
 int com_intake_descriptor();

@@ -48,7 +48,7 @@ struct TimerInput {
 };
 
 struct LineIntakeHook {
-    void (*drain)() = nullptr;
+    bool (*drain)() = nullptr;
     int (*descriptor)() = nullptr;
 };
 
@@ -154,10 +154,11 @@ Timer* input_timer()
 
 // The line's bytes go to the intake before any wait blocks, so that what
 // the host sends meanwhile never waits in the driver's small queue.
-void drain_intake()
+// True when the intake holds something for a reader: bytes, or a failure
+// to report.
+bool drain_intake()
 {
-    if (ws_state.intake.drain)
-        ws_state.intake.drain();
+    return ws_state.intake.drain && ws_state.intake.drain();
 }
 
 int intake_descriptor()
@@ -483,7 +484,10 @@ void pump_messages_up_to(int most)
 
 bool ws_wait(int fd, WaitFor what, std::uint32_t deadline)
 {
-    drain_intake();
+    // A wait for the line's input that the drain has just answered: the
+    // bytes are in the intake now, and the descriptor may show nothing more.
+    if (drain_intake() && what == WaitFor::input && fd >= 0 && fd == intake_descriptor())
+        return true;
     // Handles the events already waiting and looks at the descriptor once.
     const std::uint32_t now = clock_ms();
     if (const bool ready = backend_wait(fd, what, &now); ready || message_pending())
@@ -553,7 +557,7 @@ void ws_set_timer_input(Hwnd window, int id, int (*descriptor)(), bool (*pending
     ws_state.timer_input = {window, id, descriptor, pending};
 }
 
-void ws_set_line_intake(void (*drain)(), int (*descriptor)())
+void ws_set_line_intake(bool (*drain)(), int (*descriptor)())
 {
     ws_state.intake = {drain, descriptor};
 }

@@ -188,7 +188,7 @@ void ws_set_timer_input(Hwnd window, int id, int (*descriptor)(), bool (*pending
 // pass of a modal loop, and a wait with no descriptor of its own watches
 // descriptor() (-1: none), so the line is read into the program's own
 // buffer whichever loop runs. The COM layer sets it when it opens a line.
-void ws_set_line_intake(void (*drain)(), int (*descriptor)());
+void ws_set_line_intake(bool (*drain)(), int (*descriptor)());
 
 // Painting. Colour indexes: -1 black, -2 white, 6 yellow, 9 dark blue,
 // 10 dark red, 11 dark pink, 12 dark green, 13 dark cyan.

@@ -206,6 +206,26 @@ TEST_F(ComPortTtyTest, PutCharWaitsForRoomAndSendsWhenItComes)
     EXPECT_TRUE(headless_ws.boxes.empty());
 }
 
+// The host's byte is in the driver, not yet in the intake, when the reader
+// starts to wait: the wait's own drain takes it, and the wait must end then
+// rather than watch a descriptor with nothing more to come.
+TEST_F(ComPortTtyTest, WaitEndsWhenItsOwnDrainFindsTheByte)
+{
+    ASSERT_EQ(com_open(kOwner), 1);
+    ASSERT_EQ(write(master_, "G", 1), 1);
+    for (pollfd p{slave_, POLLIN, 0}; poll(&p, 1, 5000) != 1;) {
+    }
+    ASSERT_EQ(line_intake.count, 0u);
+
+    const std::uint32_t start = clock_ms();
+    com_wait_input(start + 20000);
+    EXPECT_LT(clock_ms() - start, 10000u);
+    std::uint8_t byte = 0;
+    bool stop = false;
+    EXPECT_EQ(com_read_wait(&byte, 1, clock_ms(), stop, 0), 1);
+    EXPECT_EQ(byte, 'G');
+}
+
 using ComPortFileTest = TempDirTest;
 
 TEST_F(ComPortFileTest, RegularFileIsNoComPort)
