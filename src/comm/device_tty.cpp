@@ -248,6 +248,8 @@ public:
 
     int flush_input() override { return result(tcflush(fd_, TCIFLUSH)); }
 
+    int resume_output() override { return result(tcflow(fd_, TCOON)); }
+
     int wait_descriptor() const override { return fd_; }
 
 private:
