@@ -91,6 +91,7 @@ struct KermitSession {
     int seq = 0;
     int tries = 0;
     int damaged = 0;  // damaged copies of the packet awaited
+    std::uint32_t silence_ms = 0;  // time-outs waiting for the answer to it
     int old_tries = 0;
     int check_requested = 1;
     int check_used = 1;

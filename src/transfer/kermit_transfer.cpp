@@ -22,6 +22,8 @@ namespace {
 
 constexpr std::uint32_t kFinishPauseMs = 2000;
 constexpr int kAnswerBeforeErrorSecs = 2;
+// How long a sender waits for an answer before it sends its packet again.
+constexpr std::uint32_t kResendAfterMs = 1000;
 // How long the packets of a windowed peer are passed over after a Cancel.
 constexpr std::uint32_t kPassOverMs = 2000;
 // Beyond the time the window's packets take on the line, how long a packet
@@ -43,6 +45,7 @@ void advance()
     kermit.seq = next_seq(kermit.seq);
     kermit.tries = 0;
     kermit.damaged = 0;
+    kermit.silence_ms = 0;
 }
 
 // Counts an attempt at the current packet; false once they are used up.
@@ -84,15 +87,27 @@ int seq_offset(int seq)
     return (seq - kermit.seq + kSeqModulus) % kSeqModulus;
 }
 
-// The sender's wait for the answer to the packet just sent: the time-out the
-// peer asked for, as a slow line may take that long to carry the packet and
-// its answer. An answer to the packet before is a copy that crossed ours and
-// is passed over, so that one copy too many does not bring another.
+// The sender's wait for the answer to the packet just sent. It is short, so
+// that a packet the line cut short, whose rest the peer waits for, goes
+// again at once rather than after the peer's time-out; a silence counts as
+// an attempt only once it has lasted the whole time-out the peer asked for.
+// An answer to the packet before is a copy that crossed ours and is passed
+// over, so that one copy too many does not bring another.
 void receive_answer()
 {
-    receive();
+    const std::uint32_t full = std::uint32_t(kermit.timeout_secs) * 1000u;
+    const std::uint32_t start = clock_ms();
+    const std::uint32_t wait = std::min(full, kResendAfterMs);
+    receive_within(wait);
     for (int i = 0; i < kMaxRetries && incoming.type == 'Y' && incoming.seq == previous_seq(kermit.seq); ++i)
-        receive();
+        receive_within(wait);
+    if (incoming.type != kNoPacket)
+        return;
+    kermit.silence_ms += clock_ms() - start;
+    if (kermit.silence_ms < full)
+        --kermit.tries;
+    else
+        kermit.silence_ms = 0;
 }
 
 // A receiver's wait for the packet it expects, as one attempt at it; false
@@ -602,7 +617,8 @@ char send_window()
     while (!kermit_op.window_file_end && kermit_op.window_out < window_limit()) {
         if (!window_send_next())
             return 'A';
-        if (transfer.transfer_abort)
+        // Each packet may wait for room on a line nobody reads any more.
+        if (transfer.transfer_abort || kermit_peer_silent())
             return 'W';
     }
     if (kermit_op.window_out == 0)
@@ -612,7 +628,7 @@ char send_window()
     const std::uint32_t tries_ms = std::uint32_t(kMaxRetries + 1) * std::uint32_t(kermit.timeout_secs) * 1000u;
     if (deadline_passed(clock_ms(), kermit_op.window_moved_at + tries_ms))
         return 'A';
-    receive();
+    receive_within(kResendAfterMs);
     const int offset = seq_offset(incoming.seq);
     const bool in_window = offset < kermit_op.window_out;
     int resend = -1;
@@ -634,7 +650,6 @@ char send_window()
         if (const int oldest = window_oldest_unanswered(); !answers_the_same_loss(window_slot(oldest)))
             resend = oldest;
         break;
-    // A whole time-out of silence.
     case kNoPacket: resend = window_oldest_unanswered(); break;
     default: return unexpected();
     }
@@ -672,7 +687,7 @@ char send_break()
     if (acknowledged() || incoming.type == kLineLost)
         return 'C';
     // A whole time-out of silence: the peer is gone.
-    if (incoming.type == kNoPacket)
+    if (incoming.type == kNoPacket && kermit.silence_ms == 0)
         return 'C';
     return worth_resending() ? 'B' : unexpected();
 }

@@ -417,8 +417,9 @@ TEST_F(KermitMachineTest, EmptyFileInABatchGoesAsHeaderAndEnd)
     EXPECT_EQ(r.percent, "100");
 }
 
-// Our Send-Init or its answer is lost: it goes again once the time-out has
-// passed, not before, and a data packet the peer refuses goes again at once.
+// Our Send-Init or its answer is lost: it goes again after a short wait,
+// well before the peer's time-out, and a data packet the peer refuses goes
+// again at once.
 TEST_F(KermitMachineTest, SenderRetriesLostAndRefusedPackets)
 {
     make_file(path("a.bin"), std::string(5000, 'x') + all_values());
@@ -439,8 +440,8 @@ TEST_F(KermitMachineTest, SenderRetriesLostAndRefusedPackets)
     const KermitRun r = send({path("a.bin")});
     EXPECT_EQ(r.result, 1) << r.message;
     EXPECT_EQ(inits, 2);
-    EXPECT_GE(clock_ms() - start, 10'000u);
-    EXPECT_LT(clock_ms() - start, 11'000u);
+    EXPECT_GE(clock_ms() - start, 1'000u);
+    EXPECT_LT(clock_ms() - start, 10'000u);
     EXPECT_EQ(peer().bad_checks, 0);
     std::string data;
     for (std::size_t i = 0; i < peer().received.size(); ++i)
