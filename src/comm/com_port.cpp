@@ -277,8 +277,14 @@ int com_read_wait(std::uint8_t* buffer, int max, std::uint32_t deadline, bool& s
             return got;
         if (com.open_port == 0)
             return kComLineLost;
-        if (deadline_passed(clock_ms(), deadline))
+        if (deadline_passed(clock_ms(), deadline)) {
+            // The far end may be silent only because our output stopped: a
+            // stray XOFF under software flow, say. Whatever stopped it, the
+            // retry that follows this time-out has to leave.
+            if (LineDevice* device = line())
+                device->resume_output();
             return kComTimedOut;
+        }
         com_wait_input(deadline);
     }
 }

@@ -51,7 +51,8 @@ int com_read_block(std::uint8_t* buffer, int max);
 // The one way a transfer reads the line: what the line holds (at most max
 // bytes), waiting until the deadline for the first of them. Between looks
 // it handles up to yield_messages of the window's messages. Returns the
-// count read, or one of the ends below; a queued quit sets stop.
+// count read, or one of the ends below; a queued quit sets stop. A time-out
+// also restarts the line's output, should something have stopped it.
 constexpr int kComTimedOut = 0;
 constexpr int kComStopped = -1;
 constexpr int kComLineLost = -2;

@@ -250,6 +250,8 @@ public:
 
     int flush_input() override { return result(tcflush(fd_, TCIFLUSH)); }
 
+    int resume_output() override { return result(tcflow(fd_, TCOON)); }
+
     int wait_descriptor() const override { return fd_; }
 
     // An unplugged adapter or a hung-up line, said with the port's name.

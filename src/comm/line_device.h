@@ -69,6 +69,9 @@ public:
     }
     virtual int com_error(std::uint16_t& word) = 0;
     virtual int flush_input() = 0;
+    // Restarts output that something on the line stopped (an XOFF taken as
+    // flow control); a line whose output nothing can stop has nothing to do.
+    virtual int resume_output() { return 0; }
     // A descriptor that becomes readable when line data (or a hang-up)
     // arrives, for waits that block; -1 when the device has none.
     virtual int wait_descriptor() const = 0;

@@ -64,12 +64,6 @@ unsigned byte_sum(const std::uint8_t* bytes, int length)
     return s & 0xFFF;
 }
 
-// Time the bytes take on the line at the configured speed, ten bits each.
-std::uint32_t transmit_ms(int count)
-{
-    return settings.baud > 0 ? std::uint32_t(std::uint64_t(count) * 10000u / settings.baud) : 0;
-}
-
 int check_length(int type) { return type == 3 ? 3 : type == 2 ? 2 : 1; }
 
 // Appends the check of the given type over bytes[0..length) at out.
@@ -361,7 +355,7 @@ void kermit_send_packet(char type, int seq, int length, const std::uint8_t* data
     // Packet data is printable and the terminator a control character other
     // than NUL, so the packet goes out as one string, in one write.
     com_put_string(reinterpret_cast<const char*>(out));
-    kermit.send_ms = transmit_ms(mark == 0 ? at + kermit.pad_count : at);
+    kermit.send_ms = kermit_transmit_ms(mark == 0 ? at + kermit.pad_count : at);
 }
 
 void kermit_yield()
@@ -369,8 +363,23 @@ void kermit_yield()
     pump_messages_up_to(kYieldMessages);
 }
 
+// Ten bits a byte.
+std::uint32_t kermit_transmit_ms(int count)
+{
+    return settings.baud > 0 ? std::uint32_t(std::uint64_t(count) * 10000u / settings.baud) : 0;
+}
+
+bool kermit_peer_silent()
+{
+    return deadline_passed(clock_ms(), kermit.heard_at + kSilentPeerMs);
+}
+
 int kermit_read_byte(std::uint32_t deadline)
 {
+    // A line that keeps bringing bytes that make no packet holds no wait
+    // past its deadline.
+    if (deadline_passed(clock_ms(), deadline))
+        return kReadTimedOut;
     if (kermit.input_at < kermit.input_end)
         return kermit.input[kermit.input_at++];
     const int got = com_read_wait(kermit.input, kInputBufferSize, deadline, transfer.transfer_abort, kYieldMessages);
@@ -392,13 +401,10 @@ void kermit_drain_input()
     }
 }
 
-int kermit_receive_packet(int& length, int& seq, std::uint8_t* data)
+namespace {
+
+int read_packet(PacketReader& r, int& length, int& seq, std::uint8_t* data)
 {
-    PacketReader r;
-    const std::uint32_t wait = kermit.wait_ms > 0 ? kermit.wait_ms : std::uint32_t(kermit.timeout_secs) * 1000u;
-    r.deadline = clock_ms() + wait + kermit.send_ms;
-    r.mask = data_mask();
-    kermit.send_ms = 0;
     if (!r.skip_to_mark())
         return r.failure();
     // Incoming packets are framed by their length: the peer may end its own
@@ -431,7 +437,7 @@ int kermit_receive_packet(int& length, int& seq, std::uint8_t* data)
         }
         if (body < 1 || body > kPacketBufferSize - header)
             return kDamagedPacket;
-        r.deadline += transmit_ms(body);
+        r.deadline += kermit_transmit_ms(body);
         if (Got got = r.take(header + body); got != Got::bytes) {
             if (got == Got::mark)
                 continue;
@@ -444,6 +450,26 @@ int kermit_receive_packet(int& length, int& seq, std::uint8_t* data)
         }
         return combine(r.packet, header, body, length, seq, data);
     }
+}
+
+}  // namespace
+
+int kermit_receive_packet(int& length, int& seq, std::uint8_t* data)
+{
+    PacketReader r;
+    const std::uint32_t wait = kermit.wait_ms > 0 ? kermit.wait_ms : std::uint32_t(kermit.timeout_secs) * 1000u;
+    const std::uint32_t now = clock_ms();
+    r.deadline = now + wait + kermit.send_ms;
+    // No wait outlasts the silence that ends the transfer.
+    const std::uint32_t gone = kermit.heard_at + kSilentPeerMs;
+    if (deadline_passed(r.deadline, gone))
+        r.deadline = deadline_passed(now, gone) ? now : gone;
+    r.mask = data_mask();
+    kermit.send_ms = 0;
+    const int type = read_packet(r, length, seq, data);
+    if (type != kNoPacket && type != kAbortPacket && type != kLineLost)
+        kermit.heard_at = clock_ms();
+    return type;
 }
 
 int kermit_init_params(std::uint8_t* buffer)

@@ -35,6 +35,11 @@ constexpr int kShortestData = 30;
 constexpr int kDefaultTimeoutSecs = 10;
 constexpr int kMessageMax = 80;  // characters of an error message
 constexpr int kMaxPadding = 94;  // the most NPAD can ask for
+// A peer that has sent nothing for this long, not even a damaged packet,
+// has gone, whatever its time-out and the attempts left. With a packet and
+// the error packet that may each wait for room, the end comes within a
+// minute.
+constexpr std::uint32_t kSilentPeerMs = 50'000;
 
 // What kermit_receive_packet returns besides a packet type letter.
 constexpr int kNoPacket = 0;    // time-out: no whole packet came
@@ -133,6 +138,9 @@ struct KermitSession {
     // When set, how long kermit_receive_packet waits in place of the
     // peer's time-out.
     std::uint32_t wait_ms = 0;
+    // When the peer last showed it is there: the start of the operation,
+    // then each packet of its, damaged ones too.
+    std::uint32_t heard_at = 0;
 
     // File bytes read ahead of the encoder.
     std::uint8_t file_buffer[kFileBufferSize] = {};
@@ -171,6 +179,10 @@ int kermit_receive_packet(int& length, int& seq, std::uint8_t* data);
 // A byte of the line before the deadline, or kReadTimedOut, kReadAborted,
 // kReadLineLost.
 int kermit_read_byte(std::uint32_t deadline);
+// Whether the peer has been silent for kSilentPeerMs.
+bool kermit_peer_silent();
+// Time the bytes take on the line at the configured speed.
+std::uint32_t kermit_transmit_ms(int count);
 // Discards what waits on the line, read ahead or not.
 void kermit_drain_input();
 // Dispatches at most 20 pending window messages.

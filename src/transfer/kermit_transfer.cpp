@@ -12,6 +12,7 @@
 #include "transfer/received_file.h"
 #include "transfer/received_name.h"
 #include "transfer/transfer_flags.h"
+#include "transfer/transfer_line.h"
 
 namespace zem {
 
@@ -23,6 +24,12 @@ constexpr std::uint32_t kFinishPauseMs = 2000;
 constexpr int kAnswerBeforeErrorSecs = 2;
 // How long a sender waits for an answer before it sends its packet again.
 constexpr std::uint32_t kResendAfterMs = 1000;
+// How long the packets of a windowed peer are passed over after a Cancel.
+constexpr std::uint32_t kPassOverMs = 2000;
+// Beyond the time the window's packets take on the line, how long a packet
+// sent again may take to reach the peer and be answered.
+constexpr std::uint32_t kEchoSlackMs = 1000;
+constexpr int kPacketOverhead = 10;  // mark, header, check, terminator
 // Sending with a window: the data of the first packets, and the clean
 // answers in a row before the packets grow once there was trouble.
 constexpr int kWindowFirstData = 64;
@@ -139,7 +146,8 @@ void show_peer_error()
     for (char& c : text)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             c = ' ';
-    show(kFieldMessage, text);
+    // The far end's own words would pass for ours ("Canceled by user").
+    show(kFieldMessage, "Far end: " + text);
     kermit_op.reported = true;
 }
 
@@ -174,11 +182,12 @@ void pass_over_window()
     if (!kermit_op.receiving || kermit.window_size <= 1)
         return;
     // The stop is under way: a Cancel pressed again does not cut it short.
+    // A peer that never stops does not hold it either.
     const bool abort = transfer.transfer_abort;
-    const std::uint32_t deadline = clock_ms() + std::uint32_t(kermit.timeout_secs) * 1000u;
+    const std::uint32_t deadline = clock_ms() + kPassOverMs;
     do {
         transfer.transfer_abort = false;
-        receive_within(kResendAfterMs);
+        receive_within(kPassOverMs);
     } while (incoming.type != kNoPacket && incoming.type != kLineLost && !deadline_passed(clock_ms(), deadline));
     transfer.transfer_abort = abort;
 }
@@ -189,6 +198,13 @@ void abandon_received_file()
     if (kermit.data_file == kermit_op.received.file)
         kermit.data_file = nullptr;
     received_file_abandon(kermit_op.received);
+}
+
+// The peer has sent nothing for a long while: it has gone, the line still up.
+char peer_gone()
+{
+    kermit_report_error("No packet from the far end for 50 seconds");
+    return 'A';
 }
 
 // The end of every operation that ran into an error.
@@ -475,6 +491,7 @@ char start_window()
 {
     kermit_op.window_out = 0;
     kermit_op.window_file_end = false;
+    kermit_op.window_moved_at = clock_ms();
     return 'W';
 }
 
@@ -484,6 +501,18 @@ char start_data()
     return kermit.window_size > 1 ? start_window() : next_data();
 }
 
+// How long the peer may go on answering what it had before a packet sent
+// again reaches it: the window's packets on the line, twice, and a moment;
+// never so long that its own time-outs, which refuse the packet again when
+// the copy was lost too, go unheard.
+std::uint32_t window_echo_ms()
+{
+    int bytes = 0;
+    for (int i = 0; i < kermit_op.window_out; ++i)
+        bytes += window_slot(i).length + kPacketOverhead;
+    return std::min(2 * kermit_transmit_ms(bytes) + kEchoSlackMs, std::uint32_t(kermit.timeout_secs) * 500u);
+}
+
 // Sends the packet out at the offset again; false once its tries are used up.
 bool window_resend(int offset)
 {
@@ -491,9 +520,21 @@ bool window_resend(int offset)
     if (slot.tries > kMaxRetries)
         return false;
     ++slot.tries;
+    slot.order = ++kermit_op.sent_order;
+    slot.echo_until = clock_ms() + window_echo_ms();
     slot.length = kermit_prefix_controls(slot.data, slot.length);
     kermit_send_packet('D', (kermit.seq + offset) % kSeqModulus, slot.length, slot.data);
     return true;
+}
+
+// A peer that takes a window refuses a missing packet again at each packet
+// after it that comes, so one loss brings a run of refusals, and damage to
+// them: those that come before the copy sent again can have reached the
+// peer answer the same loss, and bring no copy and cost no try. A packet
+// sent after that copy and acknowledged shows the peer is past it.
+bool answers_the_same_loss(const KermitOperation::WindowSlot& slot)
+{
+    return slot.tries > 1 && kermit_op.heard_order < slot.order && !deadline_passed(clock_ms(), slot.echo_until);
 }
 
 // Encodes and sends the next packet of the file; false on a read error
@@ -512,6 +553,7 @@ bool window_send_next()
     }
     slot.held = true;
     slot.tries = 1;
+    slot.order = ++kermit_op.sent_order;
     slot.length = length;
     slot.bytes = kermit.file_bytes;
     kermit_send_packet('D', (kermit.seq + kermit_op.window_out) % kSeqModulus, length, slot.data);
@@ -527,6 +569,7 @@ void window_slide()
         bytes = window_slot(0).bytes;
         advance();
         --kermit_op.window_out;
+        kermit_op.window_moved_at = clock_ms();
     }
     if (bytes >= 0)
         show_progress(bytes);
@@ -574,11 +617,17 @@ char send_window()
     while (!kermit_op.window_file_end && kermit_op.window_out < window_limit()) {
         if (!window_send_next())
             return 'A';
-        if (transfer.transfer_abort)
+        // Each packet may wait for room on a line nobody reads any more.
+        if (transfer.transfer_abort || kermit_peer_silent())
             return 'W';
     }
     if (kermit_op.window_out == 0)
         return 'Z';
+    // A peer that answers on and on while the oldest packet never gets
+    // through has had all the tries of one packet.
+    const std::uint32_t tries_ms = std::uint32_t(kMaxRetries + 1) * std::uint32_t(kermit.timeout_secs) * 1000u;
+    if (deadline_passed(clock_ms(), kermit_op.window_moved_at + tries_ms))
+        return 'A';
     receive_within(kResendAfterMs);
     const int offset = seq_offset(incoming.seq);
     const bool in_window = offset < kermit_op.window_out;
@@ -586,17 +635,22 @@ char send_window()
     switch (incoming.type) {
     case 'Y':
         if (in_window && window_slot(offset).held) {
-            window_slot(offset).held = false;
-            if (window_slot(offset).tries == 1)
+            KermitOperation::WindowSlot& slot = window_slot(offset);
+            slot.held = false;
+            kermit_op.heard_order = std::max(kermit_op.heard_order, slot.order);
+            if (slot.tries == 1)
                 window_clean_answer();
         }
         break;
     case 'N':
-        if (in_window && window_slot(offset).held)
+        if (in_window && window_slot(offset).held && !answers_the_same_loss(window_slot(offset)))
             resend = offset;
         break;
-    case kNoPacket:
-    case kDamagedPacket: resend = window_oldest_unanswered(); break;
+    case kDamagedPacket:
+        if (const int oldest = window_oldest_unanswered(); !answers_the_same_loss(window_slot(oldest)))
+            resend = oldest;
+        break;
+    case kNoPacket: resend = window_oldest_unanswered(); break;
     default: return unexpected();
     }
     if (resend >= 0) {
@@ -663,6 +717,8 @@ int send_files(const char* list_name)
         }
         if (transfer.transfer_abort)
             return aborted();
+        if (state != 'C' && state != 'A' && kermit_peer_silent())
+            state = peer_gone();
         kermit_yield();
     }
 }
@@ -788,10 +844,19 @@ char receive_file_header()
     }
 }
 
+// A file's end empties the window: a packet held for it that never became
+// due must not be taken, 64 packets on, for one of the next file.
+void empty_window()
+{
+    for (KermitOperation::WindowSlot& slot : kermit_op.window)
+        slot.held = false;
+}
+
 // The end of a file: put in place, or dropped when the sender says to
 // discard it.
 char end_received_file()
 {
+    empty_window();
     std::string flag;
     const bool discard = kermit_decode_text(incoming.data, incoming.length, flag) && flag == "D";
     kermit.data_file = nullptr;
@@ -959,6 +1024,8 @@ int receive_files(const std::string* spec)
         }
         if (transfer.transfer_abort)
             return aborted();
+        if (state != 'C' && state != 'A' && kermit_peer_silent())
+            state = peer_gone();
         kermit_yield();
     }
 }
@@ -989,6 +1056,29 @@ int kermit_finish()
     return incoming.type == 'Y' && incoming.seq == kermit.seq ? 1 : 0;
 }
 
+namespace {
+
+int run_operation(int code, const char* file)
+{
+    switch (code) {
+    case kKermitSendText:
+    case kKermitSendBinary: return send_files(file);
+    case kKermitReceiveText:
+    case kKermitReceiveBinary: return receive_files(nullptr);
+    case kKermitGetText:
+    case kKermitGetBinary: {
+        const std::string spec = server_spec(file ? file : "");
+        return receive_files(&spec);
+    }
+    default: {
+        const int acknowledged = kermit_finish();
+        return transfer.transfer_abort ? -1 : acknowledged;
+    }
+    }
+}
+
+}  // namespace
+
 int kermit_transfer(Hwnd dialog, int op, const char* directory, const char* file)
 {
     const int code = op & 0x0F;
@@ -1005,21 +1095,15 @@ int kermit_transfer(Hwnd dialog, int op, const char* directory, const char* file
     kermit_op.dialog = dialog;
     kermit_op.finish = (op & kKermitAndFinish) != 0;
     kermit_op.directory = directory ? directory : "";
-    switch (code) {
-    case kKermitSendText:
-    case kKermitSendBinary: return send_files(file);
-    case kKermitReceiveText:
-    case kKermitReceiveBinary: return receive_files(nullptr);
-    case kKermitGetText:
-    case kKermitGetBinary: {
-        const std::string spec = server_spec(file ? file : "");
-        return receive_files(&spec);
-    }
-    default: {
-        const int acknowledged = kermit_finish();
-        return transfer.transfer_abort ? -1 : acknowledged;
-    }
-    }
+    kermit.heard_at = clock_ms();
+    // Every byte passes as it came while the operation runs: under software
+    // flow a stray XOFF from the line would stop our output, and the error
+    // packet of a Cancel with it. A set-up that fails leaves the line as it
+    // was, which may still serve.
+    transfer_flow_setup(dialog);
+    const int result = run_operation(code, file);
+    transfer_flow_restore(dialog);
+    return result;
 }
 
 }  // namespace zem

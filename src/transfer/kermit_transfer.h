@@ -61,6 +61,10 @@ struct KermitOperation {
     struct WindowSlot {
         bool held = false;  // receiving: kept; sending: out, unanswered
         int tries = 0;
+        // Sending: when its last copy went, in the order of all copies, and
+        // until when a refusal may still be about an earlier one.
+        long order = 0;
+        std::uint32_t echo_until = 0;
         int length = 0;
         std::int64_t bytes = 0;  // sending: the file's bytes once it is in
         std::uint8_t data[kPacketBufferSize];
@@ -72,6 +76,10 @@ struct KermitOperation {
     bool window_file_end = false;
     int clean_answers = 0;
     bool window_trouble = false;
+    // Copies sent so far, and the latest of them the peer acknowledged.
+    long sent_order = 0;
+    long heard_order = 0;
+    std::uint32_t window_moved_at = 0;  // when the oldest packet was last acknowledged
     // Receiving: the number last refused.
     int refused_seq = -1;
 };

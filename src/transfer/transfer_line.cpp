@@ -33,7 +33,7 @@ bool configured_8n1()
 // Applies the flow byte `change` makes of the control block, then for
 // XMODEM the character format; 1, or 0 after the box.
 template <typename Change>
-int change_line(Hwnd dialog, Change change, std::uint8_t bits, std::uint8_t parity, std::uint8_t stop)
+int change_line(Hwnd dialog, Change change, bool format, std::uint8_t bits, std::uint8_t parity, std::uint8_t stop)
 {
     // A line that is not open has been reported already, when it went.
     if (com.open_port == 0)
@@ -45,11 +45,16 @@ int change_line(Hwnd dialog, Change change, std::uint8_t bits, std::uint8_t pari
     change(dcb);
     if (int rc = device.set_dcb(dcb); rc != 0)
         return line_failure(dialog, "Error %d on 'Set DCB Info'", rc);
-    if (transfer.transfer_protocol == kProtocolXmodem && !configured_8n1()) {
+    if (format && !configured_8n1()) {
         if (int rc = device.set_line_control(bits, parity, stop); rc != 0)
             return line_failure(dialog, "Error %d on 'Set Line Control'", rc);
     }
     return 1;
+}
+
+void restore_flow(DeviceControlBlock& dcb)
+{
+    set_flow_control(dcb, settings.flow);
 }
 
 }  // namespace
@@ -64,14 +69,23 @@ void transfer_flow(DeviceControlBlock& dcb)
 
 int transfer_line_setup(Hwnd dialog)
 {
-    return change_line(dialog, transfer_flow, 8, 0, kOneStop);
+    return change_line(dialog, transfer_flow, transfer.transfer_protocol == kProtocolXmodem, 8, 0, kOneStop);
 }
 
 int transfer_line_restore(Hwnd dialog)
 {
-    return change_line(
-        dialog, [](DeviceControlBlock& dcb) { set_flow_control(dcb, settings.flow); }, std::uint8_t(settings.bits),
-        std::uint8_t(settings.parity), std::uint8_t(settings.stop));
+    return change_line(dialog, restore_flow, transfer.transfer_protocol == kProtocolXmodem,
+                       std::uint8_t(settings.bits), std::uint8_t(settings.parity), std::uint8_t(settings.stop));
+}
+
+int transfer_flow_setup(Hwnd dialog)
+{
+    return change_line(dialog, transfer_flow, false, 0, 0, 0);
+}
+
+int transfer_flow_restore(Hwnd dialog)
+{
+    return change_line(dialog, restore_flow, false, 0, 0, 0);
 }
 
 }  // namespace zem

@@ -15,5 +15,9 @@ void transfer_flow(DeviceControlBlock& dcb);
 // Each returns 1, or 0 after an error box owned by the dialog.
 int transfer_line_setup(Hwnd dialog);
 int transfer_line_restore(Hwnd dialog);
+// The flow alone, for a protocol that runs on the character format as
+// configured (Kermit, which prefixes the 8th bit under parity).
+int transfer_flow_setup(Hwnd dialog);
+int transfer_flow_restore(Hwnd dialog);
 
 }  // namespace zem

@@ -226,6 +226,25 @@ TEST_F(ComPortTtyTest, WaitEndsWhenItsOwnDrainFindsTheByte)
     EXPECT_EQ(byte, 'G');
 }
 
+// Output that something stopped (here the line's own flow call, as a stray
+// XOFF does under software flow) is restarted when a transfer's read times
+// out, so the retry after the silence leaves rather than wait for room.
+TEST_F(ComPortTtyTest, ReadTimeOutRestartsStoppedOutput)
+{
+    settings.flow = 2;
+    ASSERT_EQ(com_open(kOwner), 1);
+    ASSERT_EQ(tcflow(slave_, TCOOFF), 0);
+    std::uint8_t buffer[16];
+    bool stop = false;
+    EXPECT_EQ(com_read_wait(buffer, int(sizeof buffer), clock_ms() + 20, stop, 1), kComTimedOut);
+    const std::uint32_t start = clock_ms();
+    com_put_string("retry");
+    EXPECT_LT(clock_ms() - start, kTransmitWaitMs);
+    PtyPair far_end;
+    far_end.master = master_;
+    EXPECT_EQ(far_end.far_end_got(), "retry");
+}
+
 using ComPortFileTest = TempDirTest;
 
 TEST_F(ComPortFileTest, RegularFileIsNoComPort)

@@ -1,8 +1,8 @@
 // noisy_line: a line with noise on it, for the transfer tests. Runs COMMAND
 // on a pseudo-terminal of its own and relays the bytes between it and this
 // program's standard input and output, hitting them with drops and bit flips
-// drawn from the seed, or dropping one whole packet, so that every retry a
-// protocol makes can be brought about again.
+// drawn from the seed, dropping one whole packet or putting an XOFF before
+// one, so that every retry a protocol makes can be brought about again.
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -22,16 +22,19 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: noisy_line --seed N --rate R [--drop DIR:K] -- COMMAND\n"
+    "usage: noisy_line --seed N --rate R [--drop DIR:K] [--xoff DIR:K] -- COMMAND\n"
     "Runs COMMAND under /bin/sh -c on a new pseudo-terminal and relays its bytes\n"
     "to and from standard input and output.\n"
     "  --seed N     the noise drawn, the same for the same N\n"
     "  --rate R     each bit relayed is flipped with probability R, and each\n"
     "               byte is dropped with probability R, in each direction\n"
     "  --drop DIR:K drops the K-th packet (from its K-th mark byte, SOH, up to\n"
-    "               the next) going in to COMMAND (DIR in) or out of it (DIR out)\n";
+    "               the next) going in to COMMAND (DIR in) or out of it (DIR out)\n"
+    "  --xoff DIR:K puts an XOFF (0x13) on the line just before the K-th packet\n"
+    "               going DIR\n";
 
 constexpr std::uint8_t kMark = 0x01;  // SOH starts every packet
+constexpr std::uint8_t kXoff = 0x13;
 constexpr int kIn = 0;                // to COMMAND
 constexpr int kOut = 1;               // from COMMAND
 constexpr winsize kWindowSize = {24, 80, 0, 0};
@@ -44,6 +47,7 @@ struct Direction {
     std::uint64_t bits_to_flip = 0;
     std::uint64_t bytes_to_drop = 0;
     long drop_packet = 0;  // 0: none
+    long xoff_packet = 0;  // 0: none
     long marks = 0;
     bool dropping = false;
 };
@@ -53,13 +57,31 @@ std::uint64_t gap(Direction& d)
     return std::geometric_distribution<std::uint64_t>(d.rate)(d.noise);
 }
 
+// A packet of one direction, as --drop and --xoff name it.
+struct PacketChoice {
+    int direction = kIn;
+    long packet = 0;  // 0: none
+};
+
 struct Options {
     unsigned long long seed = 0;
     double rate = 0;
-    int drop_direction = kIn;
-    long drop_packet = 0;
+    PacketChoice drop;
+    PacketChoice xoff;
     const char* command = nullptr;
 };
+
+// DIR:K; false when it is not one.
+bool parse_choice(const char* value, PacketChoice& choice, char*& end)
+{
+    std::string_view v = value;
+    const bool in = v.starts_with("in:"), out = v.starts_with("out:");
+    if (!in && !out)
+        return false;
+    choice.direction = in ? kIn : kOut;
+    choice.packet = std::strtol(value + (in ? 3 : 4), &end, 10);
+    return choice.packet >= 1;
+}
 
 bool parse_options(int argc, char** argv, Options& options)
 {
@@ -81,14 +103,8 @@ bool parse_options(int argc, char** argv, Options& options)
         } else if (arg == "--rate") {
             options.rate = std::strtod(value, &end);
             rated = options.rate >= 0 && options.rate < 1;
-        } else if (arg == "--drop") {
-            std::string_view v = value;
-            const bool in = v.starts_with("in:"), out = v.starts_with("out:");
-            if (!in && !out)
-                return false;
-            options.drop_direction = in ? kIn : kOut;
-            options.drop_packet = std::strtol(value + (in ? 3 : 4), &end, 10);
-            if (options.drop_packet < 1)
+        } else if (arg == "--drop" || arg == "--xoff") {
+            if (!parse_choice(value, arg == "--drop" ? options.drop : options.xoff, end))
                 return false;
         } else {
             return false;
@@ -99,14 +115,19 @@ bool parse_options(int argc, char** argv, Options& options)
     return false;
 }
 
-// Takes the noise to the bytes as they pass; returns how many are left.
-std::size_t pass(Direction& d, std::uint8_t* bytes, std::size_t count)
+// Takes the noise to the bytes as they pass into `out`, which has room for
+// one more than there are; returns how many went.
+std::size_t pass(Direction& d, const std::uint8_t* bytes, std::size_t count, std::uint8_t* out)
 {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < count; ++i) {
         std::uint8_t b = bytes[i];
-        if (b == kMark && d.drop_packet != 0)
-            d.dropping = ++d.marks == d.drop_packet;
+        if (b == kMark) {
+            ++d.marks;
+            d.dropping = d.marks == d.drop_packet;
+            if (d.marks == d.xoff_packet)
+                out[kept++] = kXoff;
+        }
         if (d.dropping)
             continue;
         if (d.rate > 0) {
@@ -120,7 +141,7 @@ std::size_t pass(Direction& d, std::uint8_t* bytes, std::size_t count)
             }
             d.bits_to_flip -= 8;
         }
-        bytes[kept++] = b;
+        out[kept++] = b;
     }
     return kept;
 }
@@ -143,6 +164,7 @@ bool write_all(int fd, const std::uint8_t* bytes, std::size_t count)
 void relay(int master, Direction directions[2])
 {
     std::uint8_t buffer[4096];
+    std::uint8_t passed[sizeof buffer + 1];
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {master, POLLIN, 0}};
     const int to[2] = {master, STDOUT_FILENO};
     for (;;) {
@@ -161,7 +183,7 @@ void relay(int master, Direction directions[2])
             // the line to us is gone.
             if (n <= 0)
                 return;
-            if (!write_all(to[d], buffer, pass(directions[d], buffer, std::size_t(n))))
+            if (!write_all(to[d], passed, pass(directions[d], buffer, std::size_t(n), passed)))
                 return;
         }
     }
@@ -201,7 +223,8 @@ int main(int argc, char** argv)
             direction.bytes_to_drop = gap(direction);
         }
     }
-    directions[options.drop_direction].drop_packet = options.drop_packet;
+    directions[options.drop.direction].drop_packet = options.drop.packet;
+    directions[options.xoff.direction].xoff_packet = options.xoff.packet;
     make_raw(STDIN_FILENO);
 
     // COMMAND's terminal passes bytes as they are from the start, as the

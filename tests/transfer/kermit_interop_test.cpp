@@ -11,6 +11,7 @@
 #include "comm/com_port.h"
 #include "config/settings.h"
 #include "kermit_dialog.h"
+#include "peer_line.h"
 #include "support/temp_dir.h"
 #include "transfer/kermit_transfer.h"
 
@@ -383,6 +384,41 @@ TEST_P(KermitNoisyLineTest, BothWays)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kermit, KermitNoisyLineTest, ::testing::Values(1, 2, 3, 4, 5));
+
+// A stray XOFF on a tty line kept under software flow, with C-Kermit two
+// pseudo-terminals away: it stops nothing, either way, and costs no wait
+// for room that never comes.
+TEST_F(KermitInteropTest, StrayXoffStopsNothing)
+{
+    settings.flow = 0;
+    const std::string xoff = "'" NOISY_LINE_PATH "' --seed 1 --rate 0 --xoff out:3 -- ";
+    const std::string data = random_bytes(20'000, 6);
+    make_file(local("x.bin"), data);
+    make_file(host("y.bin"), data);
+    list_ = list_of({local("x.bin")});
+    directory_ = local("");
+    const struct {
+        const char* host_command;
+        KermitPlan plan;
+        std::string arrived;
+    } cases[] = {
+        {"kermit -Y -q -i -r", {kKermitSendBinary, nullptr, list_.c_str()}, host("x.bin")},
+        {"kermit -Y -q -i -C 'set delay 0,send y.bin,exit'", {kKermitReceiveBinary, directory_.c_str(), nullptr},
+         local("y.bin")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host_command);
+        PeerLine line;
+        ASSERT_TRUE(line.start(host(""), xoff + "\"" + c.host_command + "\""));
+        ASSERT_EQ(com_open(kNoWindow), 1);
+        const std::uint32_t start = clock_ms();
+        const KermitRun run = run_kermit_dialog(c.plan);
+        EXPECT_LT(clock_ms() - start, kTransmitWaitMs);
+        line.finish();
+        EXPECT_EQ(run.result, 1) << run.message;
+        EXPECT_TRUE(file_text(c.arrived) == data);
+    }
+}
 
 TEST_F(KermitInteropTest, GetOneFile)
 {

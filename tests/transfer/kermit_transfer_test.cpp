@@ -273,22 +273,22 @@ TEST_F(KermitMachineTest, PeersErrorIsShownNotAnswered)
     peer().play(script);
     const KermitRun r = receive();
     EXPECT_EQ(r.result, 0);
-    EXPECT_EQ(r.message, "Disk full 1");
+    EXPECT_EQ(r.message, "Far end: Disk full 1");
     EXPECT_EQ(count('E'), 0);
 }
 
-// Silence on the line: eleven waits of the peer's time-out, counted right
-// across the wrap of the 32-bit clock.
+// Silence on the line: waits of the peer's time-out, each answered with a
+// refusal, until 50 s have passed without a packet, counted right across
+// the wrap of the 32-bit clock.
 TEST_F(KermitMachineTest, TimeOutsAcrossTheClockWrap)
 {
     clock_state.simulated_now = 0xFFFFFFFFu - 30'000;
     const std::uint32_t start = clock_ms();
     const KermitRun r = receive();
     EXPECT_EQ(r.result, 0);
-    EXPECT_EQ(r.message, "Aborted");
-    EXPECT_EQ(count('N'), 11);
-    EXPECT_GE(clock_ms() - start, 11u * 10'000u);
-    EXPECT_LT(clock_ms() - start, 12u * 10'000u);
+    EXPECT_EQ(r.message, "No packet from the far end for 50 seconds");
+    EXPECT_EQ(count('N'), 5);
+    EXPECT_EQ(clock_ms() - start, 50'000u);
 }
 
 // Damage on the line: packets that come in bent are refused and come again,
@@ -372,6 +372,39 @@ TEST_F(KermitMachineTest, WindowKeepsPacketsThatComeEarly)
     EXPECT_EQ(std::count(answers.begin(), answers.end(), "N3"), 1);
     EXPECT_EQ(answers.front().substr(0, 1), "Y");
     EXPECT_EQ(peer().received.front().data.substr(9, 2), "&(");  // the window is taken
+}
+
+// A packet that came ahead of a file's end is not that file's: it leaves
+// the window with the file, and the packet of the next file that has its
+// number, 64 packets later, is the one written.
+TEST_F(KermitMachineTest, PacketHeldPastTheEndOfAFileIsNotWrittenLater)
+{
+    std::vector<WirePacket> script = {{'F', 1, "a.bin"}, {'D', 3, "stale "}, {'Z', 2, ""}, {'F', 3, "b.bin"}};
+    std::string content;
+    for (int i = 0; i < 66; ++i) {
+        const std::string data = "p" + std::to_string(i) + " ";
+        script.push_back({'D', (4 + i) % 64, data});
+        content += data;
+    }
+    script.push_back({'Z', (4 + 66) % 64, ""});
+    script.push_back({'B', (5 + 66) % 64, ""});
+    std::size_t next = 0;
+    peer().answer = [&](const WirePacket& p) {
+        peer().check = 3;
+        // The answer to the Send-Init carries its parameters.
+        const bool init = p.type == 'Y' && !p.data.empty();
+        if (!init && (p.type != 'Y' || next == script.size() || p.seq != script[next].seq))
+            return;
+        if (!init)
+            ++next;
+        if (next < script.size())
+            peer().push(wire_packet(script[next].type, script[next].seq, script[next].data, 3));
+    };
+    peer().push(wire_packet('S', 0, "~* @-#Y3~&(", 1));  // a window of 8
+    const KermitRun r = receive();
+    EXPECT_EQ(r.result, 1) << r.message;
+    EXPECT_EQ(file_text(path("dl/a.bin")), "");
+    EXPECT_EQ(file_text(path("dl/b.bin")), content);
 }
 
 // --- sending ---------------------------------------------------------------
@@ -471,6 +504,38 @@ TEST_F(KermitMachineTest, WindowSendsAheadAndRefusedPacketsUnchanged)
     for (const auto& [seq, d] : by_seq)
         data += d;
     EXPECT_EQ(decoded(data), content);
+}
+
+// A peer that takes a window refuses a lost packet at each packet after it,
+// twice, before the copy sent again reaches it: one copy goes, the
+// refusals that answer the same loss cost no tries, and the send ends well.
+TEST_F(KermitMachineTest, RefusalsOfOneLossCountAsOneRetry)
+{
+    std::string content;
+    for (int i = 0; i < 3000; ++i)
+        content += char('a' + i % 26);
+    make_file(path("w.bin"), content);
+    int lost = -1, copies = 0;
+    peer().answer = [&](const WirePacket& p) {
+        if (p.type == 'S') {
+            peer().send('Y', p.seq, "~* @-#Y3~&(", 1);  // a window of 8
+            peer().check = 3;
+        } else if (p.type == 'D' && lost < 0) {
+            lost = p.seq;
+        } else if (p.type == 'D' && p.seq == lost) {
+            ++copies;
+            peer().send('Y', p.seq);
+        } else if (p.type == 'D' && copies == 0) {
+            peer().send('Y', p.seq);
+            peer().send('N', lost);
+            peer().send('N', lost);
+        } else if (p.type != 'E') {
+            peer().send('Y', p.seq);
+        }
+    };
+    const KermitRun r = send({path("w.bin")});
+    EXPECT_EQ(r.result, 1) << r.message;
+    EXPECT_EQ(copies, 1);
 }
 
 // A receiver as strict as many small Kermits: a packet that carries any byte
@@ -732,7 +797,7 @@ TEST_F(KermitMachineTest, GetOfAMissingFile)
     directory_ = path("dl");
     const KermitRun r = run_kermit_dialog({kKermitGetBinary, directory_.c_str(), "nothere"});
     EXPECT_EQ(r.result, 0);
-    EXPECT_EQ(r.message, "File not found");
+    EXPECT_EQ(r.message, "Far end: File not found");
     EXPECT_EQ(types(), "R");
 }
 
@@ -763,6 +828,44 @@ TEST_F(KermitMachineTest, CancelDuringAWait)
     EXPECT_EQ(peer().received.back().data, "Aborted by User");
     EXPECT_LT(clock_ms() - start, 5000u);  // not the peer's 10 s time-out
     EXPECT_TRUE(headless_ws.boxes.empty());
+}
+
+// A host that keeps writing bytes that make no packet holds no wait past
+// its deadline: the receive gives up 50 s after the start, as for silence,
+// with its error packet.
+TEST_F(KermitMachineTest, ChatterWithoutPacketsHoldsNoWait)
+{
+    struct Chatter : MemPeer {
+        std::uint32_t until = clock_ms() + 600'000;
+        std::uint32_t error_at = 0;  // when the terminal's error packet came
+        void catch_up() override
+        {
+            // It chatters while the transfer runs.
+            if (kermit_op.dialog == kNoWindow || error_at != 0 || deadline_passed(clock_ms(), until))
+                return;
+            clock_state.simulated_now += 1;
+            while (mem_line.to_terminal.size() < 256)
+                mem_line.to_terminal.push_back('x');
+        }
+        void heard(const std::uint8_t*, int) override
+        {
+            const std::string& out = mem_line.from_terminal;
+            for (auto mark = out.find('\x01'); error_at == 0 && mark != std::string::npos; mark = out.find('\x01', mark + 1))
+                if (mark + 3 < out.size() && out[mark + 3] == 'E')
+                    error_at = clock_ms();
+        }
+        void break_changed(bool) override {}
+        void dtr_changed(bool) override {}
+        void closed() override {}
+    } chatter;
+    mem_line.peer = &chatter;
+    const std::uint32_t start = clock_ms();
+    const KermitRun r = receive();
+    mem_line.peer = &peer();
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.message, "No packet from the far end for 50 seconds");
+    ASSERT_NE(chatter.error_at, 0u);
+    EXPECT_LT(chatter.error_at - start, 51'000u);
 }
 
 // The line goes away mid-file: the COM layer reports it, once, and the

@@ -1,6 +1,6 @@
 // The noisy line of the transfer tests does what it says, the same way for
-// the same seed: noise at the rate asked, a chosen packet dropped, each
-// direction on its own.
+// the same seed: noise at the rate asked, a chosen packet dropped or an XOFF
+// put before it, each direction on its own.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -87,21 +87,25 @@ const std::string kEcho = "stty raw -echo && printf R && exec cat";
 
 class NoisyLineTest : public TempDirTest {};
 
-TEST_F(NoisyLineTest, TheKthPacketOfOneDirectionIsDropped)
+TEST_F(NoisyLineTest, TheKthPacketOfOneDirectionIsDroppedOrHasAnXoffBefore)
 {
     const std::string packets = "\x01" "AAAA\r\x01" "BBBB\r\x01" "CCCC\r";
     const struct {
-        const char* drop;
+        const char* option;
+        const char* packet;
         std::string out;
     } cases[] = {
-        {"in:2", "\x01" "AAAA\r\x01" "CCCC\r"},
-        {"in:1", "\x01" "BBBB\r\x01" "CCCC\r"},
-        {"out:3", "\x01" "AAAA\r\x01" "BBBB\r"},
+        {"--drop", "in:2", "\x01" "AAAA\r\x01" "CCCC\r"},
+        {"--drop", "in:1", "\x01" "BBBB\r\x01" "CCCC\r"},
+        {"--drop", "out:3", "\x01" "AAAA\r\x01" "BBBB\r"},
+        {"--xoff", "in:2", "\x01" "AAAA\r\x13\x01" "BBBB\r\x01" "CCCC\r"},
+        {"--xoff", "out:1", "\x13\x01" "AAAA\r\x01" "BBBB\r\x01" "CCCC\r"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.drop);
+        SCOPED_TRACE(std::string(c.option) + " " + c.packet);
         // The echo never ends by itself: the count of bytes expected does.
-        const LineRun run = run_line({"--seed", "1", "--rate", "0", "--drop", c.drop, "--", kEcho}, packets, c.out.size());
+        const LineRun run =
+            run_line({"--seed", "1", "--rate", "0", c.option, c.packet, "--", kEcho}, packets, c.out.size());
         EXPECT_EQ(run.out, c.out);
     }
 }
@@ -142,6 +146,7 @@ TEST_F(NoisyLineTest, UsageIsRefused)
              {"--seed", "1", "--rate", "x", "--", "true"},
              {"--seed", "1", "--rate", "0", "--drop", "up:1", "--", "true"},
              {"--seed", "1", "--rate", "0", "--drop", "in:0", "--", "true"},
+             {"--seed", "1", "--rate", "0", "--xoff", "up:1", "--", "true"},
              {"--seed", "1", "--rate", "0", "--", "true", "extra"},
          }) {
         EXPECT_EQ(run_line(args).status, 2) << args[3];

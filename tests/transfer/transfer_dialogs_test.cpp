@@ -202,11 +202,11 @@ TEST_F(TransferDialogTest, SpaceAndClicksBeforeStartDoNotStopTheNextTransfer)
         EXPECT_NE(headless_dialog(d.window), nullptr);
         headless_click(d.window, DID_OK);
     });
-    // Nobody answers: the protocol gives up after its retries, and says so.
+    // Nobody answers: the protocol gives up after its silence, and says so.
     EXPECT_EQ(transfer_dialogs.transfer_result, 0);
     EXPECT_EQ(boxes(), (Names{"ZEM: File Transfer Failed!"}));
     EXPECT_EQ(headless_ws.boxes[0].style, MB_OK | MB_WARNING);
-    EXPECT_EQ(shown_[kMessage], (Names{"Aborted"}));
+    EXPECT_EQ(shown_[kMessage], (Names{"No packet from the far end for 50 seconds"}));
 }
 
 // --- With C-Kermit at the far end ------------------------------------------
