@@ -107,7 +107,7 @@ TEST_F(XmodemLrzszTest, SendsToRxInEveryMode)
         std::filesystem::remove(host("got.bin"));
         EXPECT_EQ(send_to(c.receiver, path("data.bin"), c.block_size), 1);
         EXPECT_EQ(peer_.finish(), 0) << peer_.log();
-        EXPECT_TRUE(padded(file_text(host("got.bin")), data, '\0'));
+        EXPECT_TRUE(padded(file_text(host("got.bin")), data, '\x1a'));
         EXPECT_EQ(xmodem.xmodem_crc_mode, std::string(c.receiver).find("-c") != std::string::npos);
     }
 }
@@ -120,19 +120,19 @@ TEST_F(XmodemLrzszTest, BlocksTheReceiverRefusesAreSentAgain)
     make_file(path("data.bin"), data);
     EXPECT_EQ(send_to("rx -q -c --errors 3000 got.bin", path("data.bin"), 1024), 1);
     EXPECT_EQ(peer_.finish(), 0) << peer_.log();
-    EXPECT_TRUE(padded(file_text(host("got.bin")), data, '\0'));
+    EXPECT_TRUE(padded(file_text(host("got.bin")), data, '\x1a'));
 }
 
 TEST_F(XmodemLrzszTest, CancelFromThePeerEndsTheTransfer)
 {
     EXPECT_EQ(receive_from("sleep 0.2; printf '\\030\\030\\030\\030\\030'; sleep 1", kXmodemCrc), 0);
     peer_.finish();
-    EXPECT_EQ(field(dialog_, kFieldMessage), "CAN block 1");
+    EXPECT_EQ(field(dialog_, kFieldMessage), "Cancelled by the sender at block 1");
 
     make_file(path("data.bin"), test_data(5000, 4));
     EXPECT_EQ(send_to("printf C; sleep 0.3; printf '\\030\\030\\030\\030\\030'; sleep 1", path("data.bin"), 128), 0);
     peer_.finish();
-    EXPECT_EQ(field(dialog_, kFieldMessage), "CAN after block 1");
+    EXPECT_EQ(field(dialog_, kFieldMessage), "Cancelled by the receiver after block 1");
 }
 
 // The user's abort reaches the peer, which gives up at once.
