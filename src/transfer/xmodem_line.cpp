@@ -14,7 +14,7 @@ XmodemState xmodem;
 namespace {
 
 constexpr int kYieldMessages = 10;
-constexpr std::uint32_t kPurgeQuietMs = 2000;
+constexpr std::uint32_t kPurgeQuietMs = 1000;  // as receivers wait: a second of quiet
 // A host that keeps talking is answered all the same after this.
 constexpr std::uint32_t kPurgeLimitMs = 10000;
 constexpr int kBlocksBeforeClearing = 5;

@@ -1,7 +1,11 @@
 // XMODEM against Debian's lrzsz (sx, rx) on a pseudo-terminal line: the
 // checksum, CRC-16 and 1K blocks each way, errors the peer makes, and
 // cancels from either end.
+#include <signal.h>
+
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -17,6 +21,29 @@
 
 namespace zem::test {
 namespace {
+
+// The peer's process, killed by the test's timer once the transfer has got
+// going: it dies without a word and the line stays up behind it.
+struct Killing {
+    pid_t pid = -1;
+    std::string pid_file;
+    std::chrono::steady_clock::time_point at;
+};
+
+Killing killing;
+
+MResult kill_when_going(Hwnd w, std::uint32_t msg, MParam mp1, MParam mp2)
+{
+    if (msg == WM_TIMER && killing.pid < 0 && xmodem.xmodem_good_blocks > 50) {
+        pid_t pid = -1;
+        if (std::ifstream(killing.pid_file) >> pid && pid > 0) {
+            kill(pid, SIGKILL);
+            killing.pid = pid;
+            killing.at = std::chrono::steady_clock::now();
+        }
+    }
+    return ws_def_window_proc(w, msg, mp1, mp2);
+}
 
 // What came is what was sent, then the sender's padding up to a block.
 ::testing::AssertionResult padded(const std::string& got, const std::string& sent, char pad)
@@ -149,6 +176,39 @@ TEST_F(XmodemLrzszTest, AbortIsACancelForThePeer)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_NE(peer_.finish(), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+}
+
+// sx or rx killed in the middle, the line still up: the transfer ends a
+// minute after the peer's last word, saying so, each way.
+TEST_F(XmodemLrzszTest, SlowPeerKilledWithTheLineUpIsGivenUpAfterAMinute)
+{
+    make_file(host("big.bin"), test_data(3000000, 6));
+    make_file(path("big.bin"), test_data(3000000, 7));
+    const struct {
+        bool receive;
+        const char* peer;
+        const char* message;
+    } cases[] = {
+        {true, "sx -q -k big.bin", "Sender silent for 60 seconds"},
+        {false, "rx -q -c got.bin", "Receiver silent for 60 seconds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.peer);
+        killing = {};
+        killing.pid_file = host("peer.pid");
+        std::filesystem::remove(killing.pid_file);
+        ws_start_timer(create_test_window(kill_when_going), 1, 10);
+        const std::string command = std::string("sh -c 'echo $$ > peer.pid; exec ") + c.peer + "'; sleep 90";
+        const int result = c.receive ? receive_from(command, kXmodemCrc) : send_to(command, path("big.bin"), 1024);
+        const auto took = std::chrono::steady_clock::now() - killing.at;
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(field(dialog_, kFieldMessage), c.message);
+        ASSERT_GT(killing.pid, 0);
+        EXPECT_GT(took, std::chrono::seconds(55));
+        EXPECT_LT(took, std::chrono::seconds(65));
+        com_close();
+        peer_.stop();
+    }
 }
 
 }  // namespace

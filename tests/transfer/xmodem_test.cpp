@@ -383,5 +383,37 @@ TEST_F(XmodemTest, LineThatGoesAwayEndsTheTransferAtOnce)
     EXPECT_EQ(clock_ms(), start);
 }
 
+// A host that writes junk without a pause, a byte a millisecond, for ten
+// minutes: whenever the line is looked at, what it wrote meanwhile is there.
+class JunkHost final : public MemPeer {
+public:
+    void catch_up() override
+    {
+        for (; std::int32_t(clock_ms() - written_) > 0 && written_ - start_ < 600000; ++written_)
+            mem_line.to_terminal.push_back(0x55);
+    }
+    void heard(const std::uint8_t*, int) override {}
+    void break_changed(bool) override {}
+    void dtr_changed(bool) override {}
+    void closed() override {}
+
+private:
+    std::uint32_t start_ = clock_ms();
+    std::uint32_t written_ = start_;
+};
+
+// Waiting for the junk to pause never ends: each wait keeps its deadline,
+// and the errors end the transfer long before the host stops.
+TEST_F(XmodemTest, HostThatNeverStopsTalkingDoesNotHoldTheReceiver)
+{
+    JunkHost junk;
+    mem_line.peer = &junk;
+    const std::uint32_t start = clock_ms();
+    EXPECT_EQ(receive_file(kXmodemCrc), 0);
+    mem_line.peer = nullptr;
+    EXPECT_EQ(field(dialog_, kFieldMessage), "Bad SOH block 1: 0x55");
+    EXPECT_LT(clock_ms() - start, 300000u);
+}
+
 }  // namespace
 }  // namespace zem::test
