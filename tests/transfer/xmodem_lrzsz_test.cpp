@@ -97,6 +97,7 @@ protected:
         return result;
     }
     std::string host(const std::string& name) const { return host_ + "/" + name; }
+    void expect_given_up_when_killed(bool receive, const std::string& peer, const char* message);
 
     std::string host_;
     PeerLine peer_;
@@ -179,36 +180,37 @@ TEST_F(XmodemLrzszTest, AbortIsACancelForThePeer)
 }
 
 // sx or rx killed in the middle, the line still up: the transfer ends a
-// minute after the peer's last word, saying so, each way.
-TEST_F(XmodemLrzszTest, SlowPeerKilledWithTheLineUpIsGivenUpAfterAMinute)
+// minute after the peer's last word, saying so.
+void XmodemLrzszTest::expect_given_up_when_killed(bool receive, const std::string& peer, const char* message)
 {
-    make_file(host("big.bin"), test_data(3000000, 6));
-    make_file(path("big.bin"), test_data(3000000, 7));
-    const struct {
-        bool receive;
-        const char* peer;
-        const char* message;
-    } cases[] = {
-        {true, "sx -q -k big.bin", "Sender silent for 60 seconds"},
-        {false, "rx -q -c got.bin", "Receiver silent for 60 seconds"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.peer);
-        killing = {};
-        killing.pid_file = host("peer.pid");
-        std::filesystem::remove(killing.pid_file);
-        ws_start_timer(create_test_window(kill_when_going), 1, 10);
-        const std::string command = std::string("sh -c 'echo $$ > peer.pid; exec ") + c.peer + "'; sleep 90";
-        const int result = c.receive ? receive_from(command, kXmodemCrc) : send_to(command, path("big.bin"), 1024);
-        const auto took = std::chrono::steady_clock::now() - killing.at;
-        EXPECT_EQ(result, 0);
-        EXPECT_EQ(field(dialog_, kFieldMessage), c.message);
-        ASSERT_GT(killing.pid, 0);
-        EXPECT_GT(took, std::chrono::seconds(55));
-        EXPECT_LT(took, std::chrono::seconds(65));
-        com_close();
-        peer_.stop();
+    killing = {};
+    killing.pid_file = host("peer.pid");
+    ws_start_timer(create_test_window(kill_when_going), 1, 10);
+    const std::string command = "sh -c 'echo $$ > peer.pid; exec " + peer + "'; sleep 90";
+    int result = -99;
+    if (receive) {
+        make_file(host("big.bin"), test_data(3000000, 6));
+        result = receive_from(command, kXmodemCrc);
+    } else {
+        make_file(path("big.bin"), test_data(3000000, 7));
+        result = send_to(command, path("big.bin"), kXmodemLongBlock);
     }
+    const auto took = std::chrono::steady_clock::now() - killing.at;
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(field(dialog_, kFieldMessage), message);
+    ASSERT_GT(killing.pid, 0);
+    EXPECT_GT(took, std::chrono::seconds(55));
+    EXPECT_LT(took, std::chrono::seconds(65));
+}
+
+TEST_F(XmodemLrzszTest, SlowSenderKilledWithTheLineUpIsGivenUpAfterAMinute)
+{
+    expect_given_up_when_killed(true, "sx -q -k big.bin", "Sender silent for 60 seconds");
+}
+
+TEST_F(XmodemLrzszTest, SlowReceiverKilledWithTheLineUpIsGivenUpAfterAMinute)
+{
+    expect_given_up_when_killed(false, "rx -q -c got.bin", "Receiver silent for 60 seconds");
 }
 
 }  // namespace
