@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -70,14 +71,26 @@ public:
 private:
     void say(std::uint8_t b) { (void)!write(fd_, &b, 1); }
 
+    // Whether the line has something within the time; a signal that cuts
+    // the wait short is waited out.
+    bool readable(int ms) const
+    {
+        pollfd p{fd_, POLLIN, 0};
+        int got;
+        while ((got = poll(&p, 1, ms)) < 0 && errno == EINTR) {
+        }
+        return got == 1;
+    }
+
     // The next byte within ten seconds, or -1.
     int byte()
     {
         if (at_ == have_) {
-            pollfd p{fd_, POLLIN, 0};
-            if (poll(&p, 1, 10000) != 1)
+            if (!readable(10000))
                 return -1;
-            const ssize_t n = read(fd_, buffer_, sizeof buffer_);
+            ssize_t n;
+            while ((n = read(fd_, buffer_, sizeof buffer_)) < 0 && errno == EINTR) {
+            }
             if (n <= 0)
                 return -1;
             at_ = 0;
@@ -87,11 +100,7 @@ private:
     }
 
     // Nothing more comes within a second.
-    bool quiet()
-    {
-        pollfd p{fd_, POLLIN, 0};
-        return at_ == have_ && poll(&p, 1, 1000) == 0;
-    }
+    bool quiet() const { return at_ == have_ && !readable(1000); }
 
     std::string take_block(int number, std::string& data)
     {
