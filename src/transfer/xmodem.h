@@ -24,12 +24,22 @@ constexpr int kXmodemLongBlock = 1024;
 
 // xmodem_read_byte results besides a byte.
 constexpr int kXmTimeout = -1;
-constexpr int kXmLineLost = -2;
+// The line went away, or the far end fell silent (reported, and told with
+// CAN CAN): the transfer is over.
+constexpr int kXmGone = -2;
 constexpr int kXmCancelled = -3;  // CAN CAN while the sender waits for its start
+
+// A far end that has sent nothing for this long is taken for dead, whatever
+// the wait in progress; for a streamed send, the line taking the blocks
+// stands for the receiver's word.
+constexpr std::uint32_t kXmSilenceMs = 60000;
 
 struct XmodemState {
     bool xmodem_crc_mode = false;  // kept from one transfer to the next
     Hwnd dialog = kNoWindow;
+    const char* far_end = "Sender";  // who a silence or a CAN is put down to
+    std::uint32_t heard_at = 0;      // the far end's last sign of life
+    bool stalled = false;            // the last write waited out its time: the line took nothing
     bool xmodem_error_shown = false;
     std::int64_t xmodem_error_block = 0;
     std::int64_t xmodem_good_blocks = 0;
@@ -52,16 +62,18 @@ int xmodem_send(Hwnd dialog, std::FILE* file, int block_size);
 
 // The steps both directions share.
 // A byte within the seconds, kXmTimeout (also once transfer_abort is set)
-// or kXmLineLost.
+// or kXmGone.
 int xmodem_read_byte(int seconds);
 // The same until the clock_ms deadline.
 int xmodem_read_byte_until(std::uint32_t deadline);
-// Sends the byte once the line has been silent for 2 seconds.
-void xmodem_purge_send(std::uint8_t b);
+// Sends the byte once the line has been quiet for a moment (the rest of a
+// damaged block has passed), or after a few seconds of junk at the latest.
+// False when the line or the far end is gone instead.
+bool xmodem_purge_send(std::uint8_t b);
 // A transfer begins in the dialog: nothing read yet, no message shown, no
-// good block counted, the error check as given.
-void xmodem_begin(Hwnd dialog, bool crc);
-// Sends bytes as they are.
+// good block counted, the error check as given, the far end heard now.
+void xmodem_begin(Hwnd dialog, bool crc, bool receiving);
+// Sends bytes as they are, noting whether the line took them.
 void xmodem_send_bytes(const std::uint8_t* bytes, int count);
 // Forgets what the line has sent and not yet been read.
 void xmodem_drain_input();
@@ -72,7 +84,7 @@ void xmodem_report(const char* format, ...) __attribute__((format(printf, 1, 2))
 void xmodem_show_progress(std::int64_t total);
 
 // One block as it goes on the line: header, number, complement, the count
-// bytes of data padded with NUL to size, and the check of the mode.
+// bytes of data padded with SUB to size, and the check of the mode.
 int xmodem_build_block(std::uint8_t* out, std::uint8_t number, const std::uint8_t* data, int count, int size);
 
 struct XmodemBlock {
@@ -100,15 +112,23 @@ int xmodem_take_blocks(std::uint8_t start, XmodemIntake& intake);
 
 // The receiver's start byte, one of `wanted`, waited for while other bytes
 // (a banner, an echo, noise; one CAN) go by; kXmTimeout after 60 seconds
-// (or transfer_abort), kXmCancelled after CAN CAN, kXmLineLost.
+// (or transfer_abort), kXmCancelled after CAN CAN, kXmGone.
 int xmodem_wait_start(const char* wanted);
-// Sends the file from its current place, in blocks of block_size, or for
-// YMODEM (block_size 0) in 1024-byte blocks and 128-byte ones for the
-// tail; streaming sends without waiting for ACKs. Then the EOT. 1 when the
-// receiver acknowledged the EOT, 0 on failure, -1 after transfer_abort.
-int xmodem_send_file(std::FILE* file, int block_size, bool streaming);
+// How a file goes: long blocks send 1024 bytes a block and the tail in
+// 128-byte ones, as senders do; a batch (YMODEM) file counts only its own
+// bytes, its receiver trimming the padding by the length in block 0;
+// streaming sends without waiting for ACKs.
+struct XmodemSendMode {
+    bool long_blocks = false;
+    bool batch = false;
+    bool streaming = false;
+};
+// Sends the file from its current place, then the EOT. 1 when the receiver
+// acknowledged the EOT, 0 on failure, -1 after transfer_abort.
+int xmodem_send_file(std::FILE* file, XmodemSendMode mode);
 // Sends the built block until the receiver acknowledges it, reporting
-// failures as happening `where`. 1 acknowledged, 0 failed, -1 stopped.
+// failures as happening `where`; errors counts the tries that failed, up to
+// the budget of one block. 1 acknowledged, 0 failed, -1 stopped.
 int xmodem_send_acknowledged(const std::uint8_t* wire, int count, const char* where, int& errors);
 // The ends the senders share: after transfer_abort (CAN CAN, -1), after a
 // failure the receiver is told of (CAN, 0).
@@ -117,7 +137,8 @@ int xmodem_sender_failed();
 // The sender's start that did not come (c from xmodem_wait_start): reported,
 // and the result of the transfer.
 int xmodem_no_start(int c);
-// CAN CAN: the far end is to give up.
+// CAN CAN: the far end is to give up. Not tried on a line that has just
+// refused to take a block: it would only hold a Cancel up.
 void xmodem_cancel_twice();
 
 }  // namespace zem

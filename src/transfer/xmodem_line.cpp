@@ -14,8 +14,16 @@ XmodemState xmodem;
 namespace {
 
 constexpr int kYieldMessages = 10;
-constexpr int kPurgeSilence = 2;  // seconds
+constexpr std::uint32_t kPurgeQuietMs = 1000;  // as receivers wait: a second of quiet
+// A host that keeps talking is answered all the same after this.
+constexpr std::uint32_t kPurgeLimitMs = 10000;
 constexpr int kBlocksBeforeClearing = 5;
+
+// The first of two deadlines.
+std::uint32_t earlier(std::uint32_t a, std::uint32_t b)
+{
+    return std::int32_t(a - b) < 0 ? a : b;
+}
 
 }  // namespace
 
@@ -29,37 +37,57 @@ int xmodem_read_byte_until(std::uint32_t deadline)
     XmodemState& x = xmodem;
     if (x.input_at < x.input_end)
         return x.input[x.input_at++];
-    const int got = com_read_wait(x.input, int(sizeof x.input), deadline, transfer.transfer_abort, kYieldMessages);
+    // Silence ends a wait only before the wait would end by itself: a
+    // sender's wait for its start keeps its own message.
+    const std::uint32_t silent_at = x.heard_at + kXmSilenceMs;
+    const bool silence_first = std::int32_t(silent_at - deadline) < 0;
+    const int got = com_read_wait(x.input, int(sizeof x.input), silence_first ? silent_at : deadline,
+                                  transfer.transfer_abort, kYieldMessages);
     switch (got) {
-    // An abort ends the wait as if nothing had come.
     case kComTimedOut:
+        if (!silence_first)
+            return kXmTimeout;
+        xmodem_report("%s silent for %u seconds", x.far_end, unsigned(kXmSilenceMs / 1000));
+        xmodem_cancel_twice();
+        return kXmGone;
+    // An abort ends the wait as if nothing had come.
     case kComStopped: return kXmTimeout;
-    case kComLineLost: return kXmLineLost;
+    case kComLineLost: return kXmGone;
     default:
+        x.heard_at = clock_ms();
         x.input_at = 1;
         x.input_end = got;
         return x.input[0];
     }
 }
 
-void xmodem_purge_send(std::uint8_t b)
+bool xmodem_purge_send(std::uint8_t b)
 {
-    xmodem.input_at = xmodem.input_end = 0;
+    XmodemState& x = xmodem;
+    x.input_at = x.input_end = 0;
+    const std::uint32_t limit = clock_ms() + kPurgeLimitMs;
     int c;
-    while ((c = xmodem_read_byte(kPurgeSilence)) >= 0) {
-        xmodem.input_at = xmodem.input_end;
-    }
-    if (c != kXmLineLost)
-        com_put_char(b);
+    do {
+        c = xmodem_read_byte_until(earlier(clock_ms() + kPurgeQuietMs, limit));
+        x.input_at = x.input_end;
+    } while (c >= 0 && !deadline_passed(clock_ms(), limit));
+    if (c == kXmGone)
+        return false;
+    com_put_char(b);
+    return true;
 }
 
 void xmodem_send_bytes(const std::uint8_t* bytes, int count)
 {
+    const std::uint32_t start = clock_ms();
     com_write(bytes, count);
+    xmodem.stalled = deadline_passed(clock_ms(), start + kTransmitWaitMs);
 }
 
 void xmodem_cancel_twice()
 {
+    if (xmodem.stalled)
+        return;
     const std::uint8_t cancel[2] = {kXmCan, kXmCan};
     xmodem_send_bytes(cancel, 2);
 }
@@ -70,11 +98,14 @@ void xmodem_drain_input()
     com_drain_input();
 }
 
-void xmodem_begin(Hwnd dialog, bool crc)
+void xmodem_begin(Hwnd dialog, bool crc, bool receiving)
 {
     XmodemState& x = xmodem;
     x.dialog = dialog;
     x.input_at = x.input_end = 0;
+    x.far_end = receiving ? "Sender" : "Receiver";
+    x.heard_at = clock_ms();
+    x.stalled = false;
     x.xmodem_crc_mode = crc;
     x.xmodem_error_shown = false;
     x.xmodem_good_blocks = 0;

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kStartSeconds = 10;
 constexpr int kByteSeconds = 2;
-constexpr int kMaxErrors = 20;
+constexpr int kMaxErrors = 10;  // on one block
 
 enum class Read { good, failed, line_lost };
 
@@ -23,7 +23,7 @@ enum class Read { good, failed, line_lost };
 // told so.
 bool count_error(int& errors)
 {
-    if (++errors > kMaxErrors) {
+    if (++errors >= kMaxErrors) {
         com_put_char(kXmCan);
         return false;
     }
@@ -35,7 +35,7 @@ Read read_block(XmodemBlock& block, std::uint8_t expected)
 {
     const int good_next = int(xmodem.xmodem_good_blocks + 1);
     int c = xmodem_read_byte(kByteSeconds);
-    if (c == kXmLineLost)
+    if (c == kXmGone)
         return Read::line_lost;
     if (c < 0) {
         xmodem_report("Timeout block %d during blocknum", good_next);
@@ -49,7 +49,7 @@ Read read_block(XmodemBlock& block, std::uint8_t expected)
         xmodem_report("Expected blocknum %u, got %u", unsigned(expected), unsigned(c));
         return Read::failed;
     }
-    if ((c = xmodem_read_byte(kByteSeconds)) == kXmLineLost)
+    if ((c = xmodem_read_byte(kByteSeconds)) == kXmGone)
         return Read::line_lost;
     if (c < 0) {
         xmodem_report("Timeout block %d during ~blocknum", good_next);
@@ -63,7 +63,7 @@ Read read_block(XmodemBlock& block, std::uint8_t expected)
     std::uint8_t sum = 0;
     for (int i = 0; i < block.length; ++i) {
         if ((c = xmodem_read_byte(kByteSeconds)) < 0) {
-            if (c == kXmLineLost)
+            if (c == kXmGone)
                 return Read::line_lost;
             xmodem_report("Timeout data recv, char #%d", i);
             return Read::failed;
@@ -74,14 +74,14 @@ Read read_block(XmodemBlock& block, std::uint8_t expected)
     }
     if (xmodem.xmodem_crc_mode) {
         const int high = xmodem_read_byte(kByteSeconds);
-        if (high == kXmLineLost)
+        if (high == kXmGone)
             return Read::line_lost;
         if (high < 0) {
             xmodem_report("Timeout crc hibyte");
             return Read::failed;
         }
         const int low = xmodem_read_byte(kByteSeconds);
-        if (low == kXmLineLost)
+        if (low == kXmGone)
             return Read::line_lost;
         if (low < 0) {
             xmodem_report("Timeout %s", "crc lobyte");
@@ -94,7 +94,7 @@ Read read_block(XmodemBlock& block, std::uint8_t expected)
         }
     } else {
         const int got = xmodem_read_byte(kByteSeconds);
-        if (got == kXmLineLost)
+        if (got == kXmGone)
             return Read::line_lost;
         if (got < 0) {
             xmodem_report("Timeout %s", "checksum");
@@ -140,22 +140,22 @@ int xmodem_take_blocks(std::uint8_t start, XmodemIntake& in)
     com_put_char(start);
     for (;;) {
         if (transfer.transfer_abort) {
+            xmodem_report("Cancelled by the user");
             ws_pause(500, nullptr, false);
             xmodem_drain_input();
             xmodem_cancel_twice();
             return -1;
         }
         const int c = xmodem_read_byte(kStartSeconds);
-        if (c == kXmLineLost)
+        if (c == kXmGone)
             return 0;
         if (c == kXmTimeout) {
             // The sender may not have started yet: ask again the same way.
             xmodem_report("Timeout during SOH");
             if (in.streaming && expected != first)
                 return ended_by_us();
-            if (!count_error(errors))
+            if (!count_error(errors) || !xmodem_purge_send(start))
                 return 0;
-            xmodem_purge_send(start);
             continue;
         }
         if (c == kXmEot) {
@@ -166,7 +166,7 @@ int xmodem_take_blocks(std::uint8_t start, XmodemIntake& in)
             return 1;
         }
         if (c == kXmCan) {
-            xmodem_report("CAN block %d", int(x.xmodem_good_blocks + 1));
+            xmodem_report("Cancelled by the sender at block %d", int(x.xmodem_good_blocks + 1));
             return 0;
         }
         Read got;
@@ -182,9 +182,8 @@ int xmodem_take_blocks(std::uint8_t start, XmodemIntake& in)
         if (got == Read::failed) {
             if (in.streaming)
                 return ended_by_us();
-            if (!count_error(errors))
+            if (!count_error(errors) || !xmodem_purge_send(kXmNak))
                 return 0;
-            xmodem_purge_send(kXmNak);
             continue;
         }
         if (block.number != expected) {
@@ -197,6 +196,7 @@ int xmodem_take_blocks(std::uint8_t start, XmodemIntake& in)
             continue;
         }
         ++x.xmodem_good_blocks;
+        errors = 0;
         if (!in.file)
             return 1;
         if (!write_block(in, total)) {
@@ -216,7 +216,7 @@ int xmodem_take_blocks(std::uint8_t start, XmodemIntake& in)
 
 int xmodem_receive(Hwnd dialog, std::FILE* file, int mode)
 {
-    xmodem_begin(dialog, (mode & kXmodemCrc) != 0);
+    xmodem_begin(dialog, (mode & kXmodemCrc) != 0, true);
     XmodemIntake in;
     in.file = file;
     return xmodem_take_blocks(xmodem.xmodem_crc_mode ? kCrcRequest : kXmNak, in);

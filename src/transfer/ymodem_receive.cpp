@@ -89,7 +89,7 @@ int receive_file(const Header& h, const std::string& wanted, std::uint8_t start,
 
 int ymodem_receive(Hwnd dialog, const char* target_dir, bool streaming)
 {
-    xmodem_begin(dialog, true);
+    xmodem_begin(dialog, true, true);
     const std::uint8_t start = streaming ? kStreamRequest : kCrcRequest;
     for (;;) {
         XmodemIntake header;

@@ -30,7 +30,9 @@ int header_block(std::uint8_t* wire, const std::string& name, std::int64_t lengt
                               '\0', length, mtime);
         count = count < 0 ? 0 : std::min(count, kXmodemLongBlock - 1);
     }
-    return xmodem_build_block(wire, 0, data, count, count < kXmodemShortBlock ? kXmodemShortBlock : kXmodemLongBlock);
+    // Block 0 is NUL-filled, not padded.
+    const int size = count < kXmodemShortBlock ? kXmodemShortBlock : kXmodemLongBlock;
+    return xmodem_build_block(wire, 0, data, size, size);
 }
 
 // Sends block 0 when the receiver asks for it: 1 once it is taken (and the
@@ -73,14 +75,18 @@ int send_one(const std::string& path, std::FILE* file)
         return xmodem_no_start(start);
     xmodem_drain_input();
     x.xmodem_good_blocks = 0;
-    return xmodem_send_file(file, 0, streaming);
+    XmodemSendMode mode;
+    mode.long_blocks = true;
+    mode.batch = true;
+    mode.streaming = streaming;
+    return xmodem_send_file(file, mode);
 }
 
 }  // namespace
 
 int ymodem_send(Hwnd dialog, const char* list_name)
 {
-    xmodem_begin(dialog, true);
+    xmodem_begin(dialog, true, false);
     std::FILE* list = list_name ? std::fopen(list_name, "rbe") : nullptr;
     if (!list) {
         xmodem_report("No file list");

@@ -25,7 +25,7 @@ TEST_F(UbootXmodemYmodemTest, LoadxAndLoadyTakeTheFile)
         std::size_t size;
         const char* total;
     } cases[] = {
-        {"loadx 0x40200000", "xmodem-1k", 100000, "      = 0x00018800 = 100352 Bytes"},
+        {"loadx 0x40200000", "xmodem-1k", 100000, "      = 0x000186a0 = 100000 Bytes"},
         {"loady 0x40200000", "ymodem", 150001, "      = 0x000249f1 = 150001 Bytes"},
     };
     unsigned seed = 11;
@@ -38,8 +38,9 @@ TEST_F(UbootXmodemYmodemTest, LoadxAndLoadyTakeTheFile)
         EXPECT_EQ(r.status, 0) << r.err;
         ASSERT_FALSE(r.out.empty());
         EXPECT_EQ(r.out.back(), "result complete");
-        // The loader sums up once it is back at its prompt: XMODEM's
-        // padding counted, YMODEM's trimmed by the length in block 0.
+        // The loader sums up once it is back at its prompt: XMODEM's SUB
+        // padding dropped as the end of the file, YMODEM's trimmed by the
+        // length in block 0.
         const std::string summary = board.answer();
         EXPECT_NE(summary.find(std::string("## Total Size") + c.total), std::string::npos) << summary;
         EXPECT_EQ(board.crc32(kUbootLoadAddress, std::uint32_t(c.size)), crc32_of(data));

@@ -93,7 +93,7 @@ TEST_F(ZmodemXmodemCliTest, EachProtocolMovesTheFileBothWays)
         const std::string got = file_text(c.zem_sends ? host(c.xmodem ? "got.bin" : "data.bin")
                                                       : here_ + (c.xmodem ? "/got/got.bin" : "/got/data.bin"));
         if (c.xmodem)
-            EXPECT_TRUE(padded(got, data, c.zem_sends ? '\0' : '\x1a')) << got.size();
+            EXPECT_TRUE(padded(got, data, '\x1a')) << got.size();
         else
             EXPECT_EQ(got, data);
     }

@@ -1,7 +1,11 @@
 // XMODEM against Debian's lrzsz (sx, rx) on a pseudo-terminal line: the
 // checksum, CRC-16 and 1K blocks each way, errors the peer makes, and
 // cancels from either end.
+#include <signal.h>
+
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -17,6 +21,29 @@
 
 namespace zem::test {
 namespace {
+
+// The peer's process, killed by the test's timer once the transfer has got
+// going: it dies without a word and the line stays up behind it.
+struct Killing {
+    pid_t pid = -1;
+    std::string pid_file;
+    std::chrono::steady_clock::time_point at;
+};
+
+Killing killing;
+
+MResult kill_when_going(Hwnd w, std::uint32_t msg, MParam mp1, MParam mp2)
+{
+    if (msg == WM_TIMER && killing.pid < 0 && xmodem.xmodem_good_blocks > 50) {
+        pid_t pid = -1;
+        if (std::ifstream(killing.pid_file) >> pid && pid > 0) {
+            kill(pid, SIGKILL);
+            killing.pid = pid;
+            killing.at = std::chrono::steady_clock::now();
+        }
+    }
+    return ws_def_window_proc(w, msg, mp1, mp2);
+}
 
 // What came is what was sent, then the sender's padding up to a block.
 ::testing::AssertionResult padded(const std::string& got, const std::string& sent, char pad)
@@ -70,6 +97,7 @@ protected:
         return result;
     }
     std::string host(const std::string& name) const { return host_ + "/" + name; }
+    void expect_given_up_when_killed(bool receive, const std::string& peer, const char* message);
 
     std::string host_;
     PeerLine peer_;
@@ -107,7 +135,7 @@ TEST_F(XmodemLrzszTest, SendsToRxInEveryMode)
         std::filesystem::remove(host("got.bin"));
         EXPECT_EQ(send_to(c.receiver, path("data.bin"), c.block_size), 1);
         EXPECT_EQ(peer_.finish(), 0) << peer_.log();
-        EXPECT_TRUE(padded(file_text(host("got.bin")), data, '\0'));
+        EXPECT_TRUE(padded(file_text(host("got.bin")), data, '\x1a'));
         EXPECT_EQ(xmodem.xmodem_crc_mode, std::string(c.receiver).find("-c") != std::string::npos);
     }
 }
@@ -120,19 +148,19 @@ TEST_F(XmodemLrzszTest, BlocksTheReceiverRefusesAreSentAgain)
     make_file(path("data.bin"), data);
     EXPECT_EQ(send_to("rx -q -c --errors 3000 got.bin", path("data.bin"), 1024), 1);
     EXPECT_EQ(peer_.finish(), 0) << peer_.log();
-    EXPECT_TRUE(padded(file_text(host("got.bin")), data, '\0'));
+    EXPECT_TRUE(padded(file_text(host("got.bin")), data, '\x1a'));
 }
 
 TEST_F(XmodemLrzszTest, CancelFromThePeerEndsTheTransfer)
 {
     EXPECT_EQ(receive_from("sleep 0.2; printf '\\030\\030\\030\\030\\030'; sleep 1", kXmodemCrc), 0);
     peer_.finish();
-    EXPECT_EQ(field(dialog_, kFieldMessage), "CAN block 1");
+    EXPECT_EQ(field(dialog_, kFieldMessage), "Cancelled by the sender at block 1");
 
     make_file(path("data.bin"), test_data(5000, 4));
     EXPECT_EQ(send_to("printf C; sleep 0.3; printf '\\030\\030\\030\\030\\030'; sleep 1", path("data.bin"), 128), 0);
     peer_.finish();
-    EXPECT_EQ(field(dialog_, kFieldMessage), "CAN after block 1");
+    EXPECT_EQ(field(dialog_, kFieldMessage), "Cancelled by the receiver after block 1");
 }
 
 // The user's abort reaches the peer, which gives up at once.
@@ -149,6 +177,40 @@ TEST_F(XmodemLrzszTest, AbortIsACancelForThePeer)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_NE(peer_.finish(), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+}
+
+// sx or rx killed in the middle, the line still up: the transfer ends a
+// minute after the peer's last word, saying so.
+void XmodemLrzszTest::expect_given_up_when_killed(bool receive, const std::string& peer, const char* message)
+{
+    killing = {};
+    killing.pid_file = host("peer.pid");
+    ws_start_timer(create_test_window(kill_when_going), 1, 10);
+    const std::string command = "sh -c 'echo $$ > peer.pid; exec " + peer + "'; sleep 90";
+    int result = -99;
+    if (receive) {
+        make_file(host("big.bin"), test_data(3000000, 6));
+        result = receive_from(command, kXmodemCrc);
+    } else {
+        make_file(path("big.bin"), test_data(3000000, 7));
+        result = send_to(command, path("big.bin"), kXmodemLongBlock);
+    }
+    const auto took = std::chrono::steady_clock::now() - killing.at;
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(field(dialog_, kFieldMessage), message);
+    ASSERT_GT(killing.pid, 0);
+    EXPECT_GT(took, std::chrono::seconds(55));
+    EXPECT_LT(took, std::chrono::seconds(65));
+}
+
+TEST_F(XmodemLrzszTest, SlowSenderKilledWithTheLineUpIsGivenUpAfterAMinute)
+{
+    expect_given_up_when_killed(true, "sx -q -k big.bin", "Sender silent for 60 seconds");
+}
+
+TEST_F(XmodemLrzszTest, SlowReceiverKilledWithTheLineUpIsGivenUpAfterAMinute)
+{
+    expect_given_up_when_killed(false, "rx -q -c got.bin", "Receiver silent for 60 seconds");
 }
 
 }  // namespace

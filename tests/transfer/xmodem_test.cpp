@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "comm/com_port.h"
 #include "comm/device_mem.h"
 #include "support/after_write.h"
 #include "support/temp_dir.h"
+#include "support/test_bytes.h"
 #include "transfer/crc.h"
 #include "transfer/transfer_dialog.h"
 #include "transfer/xmodem.h"
@@ -92,19 +94,41 @@ void accept_everything()
     };
 }
 
-TEST_F(XmodemTest, LastBlockIsPaddedWithNuls)
+// The tail is padded with SUB; long blocks leave a short tail to 128-byte
+// blocks, as senders do.
+TEST_F(XmodemTest, TailIsPaddedWithSubInTheBlocksSendersUse)
 {
-    mem_line.to_terminal.push_back(kCrcRequest);
-    accept_everything();
-    const std::string data(300, 'd');
-    EXPECT_EQ(send_file(data, kXmodemShortBlock), 1);
-    const std::string& sent = mem_line.from_terminal;
-    ASSERT_EQ(sent.size(), 3 * (3 + 128 + 2) + 1u);
-    EXPECT_EQ(sent.substr(0, 3 * 133 + 1),
-              block(1, data.substr(0, 128), true) + block(2, data.substr(128, 128), true) +
-                  block(3, data.substr(256) + std::string(84, '\0'), true) + char(kXmEot));
-    EXPECT_EQ(field(dialog_, kFieldBytes), "384");
-    EXPECT_EQ(field(dialog_, kFieldPercent), "100");
+    const struct {
+        std::size_t size;
+        int block_size;
+        std::vector<int> blocks;  // the data of each block
+    } cases[] = {
+        {300, kXmodemShortBlock, {128, 128, 44}},
+        {1100, kXmodemLongBlock, {1024, 76}},
+        {1920, kXmodemLongBlock, {1024, 128, 128, 128, 128, 128, 128, 128}},
+        {1921, kXmodemLongBlock, {1024, 897}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        mem_line.from_terminal.clear();
+        mem_line.to_terminal.clear();
+        mem_line.to_terminal.push_back(kCrcRequest);
+        accept_everything();
+        const std::string data = test_data(c.size, 1);
+        EXPECT_EQ(send_file(data, c.block_size), 1);
+        std::string expected;
+        std::size_t at = 0;
+        int number = 1, total = 0;
+        for (int count : c.blocks) {
+            const int size = count > kXmodemShortBlock ? kXmodemLongBlock : kXmodemShortBlock;
+            expected += block(number++, data.substr(at, std::size_t(count)) + std::string(size - count, '\x1a'), true);
+            at += std::size_t(count);
+            total += size;
+        }
+        EXPECT_TRUE(mem_line.from_terminal == expected + char(kXmEot));
+        EXPECT_EQ(field(dialog_, kFieldBytes), std::to_string(total));
+        EXPECT_EQ(field(dialog_, kFieldPercent), "100");
+    }
 }
 
 TEST_F(XmodemTest, EmptyFileIsALoneEot)
@@ -152,33 +176,61 @@ TEST_F(XmodemTest, BlockSentAgainAfterALostAckIsTakenOnce)
     EXPECT_EQ(field(dialog_, kFieldMessage), "");
 }
 
-TEST_F(XmodemTest, SilentSenderIsAskedAgainUntilTheErrorsRunOut)
+// A sender that never speaks is asked again after each time-out, and
+// given up a minute after the start.
+TEST_F(XmodemTest, SilentSenderIsAskedAgainForAMinute)
 {
+    const std::uint32_t start = clock_ms();
     EXPECT_EQ(receive_file(kXmodemCrc), 0);
-    EXPECT_EQ(mem_line.from_terminal, std::string(21, 'C') + char(kXmCan));
-    EXPECT_EQ(field(dialog_, kFieldMessage), "Timeout during SOH");
+    EXPECT_EQ(mem_line.from_terminal, std::string(6, 'C') + "\x18\x18");
+    EXPECT_EQ(field(dialog_, kFieldMessage), "Sender silent for 60 seconds");
+    EXPECT_EQ(clock_ms() - start, kXmSilenceMs);
 }
 
-TEST_F(XmodemTest, ErrorsCountOverTheWholeTransfer)
+// Ten errors in a row on one block end the transfer; a block taken after
+// nine starts the count again.
+TEST_F(XmodemTest, ErrorsCountPerBlock)
 {
-    // Each block comes bad first and good after: the errors do not start
-    // again from nothing after a good block.
     const std::string data(128, 'x');
-    int answers = 0;
-    after_write = [&] {
-        const char c = mem_line.from_terminal.back();
-        if (c != char(kXmNak) && c != char(kXmAck))
-            return;
-        std::string next = block(answers / 2 + 1, data, false);
-        if (answers % 2 == 0)
-            next.back() = char(next.back() ^ 1);
-        ++answers;
-        arrive(next);
+    const struct {
+        int blocks;
+        int bad_tries;  // of each block before the good one
+        int result;
+        int naks;
+    } cases[] = {
+        {30, 9, 1, 30 * 9},
+        {3, 10, 0, 9},
     };
-    EXPECT_EQ(receive_file(0), 0);
-    EXPECT_EQ(mem_line.from_terminal.back(), char(kXmCan));
-    EXPECT_EQ(std::count(mem_line.from_terminal.begin(), mem_line.from_terminal.end(), char(kXmCan)), 1);
-    EXPECT_EQ(std::count(mem_line.from_terminal.begin(), mem_line.from_terminal.end(), char(kXmNak)), 21);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bad_tries);
+        mem_line.from_terminal.clear();
+        int answers = 0;
+        bool ended = false;
+        after_write = [&] {
+            const char sent = mem_line.from_terminal.back();
+            if (sent != char(kXmNak) && sent != char(kXmAck) && mem_line.from_terminal.size() > 1)
+                return;
+            const int number = answers / (c.bad_tries + 1) + 1;
+            const bool bad = answers % (c.bad_tries + 1) < c.bad_tries;
+            ++answers;
+            if (number > c.blocks) {
+                if (!ended)
+                    arrive(std::string(1, char(kXmEot)));
+                ended = true;
+                return;
+            }
+            std::string next = block(number, data, false);
+            if (bad)
+                next.back() = char(next.back() ^ 1);
+            arrive(next);
+        };
+        EXPECT_EQ(receive_file(0), c.result) << field(dialog_, kFieldMessage);
+        const std::string& sent = mem_line.from_terminal;
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), char(kXmNak)), c.naks + 1);  // the first asks to start
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), char(kXmCan)), c.result == 1 ? 0 : 1);
+        after_write = nullptr;
+        mem_line.to_terminal.clear();
+    }
 }
 
 TEST_F(XmodemTest, ErrorTextStaysForFiveGoodBlocksAndGoesWithTheSixth)
@@ -224,7 +276,7 @@ TEST_F(XmodemTest, SenderWaitsOutWhatComesBeforeTheStartByte)
     } cases[] = {
         {"## Ready for binary (xmodem) download to 0x40200000 at 115200 bps...\r\n", 1, ""},
         {"Connect\r\n\x18\x06", 1, ""},
-        {"## Ready\r\n\x18\x18", 0, "CAN during startup"},
+        {"## Ready\r\n\x18\x18", 0, "Cancelled by the receiver during startup"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.before);
@@ -235,7 +287,7 @@ TEST_F(XmodemTest, SenderWaitsOutWhatComesBeforeTheStartByte)
         accept_everything();
         EXPECT_EQ(send_file("abc", kXmodemShortBlock), c.result);
         EXPECT_EQ(field(dialog_, kFieldMessage), c.message);
-        const std::string blocks = c.result == 1 ? block(1, "abc" + std::string(125, '\0'), true) + char(kXmEot) : "";
+        const std::string blocks = c.result == 1 ? block(1, "abc" + std::string(125, '\x1a'), true) + char(kXmEot) : "";
         EXPECT_EQ(mem_line.from_terminal, blocks);
         after_write = nullptr;
         mem_line.to_terminal.clear();
@@ -245,9 +297,33 @@ TEST_F(XmodemTest, SenderWaitsOutWhatComesBeforeTheStartByte)
 TEST_F(XmodemTest, EndOfFileIsRetriedWithinTheErrorBudget)
 {
     arrive("C");
+    after_write = [] {
+        if (mem_line.from_terminal.back() == char(kXmEot))
+            mem_line.to_terminal.push_back(kXmNak);
+    };
     EXPECT_EQ(send_file("", kXmodemShortBlock), 0);
-    EXPECT_EQ(mem_line.from_terminal, std::string(21, char(kXmEot)) + char(kXmCan));
-    EXPECT_EQ(field(dialog_, kFieldMessage), "Timeout during EOT");
+    EXPECT_EQ(mem_line.from_terminal, std::string(10, char(kXmEot)) + char(kXmCan));
+    EXPECT_EQ(field(dialog_, kFieldMessage), "Non-ACK during EOT: 0x15");
+}
+
+// A receiver that stops answering is given up a minute after its last
+// word, though each wait for it is shorter and the block goes again.
+TEST_F(XmodemTest, SilentReceiverIsGivenUpAMinuteAfterItsLastWord)
+{
+    arrive("C");
+    std::uint32_t last_word = 0;
+    int blocks = 0;
+    after_write = [&] {
+        if (++blocks <= 2) {
+            mem_line.to_terminal.push_back(kXmAck);
+            last_word = clock_ms();
+        }
+    };
+    EXPECT_EQ(send_file(std::string(1000, 'q'), kXmodemShortBlock), 0);
+    EXPECT_EQ(field(dialog_, kFieldMessage), "Receiver silent for 60 seconds");
+    EXPECT_EQ(clock_ms() - last_word, kXmSilenceMs);
+    EXPECT_EQ(field(dialog_, kFieldBytes), "256");
+    EXPECT_TRUE(mem_line.from_terminal.ends_with("\x18\x18"));
 }
 
 TEST_F(XmodemTest, AbortWhileWaitingForTheEndIsTwoCans)
@@ -259,6 +335,7 @@ TEST_F(XmodemTest, AbortWhileWaitingForTheEndIsTwoCans)
     };
     EXPECT_EQ(send_file("", kXmodemShortBlock), -1);
     EXPECT_EQ(mem_line.from_terminal, std::string(1, char(kXmEot)) + "\x18\x18");
+    EXPECT_EQ(field(dialog_, kFieldMessage), "Cancelled by the user");
 }
 
 TEST_F(XmodemTest, FileThatCannotBeReadOrWrittenFailsTheTransfer)
@@ -289,13 +366,13 @@ TEST_F(XmodemTest, CanFromThePeerEndsEitherDirection)
 {
     arrive("\x18\x18\x18\x18\x18");
     EXPECT_EQ(receive_file(0), 0);
-    EXPECT_EQ(field(dialog_, kFieldMessage), "CAN block 1");
+    EXPECT_EQ(field(dialog_, kFieldMessage), "Cancelled by the sender at block 1");
 
     mem_line.to_terminal.clear();
     arrive("C");
     after_write = [] { mem_line.to_terminal.assign(5, kXmCan); };
     EXPECT_EQ(send_file("abc", kXmodemShortBlock), 0);
-    EXPECT_EQ(field(dialog_, kFieldMessage), "CAN after block 1");
+    EXPECT_EQ(field(dialog_, kFieldMessage), "Cancelled by the receiver after block 1");
 }
 
 TEST_F(XmodemTest, LineThatGoesAwayEndsTheTransferAtOnce)
@@ -304,6 +381,38 @@ TEST_F(XmodemTest, LineThatGoesAwayEndsTheTransferAtOnce)
     const std::uint32_t start = clock_ms();
     EXPECT_EQ(receive_file(kXmodemCrc), 0);
     EXPECT_EQ(clock_ms(), start);
+}
+
+// A host that writes junk without a pause, a byte a millisecond, for ten
+// minutes: whenever the line is looked at, what it wrote meanwhile is there.
+class JunkHost final : public MemPeer {
+public:
+    void catch_up() override
+    {
+        for (; std::int32_t(clock_ms() - written_) > 0 && written_ - start_ < 600000; ++written_)
+            mem_line.to_terminal.push_back(0x55);
+    }
+    void heard(const std::uint8_t*, int) override {}
+    void break_changed(bool) override {}
+    void dtr_changed(bool) override {}
+    void closed() override {}
+
+private:
+    std::uint32_t start_ = clock_ms();
+    std::uint32_t written_ = start_;
+};
+
+// Waiting for the junk to pause never ends: each wait keeps its deadline,
+// and the errors end the transfer long before the host stops.
+TEST_F(XmodemTest, HostThatNeverStopsTalkingDoesNotHoldTheReceiver)
+{
+    JunkHost junk;
+    mem_line.peer = &junk;
+    const std::uint32_t start = clock_ms();
+    EXPECT_EQ(receive_file(kXmodemCrc), 0);
+    mem_line.peer = nullptr;
+    EXPECT_EQ(field(dialog_, kFieldMessage), "Bad SOH block 1: 0x55");
+    EXPECT_LT(clock_ms() - start, 300000u);
 }
 
 }  // namespace

@@ -108,5 +108,59 @@ TEST_F(YmodemTest, NameThatLeavesNothingTakesAFreshName)
     EXPECT_EQ(file_text(path("in/ok")), "three");
 }
 
+// A stream is acknowledged only at its end: a receiver that takes the data
+// and then falls silent leaves the file short of 100 %, and is given up a
+// minute after the last block went.
+TEST_F(YmodemTest, StreamThatIsNeverAcknowledgedStopsShortOfAHundredPercent)
+{
+    make_file(path("data.bin"), test_data(5000, 5));
+    std::ofstream(path("list")) << path("data.bin") << "\n";
+    std::size_t seen = 0;
+    std::uint32_t last_block = 0;
+    after_write = [&] {
+        const std::string wrote = mem_line.from_terminal.substr(seen);
+        seen = mem_line.from_terminal.size();
+        if (wrote.size() > 3 && wrote[1] == 0)
+            arrive("G");
+        else if (wrote.size() > 3)
+            last_block = clock_ms();
+    };
+    arrive("G");
+    int result = -99;
+    dialog_ = run_in_dialog([&](Hwnd d) { result = ymodem_send(d, path("list").c_str()); });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(field(dialog_, kFieldMessage), "Receiver silent for 60 seconds");
+    EXPECT_EQ(field(dialog_, kFieldPercent), "99");
+    EXPECT_EQ(clock_ms() - last_block, kXmSilenceMs);
+}
+
+// A stream cannot send a block again: one the line did not take in its
+// transmit time ends the transfer there, and nothing more waits on it.
+TEST_F(YmodemTest, StreamThatTheLineStopsTakingEndsAtOnce)
+{
+    make_file(path("data.bin"), test_data(50000, 6));
+    std::ofstream(path("list")) << path("data.bin") << "\n";
+    std::size_t seen = 0;
+    int blocks = 0;
+    std::uint32_t stopped = 0;
+    after_write = [&] {
+        const std::string wrote = mem_line.from_terminal.substr(seen);
+        seen = mem_line.from_terminal.size();
+        if (wrote.size() > 3 && wrote[1] == 0)
+            arrive("G");
+        else if (wrote.size() > 3 && ++blocks == 3) {
+            mem_line.tx_waiting = mem_line.tx_size;
+            stopped = clock_ms();
+        }
+    };
+    arrive("G");
+    int result = -99;
+    dialog_ = run_in_dialog([&](Hwnd d) { result = ymodem_send(d, path("list").c_str()); });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(field(dialog_, kFieldMessage), "Receiver not taking data after block 4");
+    EXPECT_EQ(clock_ms() - stopped, kTransmitWaitMs);
+    EXPECT_EQ(mem_line.from_terminal.find("\x18\x18"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace zem::test
