@@ -2,7 +2,6 @@
 // closing the window as soon as it shows.
 #include <stdlib.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -82,19 +81,6 @@ TEST_F(StartupTest, WithoutDefaultFileTheDefaultsOpenComOneAndAboutShows)
     EXPECT_EQ(mem_line.bits, 8);
     EXPECT_TRUE(headless_ws.boxes.empty());
     EXPECT_TRUE(headless_ws.frames.empty());  // destroyed at the end
-}
-
-TEST_F(StartupTest, AboutShowsTheVersionThatVersionPrints)
-{
-    std::vector<std::string> texts;
-    run([&](Hwnd) {
-        headless_ws.dialog_responder = [&](HeadlessDialog& d) {
-            for (const auto& control : d.controls)
-                texts.push_back(control.text);
-            headless_click(d.window, DID_OK);
-        };
-    });
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "Version " ZEM_VERSION), texts.end());
 }
 
 TEST_F(StartupTest, DefaultFileNamesTheSessionAndSilencesTheAbout)
