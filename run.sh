@@ -7,7 +7,11 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . .ci/packages.sh
 install_missing_packages "${ZEM_BUILD_PACKAGES[@]}"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEM_TESTS=OFF >/dev/null
+# A new build tree leaves the tests out (they want packages this one does
+# not); a tree that has them, made by ./test.sh, keeps them.
+tests=()
+[ -f build/CMakeCache.txt ] || tests=(-DZEM_TESTS=OFF)
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "${tests[@]}" >/dev/null
 case "${1:-}" in
   replay|connect|dial|script|send|receive|get|finish)
     cmake --build build --target zem-cli

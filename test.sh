@@ -35,7 +35,7 @@ if [ "${1:-}" = "--sanitize" ]; then
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export LSAN_OPTIONS=suppressions=$PWD/.ci/lsan.supp:print_suppressions=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZEM_SANITIZE=ON \
+  cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZEM_SANITIZE=ON -DZEM_TESTS=ON \
     -DZEM_WERROR="$werror" >/dev/null
   cmake --build build-sanitize -j "$jobs"
   run_labels build-sanitize
@@ -43,6 +43,7 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 
 # The benchmarks are built too, so they keep compiling; they run by hand.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEM_BENCH=ON -DZEM_WERROR="$werror" >/dev/null
+# The tests are asked for by name: ./run.sh may have made build/ without them.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEM_TESTS=ON -DZEM_BENCH=ON -DZEM_WERROR="$werror" >/dev/null
 cmake --build build -j "$jobs"
 run_labels build

@@ -12,7 +12,7 @@ using enum ControlKind;
 const ControlTemplate kAbout[] = {
     {text, kNoId, "D O V", 10, 8, 140, 10},
     {text, kNoId, "VT220 Terminal Emulator", 10, 22, 140, 10},
-    {text, kNoId, "Version 1.01", 10, 36, 140, 10},
+    {text, kNoId, "Version " ZEM_VERSION, 10, 36, 140, 10},
     {default_button, 1, "Ok", 55, 56, 50, 14},
 };
 

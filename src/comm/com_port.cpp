@@ -179,6 +179,7 @@ int com_open(Hwnd owner)
         }
         com.port_handle = std::move(device);
         com.open_port = settings.port;
+        com.ever_opened = true;
         intake_clear();
         ws_set_line_intake(com_intake_drain, com_intake_descriptor);
     }

@@ -24,6 +24,7 @@ constexpr std::uint32_t kCommonSpeeds[] = {300,   1200,   2400,   4800,   9600, 
 
 struct ComPortState {
     std::int16_t open_port = 0;  // COM number actually open, 0 when none
+    bool ever_opened = false;    // a line has been open during this run
     std::unique_ptr<LineDevice> port_handle;
     // What COM1, COM2 and COM3 lead to.
     std::string device_specs[kComPorts] = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2"};

@@ -1,5 +1,9 @@
 #include "config/config_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <utility>
 #include <cctype>
@@ -9,6 +13,7 @@
 #include <cstring>
 #include <iterator>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "comm/com_port.h"
@@ -355,11 +360,10 @@ void config_read(std::FILE* stream)
     dialer.modem_initialised = false;
 }
 
-bool config_write(const char* file_name)
+namespace {
+
+void write_lines(std::FILE* f)
 {
-    std::FILE* f = std::fopen(file_name, "wbe");
-    if (!f)
-        return false;
     const SessionSettings& s = settings;
     // The configured colours, not the host's: what a host's SGR chose is
     // the session's, and ends with its SGR 0.
@@ -405,10 +409,51 @@ bool config_write(const char* file_name)
     std::fprintf(f, "text_wait_echo=%s\r\n", kOffOn[s.text_wait_echo]);
     std::fprintf(f, "kermit_prefixing=%s\r\n", kPrefixings[s.kermit_prefixing == 1]);
     std::fprintf(f, "filedir=%s\r\n", s.filedir);
+}
 
-    // A full disk must not pass for a saved file.
-    bool written = !std::ferror(f);
-    return std::fclose(f) == 0 && written;
+// The mode the umask leaves a new file.
+mode_t new_file_mode()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+bool config_write(const char* file_name)
+{
+    // Through a symbolic link to the file it names, so the link stays.
+    char* real = realpath(file_name, nullptr);
+    const std::string target = real ? real : file_name;
+    std::free(real);
+    // Only a file is replaced: a device or a pipe is never renamed over.
+    struct stat st;
+    const bool exists = stat(target.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode))
+        return false;
+    // One written over keeps its mode.
+    const mode_t mode = exists ? st.st_mode & 07777 : new_file_mode();
+    // Written whole beside it, then put in its place: a failed write (a full
+    // disk) leaves the old file as it was.
+    std::string temporary = target + ".XXXXXX";
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::FILE* f = fdopen(fd, "wb");
+    if (!f) {
+        close(fd);
+        unlink(temporary.c_str());
+        return false;
+    }
+    write_lines(f);
+    bool written = fchmod(fd, mode) == 0 && std::fflush(f) == 0 && !std::ferror(f) &&
+                   fsync(fd) == 0;
+    written = std::fclose(f) == 0 && written;
+    if (written && std::rename(temporary.c_str(), target.c_str()) == 0)
+        return true;
+    unlink(temporary.c_str());
+    return false;
 }
 
 }  // namespace zem

@@ -1,5 +1,5 @@
-// File Open: the *.VT files of the current directory; the chosen one is read
-// and the line opened as it says.
+// File Open: the *.VT files of the current directory and of the user's
+// configuration folder; the chosen one is read and the line opened as it says.
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -7,11 +7,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "comm/com_port.h"
 #include "config/config_dialogs.h"
 #include "config/config_file.h"
+#include "config/config_places.h"
 #include "config/window_title.h"
 #include "shell/dialog_frame.h"
 
@@ -25,25 +27,32 @@ constexpr std::size_t kDirectoryLimit = 129;
 constexpr std::size_t kNameLimit = 31;
 
 // "*.VT" as the file system of old matched it: any case, dot files too.
-bool is_config_file(const char* name)
+bool is_config_file(const std::string& folder, const char* name)
 {
     const std::size_t n = std::strlen(name);
     if (n < 3 || strcasecmp(name + n - 3, ".vt") != 0)
         return false;
     struct stat st;
-    return stat(name, &st) == 0 && S_ISREG(st.st_mode);
+    return stat((folder + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// A name in both folders is listed once: the lookup takes the current
+// directory's.
 void list_files(Hwnd dialog)
 {
     ws_lb_delete_all(dialog, kFileList);
-    DIR* dir = opendir(".");
-    if (!dir)
-        return;
-    while (const dirent* entry = readdir(dir))
-        if (is_config_file(entry->d_name))
-            ws_lb_insert_sorted(dialog, kFileList, entry->d_name);
-    closedir(dir);
+    std::set<std::string> names;
+    for (const std::string& folder : config_folders()) {
+        DIR* dir = opendir(folder.c_str());
+        if (!dir)
+            continue;
+        while (const dirent* entry = readdir(dir))
+            if (is_config_file(folder, entry->d_name))
+                names.insert(entry->d_name);
+        closedir(dir);
+    }
+    for (const std::string& name : names)
+        ws_lb_insert_sorted(dialog, kFileList, name.c_str());
 }
 
 void init_dialog(Hwnd dialog)
@@ -61,17 +70,12 @@ void open_selected(Hwnd dialog)
         return;  // nothing chosen yet: the dialog waits for a choice
     ws_enable_item(dialog, DID_OK, false);
     ws_set_focus(dialog, DID_CANCEL);
-    const std::string previous = current_config.config_file_name;
-    current_config.config_file_name = ws_lb_item_text(dialog, kFileList, selected).substr(0, kNameLimit);
-    std::FILE* file = std::fopen(current_config.config_file_name.c_str(), "re");
-    if (!file) {
+    if (!read_config_file(ws_lb_item_text(dialog, kFileList, selected).substr(0, kNameLimit))) {
         // The file read last is still the one in force.
-        current_config.config_file_name = previous;
         ws_message_box(dialog, "Config File Not Opened!", "zem", MB_OK | MB_WARNING);
         ws_dismiss_dlg(dialog, 0);
         return;
     }
-    config_read(file);
     com_open(dialog);
     ws_dismiss_dlg(dialog, 1);
 }
@@ -86,6 +90,18 @@ void control(Hwnd dialog, int id, std::uint16_t notification)
 constexpr DialogHandlers kHandlers = {.init = init_dialog, .ok = open_selected, .control = control};
 
 }  // namespace
+
+bool read_config_file(const std::string& name)
+{
+    const std::string path = find_config_file(name);
+    std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "re");
+    if (!file)
+        return false;
+    config_read(file);
+    current_config.config_file_name = name_of(path);
+    current_config.config_folder = folder_of(path);
+    return true;
+}
 
 MResult LOADCFG(Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2)
 {

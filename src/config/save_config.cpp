@@ -1,10 +1,13 @@
 // File Save as: the whole configuration under a name of the user's, with the
 // session's identity fields.
 #include <cctype>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "config/config_dialogs.h"
 #include "config/config_file.h"
+#include "config/config_places.h"
 #include "config/settings.h"
 #include "config/window_title.h"
 #include "shell/dialog_frame.h"
@@ -62,6 +65,21 @@ std::string config_name(std::string name)
     return name;
 }
 
+// Beside the configuration in force, else in the user's folder, made when
+// it is not there yet.
+std::string save_path(const std::string& name)
+{
+    std::string folder = current_config.config_folder;
+    if (folder.empty()) {
+        folder = user_config_folder();
+        if (folder.empty())
+            return name;
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);  // a failure shows as the write's
+    }
+    return folder == "." ? name : folder + "/" + name;
+}
+
 void ok(Hwnd dialog)
 {
     char typed[kFileNameLimit + 1];
@@ -78,7 +96,11 @@ void ok(Hwnd dialog)
         set_text(f.field, f.size, text);
     }
     current_config.config_file_name = config_name(typed);
-    if (!config_write(current_config.config_file_name.c_str()))
+    const std::string path = save_path(current_config.config_file_name);
+    if (config_write(path.c_str())) {
+        current_config.config_file_name = name_of(path);
+        current_config.config_folder = folder_of(path);
+    } else
         ws_message_box(dialog, "File Not Opened!", "ZEM", MB_OK | MB_WARNING);
     ws_dismiss_dlg(dialog, 1);
 }

@@ -9,6 +9,9 @@ namespace zem {
 
 struct ConfigFileName {
     std::string config_file_name = "default.vt";
+    // The folder it came from, where Save as writes; "" for the user's
+    // configuration folder.
+    std::string config_folder = ".";
 };
 
 extern ConfigFileName current_config;

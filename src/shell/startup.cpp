@@ -1,11 +1,13 @@
 #include "shell/startup.h"
 
 #include <cstdio>
+#include <string>
 
 #include "comm/com_port.h"
 #include "comm/printer.h"
 #include "comm/session_log.h"
-#include "config/config_file.h"
+#include "config/config_dialogs.h"
+#include "config/config_places.h"
 #include "config/settings.h"
 #include "config/window_title.h"
 #include "emulator/screen.h"
@@ -19,11 +21,33 @@ namespace zem {
 
 namespace {
 
-void read_default_configuration()
+bool read_named(const std::string& name)
+{
+    if (read_config_file(name))
+        return true;
+    std::fprintf(stderr, "zem: no configuration file '%s' here or in %s\n", name.c_str(),
+                 user_config_folder().c_str());
+    return false;
+}
+
+// default.vt (or the --config file), then a FILE.vt of the command line over
+// it, then what the command line says of the line.
+bool read_start_configuration(const StartOptions& options)
 {
     current_config.config_file_name = "default.vt";
-    if (std::FILE* f = std::fopen(current_config.config_file_name.c_str(), "re"))
-        config_read(f);
+    if (!options.config_file.empty()) {
+        if (!read_named(options.config_file))
+            return false;
+    } else if (!read_config_file("default.vt")) {
+        current_config.config_folder = "";  // Save as writes to the user's folder
+    }
+    if (!options.open_file.empty() && !read_named(options.open_file))
+        return false;
+    if (options.line_given)
+        settings.port = 1;
+    if (options.baud != 0)
+        settings.baud = options.baud;
+    return true;
 }
 
 void shut_down()
@@ -41,11 +65,12 @@ void shut_down()
 
 }  // namespace
 
-int zem_main()
+int zem_main(const StartOptions& options)
 {
+    if (!read_start_configuration(options))
+        return kExitBadOption;
     ws_initialize();
     ws_register_class(kTerminalClass, VTWNDPROC);
-    read_default_configuration();
     terminal_window.frame = ws_create_std_window(kTerminalClass, kMainResource, &terminal_window.client);
     const Hwnd client = terminal_window.client;
     enable_menu_commands(terminal_window.frame);
@@ -57,13 +82,18 @@ int zem_main()
     com_open(client);
     if (settings.hello)
         ws_dlg_box(client, kAboutDialog, ABOUT);
+    // A configuration of the command line is dialled or logged in as File
+    // Open's is, by the menu command, once the loop runs.
+    if (!options.open_file.empty())
+        ws_post_msg(client, WM_COMMAND, settings.phone[0] != '\0' ? IDM_DIAL : IDM_LOGIN, CMDSRC_MENU);
 
     QueuedMessage message;
     while (ws_get_msg(message))
         ws_dispatch_msg(message);
 
+    const bool line_opened = com.ever_opened;
     shut_down();
-    return 0;
+    return line_opened ? 0 : kExitLineNeverOpened;
 }
 
 }  // namespace zem

@@ -122,6 +122,44 @@ TEST_F(ConfigDialogTest, SaveAsNamesTheFileByTheExtensionRule)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 4);
 }
 
+TEST_F(ConfigDialogTest, SaveAsWritesWhereTheConfigurationCameFrom)
+{
+    setenv("XDG_CONFIG_HOME", path("xdg").c_str(), 1);
+    // From no file: the user's folder, made for it.
+    current_config.config_folder = "";
+    save_as("first");
+    EXPECT_TRUE(std::filesystem::is_regular_file(path("xdg/zem/first.vt")));
+    // And the next one beside it.
+    save_as("second");
+    EXPECT_TRUE(std::filesystem::is_regular_file(path("xdg/zem/second.vt")));
+    // From a file opened here: here.
+    std::ofstream("here.vt") << "name=Here\n";
+    open_file("here.vt");
+    save_as("third");
+    EXPECT_TRUE(std::filesystem::is_regular_file("third.vt"));
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(ConfigDialogTest, OpenListsTheFilesOfTheUsersFolderToo)
+{
+    setenv("XDG_CONFIG_HOME", path("xdg").c_str(), 1);
+    std::filesystem::create_directories(path("xdg/zem"));
+    std::ofstream(path("xdg/zem/user.vt")) << "name=User\n";
+    std::ofstream(path("xdg/zem/both.vt")) << "name=There\n";
+    std::ofstream("both.vt") << "name=Here\n";
+    std::vector<std::string> listed;
+    use(IDM_OPEN, [&](HeadlessDialog& d) {
+        listed = headless_control(d.window, 3402)->items;
+        headless_click(d.window, DID_CANCEL);
+    });
+    EXPECT_EQ(listed, (std::vector<std::string>{"both.vt", "user.vt"}));
+    open_file("user.vt");
+    EXPECT_STREQ(settings.name, "User");
+    open_file("both.vt");  // the current directory's comes first
+    EXPECT_STREQ(settings.name, "Here");
+    unsetenv("XDG_CONFIG_HOME");
+}
+
 TEST_F(ConfigDialogTest, SaveAsWithoutAUsableNameKeepsTheDialogOpen)
 {
     for (const char* typed : {"", " lead", "\x01x", "\xc3\xa9t\xc3\xa9"}) {

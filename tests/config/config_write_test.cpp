@@ -1,4 +1,9 @@
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <iterator>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -142,8 +147,38 @@ TEST_F(ConfigWriteTest, FailsWhenTheFileCannotBeWritten)
 {
     EXPECT_FALSE(config_write(path("missing/host.vt").c_str()));
     EXPECT_FALSE(std::filesystem::exists(path("missing")));
-    // Opens, but the disk is full.
-    EXPECT_FALSE(config_write("/dev/full"));
+    // Not a file: a pipe (or a device) is never replaced.
+    ASSERT_EQ(mkfifo("pipe.vt", 0600), 0);
+    EXPECT_FALSE(config_write("pipe.vt"));
+    EXPECT_TRUE(std::filesystem::is_fifo("pipe.vt"));
+}
+
+// The disk full half way: the old file stays whole, with nothing beside it.
+// A write that goes through replaces it whole and keeps its mode and a link
+// to it.
+TEST_F(ConfigWriteTest, AFailedWriteLeavesTheOldFileAsItWas)
+{
+    make_file("host.vt", "name=Old\r\n");
+    std::filesystem::permissions("host.vt", std::filesystem::perms(0640));
+    std::filesystem::create_symlink("host.vt", "link.vt");
+    set_text(settings.name, "New");
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const rlimit small = {100, before.rlim_max};
+    const auto old_handler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = config_write("link.vt");
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, old_handler);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(file_text("host.vt"), "name=Old\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 2);
+
+    EXPECT_TRUE(config_write("link.vt"));
+    EXPECT_EQ(file_text("host.vt").substr(0, 10), "name=New\r\n");
+    EXPECT_TRUE(std::filesystem::is_symlink("link.vt"));
+    EXPECT_EQ(std::filesystem::status("host.vt").permissions(), std::filesystem::perms(0640));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 2);
 }
 
 }  // namespace

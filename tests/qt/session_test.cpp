@@ -105,7 +105,7 @@ TEST_F(SessionTest, MissingPortIsReportedAndZemGoesOn)
     EXPECT_FALSE(exited(status));
     EXPECT_NE(find_frame(), Window(0));
     EXPECT_TRUE(screen_image_holds("\r\n"));  // the window still answers its menu
-    exit_through_menu();
+    exit_through_menu(1);  // no line ever opened
 }
 
 TEST_F(SessionTest, LineThatEndsGivesOneBoxAndZemGoesOn)
@@ -137,9 +137,9 @@ TEST(ZemOptions, HelpVersionAndMistakes)
     ZemRun version = run_zem({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.output.rfind("zem ", 0), 0u);
-    ZemRun bad = run_zem({"--baud", "9600"});
+    ZemRun bad = run_zem({"--speed", "9600"});
     EXPECT_EQ(bad.status, 2);
-    EXPECT_EQ(bad.output, "zem: unknown option '--baud' (try --help)\n");
+    EXPECT_EQ(bad.output, "zem: unknown option '--speed' (try --help)\n");
     ZemRun missing = run_zem({"--com1"});
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(std::count(missing.output.begin(), missing.output.end(), '\n'), 1);

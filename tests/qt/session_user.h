@@ -299,12 +299,12 @@ protected:
         ASSERT_TRUE(eventually([&] { return find_window(title) == 0; })) << title;
     }
 
-    void exit_through_menu()
+    void exit_through_menu(int expected_status = 0)
     {
         menu('f', 'x');
         int status = -1;
         ASSERT_TRUE(eventually([&] { return exited(status); }));
-        EXPECT_EQ(status, 0);
+        EXPECT_EQ(status, expected_status);
     }
 
     const char* scratch_parent_ = "/tmp";

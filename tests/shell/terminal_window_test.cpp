@@ -448,7 +448,7 @@ TEST_F(TerminalWindowTest, AboutShowsItsTextsAndOkEndsIt)
                     key_mp2({KC_VIRTUALKEY, 1, 0, 13, VK_NEWLINE}));
     };
     command(IDM_ABOUT);
-    EXPECT_EQ(texts, (std::vector<std::string>{"D O V", "VT220 Terminal Emulator", "Version 1.01", "Ok"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"D O V", "VT220 Terminal Emulator", "Version " ZEM_VERSION, "Ok"}));
     EXPECT_TRUE(headless_ws.dialogs.empty());
 }
 

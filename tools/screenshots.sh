@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Makes the README's screenshots again: ZEM on a virtual X server, driven by
+# xdotool, each scene captured with xwd into docs/screenshots/. (Dialogs are
+# not among them yet: on this server they are captured unpainted.)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+. .ci/packages.sh
+install_missing_packages "${ZEM_BUILD_PACKAGES[@]}" xvfb x11-apps xdotool netpbm vttest
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build --target zem
+zem=$root/build/src/shell/qt/zem
+out=$root/docs/screenshots
+mkdir -p "$out"
+
+work=$(mktemp -d)
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1000x720x24 -nolisten tcp &
+xvfb=$!
+zem_pid=
+cleanup() {
+  [ -n "$zem_pid" ] && kill "$zem_pid" 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export DISPLAY=$display
+for _ in $(seq 50); do
+  xdotool getdisplaygeometry >/dev/null 2>&1 && break
+  sleep 0.2
+done
+cd "$work"
+printf 'hello=off\nforecolor=white\nbackcolor=black\n' >default.vt
+
+# Starts zem on the line SPEC and waits for its window.
+start() {
+  "$zem" "$@" 2>/dev/null &
+  zem_pid=$!
+  xdotool search --sync --name '^ZEM' >/dev/null
+  sleep 1.5
+}
+stop() {
+  kill "$zem_pid"
+  wait "$zem_pid" 2>/dev/null || true
+  zem_pid=
+}
+# The screen as it is, without the black around the windows.
+shot() {
+  sleep 1
+  xwd -root -silent | xwdtopnm 2>/dev/null | pnmcrop -black 2>/dev/null | pnmtopng >"$out/$1.png"
+  echo "$out/$1.png"
+}
+keys() { xdotool key --delay 150 "$@"; }
+type_text() { xdotool type --delay 40 "$1"; }
+
+start "exec:env PS1='\$ ' bash --norc -i"
+type_text 'printf "\e[1mZEM\e[0m on a local shell: \e[32m%s\e[0m\n" "$(uname -sr)"; ls -l /etc | head'
+keys Return
+shot shell
+stop
+
+start exec:vttest
+type_text 4
+keys Return
+sleep 2
+shot vttest-double-size
+stop
+
