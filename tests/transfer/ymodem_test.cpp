@@ -89,7 +89,7 @@ TEST_F(YmodemTest, StreamsToAReceiverThatAsksWithG)
 // batch goes on.
 TEST_F(YmodemTest, NameThatLeavesNothingTakesAFreshName)
 {
-    xmodem_begin(kNoWindow, true);
+    xmodem_begin(kNoWindow, true, true);
     auto block = [](std::uint8_t number, const std::string& data) {
         std::uint8_t out[kXmodemShortBlock + 5];
         const int n = xmodem_build_block(out, number, reinterpret_cast<const std::uint8_t*>(data.data()),
