@@ -90,7 +90,10 @@ TEST_F(YmodemTest, StreamsToAReceiverThatAsksWithG)
 TEST_F(YmodemTest, NameThatLeavesNothingTakesAFreshName)
 {
     xmodem_begin(kNoWindow, true, true);
-    auto block = [](std::uint8_t number, const std::string& data) {
+    // Block 0 is NUL-filled, as senders send it; data blocks are padded.
+    auto block = [](std::uint8_t number, std::string data) {
+        if (number == 0)
+            data.resize(kXmodemShortBlock);
         std::uint8_t out[kXmodemShortBlock + 5];
         const int n = xmodem_build_block(out, number, reinterpret_cast<const std::uint8_t*>(data.data()),
                                          int(data.size()), kXmodemShortBlock);
