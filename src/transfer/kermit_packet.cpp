@@ -128,13 +128,14 @@ void settle_params()
 
     kermit.check_requested = own.chkt == peer.chkt ? own.chkt : 1;
 
-    // A 6-bit check over a long packet lets too much damage through.
-    kermit.long_packets_on = own.long_packets && peer.long_packets && kermit.check_requested > 1;
+    // A receiver with only the 6-bit check (a boot loader's) still takes
+    // long packets when it says so; they are kept short enough that a
+    // damaged one costs little to send again.
+    kermit.long_packets_on = own.long_packets && peer.long_packets;
     int send_max = peer.maxl;
     if (kermit.long_packets_on)
         send_max = peer.maxlx > 0 ? peer.maxlx : kLongDefault;
-    if (send_max > kLongPacketMax)
-        send_max = kLongPacketMax;
+    send_max = std::min(send_max, kermit.check_requested > 1 ? kLongPacketMax : kLongPacketWithSumMax);
     kermit.send_max = send_max < kMinPacket ? 80 : send_max;
     kermit.attributes_on = own.attributes && peer.attributes;
     kermit.window_size = own.windows && peer.windows ? std::clamp(std::min(own.window, peer.window), 1, kMaxWindow) : 1;

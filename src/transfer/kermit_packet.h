@@ -18,6 +18,8 @@ constexpr std::uint8_t kLf = 0x0A;
 // same limit holds for what we send, so a whole packet fits the line's
 // transmit queue and goes out in one write.
 constexpr int kLongPacketMax = 4000;
+// Longest long packet sent under the 6-bit check.
+constexpr int kLongPacketWithSumMax = 1000;
 // Normal packets count at most 94 from SEQ to the end of the check.
 constexpr int kNormalPacketMax = 94;
 // LEN through CHECK of the longest packet that is read at all.

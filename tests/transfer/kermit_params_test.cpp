@@ -68,7 +68,8 @@ const ParamsCase kCases[] = {
     {"LongPacketsBeyondOurs", Role::sender, 0, "~* @-#Y3~\" ~~", with([](Agreed& a) { a.send_max = kLongPacketMax; a.check = 3; a.rpt = '~'; a.long_packets = true; })},
     {"CapasContinued", Role::sender, 0, "~* @-#Y3~#  .f", with([](Agreed& a) { a.send_max = 1400; a.check = 3; a.rpt = '~'; a.long_packets = true; })},
     {"NoLongPacketsBit", Role::sender, 0, "~* @-#Y3~( *j", with([](Agreed& a) { a.send_max = 94; a.check = 3; a.rpt = '~'; })},
-    {"NoLongPacketsWithType1Check", Role::sender, 0, "~* @-#Y1~\" *j", with([](Agreed& a) { a.send_max = 94; a.rpt = '~'; })},
+    {"ShorterLongPacketsWithType1Check", Role::sender, 0, "~* @-#Y1~\" *j", with([](Agreed& a) { a.send_max = kLongPacketWithSumMax; a.rpt = '~'; a.long_packets = true; })},
+    {"Type1CheckBelowTheCap", Role::sender, 0, "~* @-#Y1~\" (b", with([](Agreed& a) { a.send_max = 8 * 95 + 66; a.rpt = '~'; a.long_packets = true; })},
     {"LongPacketsAnsweredWithCrc", Role::receiver, 0, "~* @-#Y2~\" *j", with([](Agreed& a) { a.send_max = 1024; a.check = 2; a.rpt = '~'; a.long_packets = true; })},
     {"LongPacketsRefusedWithType1", Role::receiver, 0, "~* @-#Y1~\" *j", with([](Agreed& a) { a.send_max = 94; a.rpt = '~'; })},
 };
