@@ -122,6 +122,7 @@ struct ZmSession {
     // Bytes for the line, written as a block before every wait.
     std::uint8_t output[kZmOutputSize] = {};
     int output_end = 0;
+    std::uint64_t bytes_sent = 0;  // written to the line in this session
 };
 
 // Sends a binary header (CRC-16, or CRC-32 when use_crc32 is set).
