@@ -2,7 +2,6 @@
 // target directory.
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstring>
@@ -382,10 +381,11 @@ int rzfile()
         if (step == Step::header) {
             // A line quiet while a header is due has lost our last word or
             // the sender's: ask again soon rather than when the sender would.
-            const int wait = zs.rx_timeout;
-            zs.rx_timeout = std::min(wait, kHeaderDueTenths);
-            const int header = zgethdr(zs, zs.rx_header);
-            zs.rx_timeout = wait;
+            int header;
+            {
+                const ZmTimeoutKept kept(zs, kHeaderDueTenths);
+                header = zgethdr(zs, zs.rx_header);
+            }
             switch (header) {
             case ZNAK:
             case ZM_TIMEOUT:

@@ -219,15 +219,10 @@ int zsend_resync(bool any_ack)
 {
     ZmSender& s = zm_sender;
     ZmSession& zs = s.zs;
-    struct KeptTimeout {
-        ZmSession& zs;
-        int tenths;
-        ~KeptTimeout() { zs.rx_timeout = tenths; }
-    } kept{zs, zs.rx_timeout};
     zm_flush(zs);
     const std::uint64_t unanswered = std::min<std::uint64_t>(zs.bytes_sent - s.sent_at_answer, kInFlightMax);
     const int in_flight = int(unanswered * 100 / std::uint64_t(std::max(zs.line_speed, 300)));
-    zs.rx_timeout = std::min(kAnswerTenths + in_flight, kept.tenths);
+    const ZmTimeoutKept kept(zs, kAnswerTenths + in_flight);
     for (int errors = 0;;) {
         const int c = zgethdr(zs, zs.rx_header);
         switch (c) {
