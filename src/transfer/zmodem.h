@@ -41,8 +41,15 @@ struct ZmSender {
     std::uint32_t block_pos = 0;
     int block_len = -1;
     bool resend_block = false;
-    int sync_repeats = 0;
+    // The subpacket length: shortened after each resend asked for, grown
+    // again towards the longest after a run of subpackets without one.
     int subpacket_len = 128;
+    int subpacket_longest = 128;
+    int good_run = 0;
+    // Answers in a row that came damaged, and the bytes sent when the last
+    // good one came.
+    int damaged = 0;
+    std::uint64_t sent_at_answer = 0;
     int rx_buffer_len = 16384;
     int junk_count = 0;
     int window_left = 0;

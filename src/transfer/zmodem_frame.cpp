@@ -280,6 +280,7 @@ void zm_flush(ZmSession& zs)
 {
     for (int at = 0; at < zs.output_end && com.open_port != 0; at += kZmWriteChunk)
         com_write(zs.output + at, std::min(kZmWriteChunk, zs.output_end - at));
+    zs.bytes_sent += std::uint64_t(zs.output_end);
     zs.output_end = 0;
 }
 

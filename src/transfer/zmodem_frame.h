@@ -122,6 +122,21 @@ struct ZmSession {
     // Bytes for the line, written as a block before every wait.
     std::uint8_t output[kZmOutputSize] = {};
     int output_end = 0;
+    std::uint64_t bytes_sent = 0;  // written to the line in this session
+};
+
+// Holds a session's read time-out for a while, and puts it back after.
+struct ZmTimeoutKept {
+    ZmSession& zs;
+    int tenths;
+    ZmTimeoutKept(ZmSession& session, int shorter) : zs(session), tenths(session.rx_timeout)
+    {
+        if (shorter < tenths)
+            zs.rx_timeout = shorter;
+    }
+    ~ZmTimeoutKept() { zs.rx_timeout = tenths; }
+    ZmTimeoutKept(const ZmTimeoutKept&) = delete;
+    ZmTimeoutKept& operator=(const ZmTimeoutKept&) = delete;
 };
 
 // Sends a binary header (CRC-16, or CRC-32 when use_crc32 is set).

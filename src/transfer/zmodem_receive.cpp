@@ -24,6 +24,7 @@ constexpr int kReceiveTimeout = 100;  // tenths
 constexpr int kStartTries = 5;
 constexpr int kStartTriesAfterHeader = 15;
 constexpr int kFileRetries = 20;
+constexpr int kHeaderDueTenths = 30;
 constexpr int kCommandAnswers = 20;
 constexpr int kClosingTries = 3;
 // Headers of one start try that do not move the session on (ZSINIT, ZNAK
@@ -373,7 +374,14 @@ int rzfile()
         if (check_abort())
             return ZM_ERROR;
         if (step == Step::header) {
-            switch (zgethdr(zs, zs.rx_header)) {
+            // A line quiet while a header is due has lost our last word or
+            // the sender's: ask again soon rather than when the sender would.
+            int header;
+            {
+                const ZmTimeoutKept kept(zs, kHeaderDueTenths);
+                header = zgethdr(zs, zs.rx_header);
+            }
+            switch (header) {
             case ZNAK:
             case ZM_TIMEOUT:
                 // No subpacket follows either: ask again at once.

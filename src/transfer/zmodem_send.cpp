@@ -23,12 +23,18 @@ namespace {
 
 constexpr int kSendTimeout = 600;      // tenths
 constexpr int kCommandTimeout = 100;   // tenths
+constexpr int kAnswerTenths = 20;      // and the time the bytes on their way take
+constexpr std::uint64_t kInFlightMax = kZmOutputSize + kZmWriteChunk;  // what the line's buffers hold
+// How long an XOFF holds the data: noise makes them too, and a receiver
+// that lost its place says so only when it next times out.
+constexpr int kXoffTenths = 10;
 constexpr int kSkipTenths = 50;
 constexpr std::uint32_t kAskEveryMs = 2000;
 constexpr int kStartWaitTenths = 800;
 constexpr int kRinitHeaders = 10;
-constexpr int kMinSubpacket = 32;
-constexpr int kRepeatsBeforeHalving = 4;
+constexpr int kMinSubpacket = 256;
+// Subpackets sent without a resend asked for before they grow again.
+constexpr int kGrowAfter = 32;
 constexpr int kCommandErrors = 11;
 constexpr int kCommandOtherErrors = 20;
 // Answers in a row that move nothing on before the sender gives up.
@@ -43,6 +49,13 @@ constexpr char kNoFilesCommand[] = "echo \"sz: Can't open any requested files\""
 // Results of the steps besides header types.
 constexpr int kOk = 0;
 constexpr int kFailed = 1;
+constexpr int kDamaged = 0x200;  // an answer came that could not be read
+
+void set_subpacket_len(int length)
+{
+    zm_sender.subpacket_len = length;
+    zm_sender.subpacket_longest = length;
+}
 
 bool check_abort()
 {
@@ -134,13 +147,13 @@ int zsend_rinit()
                 zs.escape_all = true;
             s.rx_buffer_len = zs.rx_header[ZP0] + 256 * zs.rx_header[ZP1];
             if (zs.line_speed > 2400)
-                s.subpacket_len = 1024;
+                set_subpacket_len(1024);
             else if (zs.line_speed > 1200)
-                s.subpacket_len = 512;
+                set_subpacket_len(512);
             else if (zs.line_speed > 300)
-                s.subpacket_len = 256;
+                set_subpacket_len(256);
             if (s.rx_buffer_len != 0 && s.rx_buffer_len < s.subpacket_len)
-                s.subpacket_len = s.rx_buffer_len;
+                set_subpacket_len(s.rx_buffer_len);
             return kOk;
         }
         case ZCAN:
@@ -168,7 +181,7 @@ int zsend_start_wait()
         case ZPAD: return zsend_rinit();
         case ZM_TIMEOUT: zmessage(zs, "Timeout on pathname"); return kFailed;
         case ZM_CARRIER_LOST: return kFailed;
-        case 'G': s.subpacket_len = kZmSubpacketMax; return kOk;
+        case 'G': set_subpacket_len(kZmSubpacketMax); return kOk;
         case 'C':
         case kNak: return kOk;
         case kCan:
@@ -196,21 +209,34 @@ void heard_to(std::uint32_t pos)
     s.acked_pos = std::max(s.acked_pos, pos);
 }
 
-// What the answer after a ZCRCW, a ZEOF or a reverse-channel header says.
+// What the answer after a ZCRCW, a ZEOF or a reverse-channel header says;
+// kDamaged when it could not be read: the caller goes on at once (a new
+// frame header makes a receiver that has lost its place say where it is)
+// rather than wait for the receiver to say it again. So is an answer that
+// has not come once what was sent before the question has had time to
+// arrive: it may have been lost on the line.
 int zsend_resync(bool any_ack)
 {
     ZmSender& s = zm_sender;
     ZmSession& zs = s.zs;
+    zm_flush(zs);
+    const std::uint64_t unanswered = std::min<std::uint64_t>(zs.bytes_sent - s.sent_at_answer, kInFlightMax);
+    const int in_flight = int(unanswered * 100 / std::uint64_t(std::max(zs.line_speed, 300)));
+    const ZmTimeoutKept kept(zs, kAnswerTenths + in_flight);
     for (int errors = 0;;) {
         const int c = zgethdr(zs, zs.rx_header);
         switch (c) {
         case ZCAN:
         case ZABORT:
         case ZFIN:
-        case ZM_TIMEOUT:
         case ZM_CARRIER_LOST: return ZM_ERROR;
+        case ZM_TIMEOUT: return zm_peer_gone(zs, zs.heard_at) ? ZM_ERROR : kDamaged;
         case ZRPOS:
-            if (zs.rx_pos == s.sync_pos && ++s.sync_repeats > kRepeatsBeforeHalving && s.subpacket_len > kMinSubpacket)
+            // Each resend shortens the subpackets: less to send again.
+            s.damaged = 0;
+            s.sent_at_answer = zs.bytes_sent;
+            s.good_run = 0;
+            if (s.subpacket_len > kMinSubpacket)
                 s.subpacket_len /= 2;
             // The block in hand goes again unless the subpackets have got
             // shorter than it: then it is read again in the new length.
@@ -223,6 +249,8 @@ int zsend_resync(bool any_ack)
             heard_to(zs.rx_pos);
             return ZRPOS;
         case ZACK:
+            s.damaged = 0;
+            s.sent_at_answer = zs.bytes_sent;
             if (zs.rx_pos <= s.tx_pos)
                 heard_to(zs.rx_pos);
             if (any_ack || s.tx_pos == zs.rx_pos)
@@ -232,11 +260,7 @@ int zsend_resync(bool any_ack)
             break;
         case ZRINIT:
         case ZSKIP: close_file(); return c;
-        default:
-            zsbhdr(zs, ZNAK, zs.tx_header);
-            if (++errors >= kNoProgressLimit)
-                return ZM_ERROR;
-            break;
+        default: return ++s.damaged > kNoProgressLimit ? ZM_ERROR : kDamaged;
         }
     }
 }
@@ -279,7 +303,7 @@ Reverse read_reverse_channel(int& answer, bool streaming)
             return Reverse::answer;
         }
         if (c == kXoff || c == (kXoff | 0x80))
-            zreadbyte(zs, 100);
+            zreadbyte(zs, kXoffTenths);
         if (streaming)
             ++s.junk_count;
     }
@@ -308,7 +332,8 @@ int zsend_data()
     ZmSender& s = zm_sender;
     ZmSession& zs = s.zs;
     s.junk_count = 0;
-    s.sync_repeats = 0;
+    s.good_run = 0;
+    s.subpacket_len = s.subpacket_longest;
     s.ask_due = clock_ms() + kAskEveryMs;
     for (;;) {
         // A new burst.
@@ -342,6 +367,10 @@ int zsend_data()
                 end = ZCRCG;
             zsdata(zs, s.buffer, n, end);
             s.tx_pos += std::uint32_t(n);
+            if (++s.good_run >= kGrowAfter && s.subpacket_len < s.subpacket_longest) {
+                s.subpacket_len *= 2;
+                s.good_run = 0;
+            }
             show_progress();
             if (end == ZCRCW) {
                 s.junk_count = 0;
@@ -367,7 +396,7 @@ int zsend_data()
                 zsetpos(zs, s.tx_pos);
                 zsbhdr(zs, ZEOF, zs.tx_header);
                 const int c = zsend_resync(false);
-                if (c == ZACK && ++acks < kNoProgressLimit)
+                if ((c == ZACK && ++acks < kNoProgressLimit) || c == kDamaged)
                     continue;
                 if (c == ZRPOS)
                     break;
@@ -390,7 +419,7 @@ int zsend_data()
                 return kOk;
             if (answer == ZSKIP)
                 return ZSKIP;
-            if (answer != ZACK && answer != ZRPOS) {
+            if (answer != ZACK && answer != ZRPOS && answer != kDamaged) {
                 close_file();
                 return ZM_ERROR;
             }
@@ -490,7 +519,7 @@ int zsend_file_header(const std::string& path)
     if (--s.files_left <= 0 || s.bytes_left < 0)
         s.bytes_left = 0;
     if (s.buffer[kBufferReach] != 0)
-        s.subpacket_len = kZmSubpacketMax;
+        set_subpacket_len(kZmSubpacketMax);
     return zsend_file(s.buffer, length);
 }
 

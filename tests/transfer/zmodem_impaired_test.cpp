@@ -114,6 +114,22 @@ TEST_F(ZmodemImpairedTest, NoisyLineEachWay)
     }
 }
 
+// One flip in 5 000 bytes each way, where sz goes on: rz's requests to go
+// back come damaged now and then, and the send must not wait for rz to ask
+// again until it gives up.
+TEST_F(ZmodemImpairedTest, SendGoesOnThroughNoiseWhereSzDoes)
+{
+    const std::string data = test_data(2000000, 9);
+    make_file(path("data.bin"), data);
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(seed);
+        std::filesystem::remove(host("data.bin"));
+        EXPECT_EQ(send_to(noisy(seed, "2.5e-5", "rz -q"), {path("data.bin")}), 1);
+        peer_.finish();
+        EXPECT_TRUE(file_text(host("data.bin")) == data);
+    }
+}
+
 TEST_F(ZmodemImpairedTest, PeerThatCancelsEndsTheTransfer)
 {
     make_file(host("big.bin"), test_data(5000000, 3));
