@@ -2,7 +2,7 @@
 # Makes the README's screenshots again: ZEM on a virtual X server, driven by
 # xdotool, each scene read from the server's framebuffer into docs/screenshots/.
 # The framebuffer, not xwd -root: on this server a GetImage of the root shows
-# every window mapped after the first (menus, dialogs) as black, though the
+# the menus and dialogs mapped over the main window as black, though the
 # framebuffer and a GetImage of the window itself show it painted.
 set -euo pipefail
 cd "$(dirname "$0")/.."
