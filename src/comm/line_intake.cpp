@@ -75,10 +75,16 @@ bool com_intake_drain()
             break;
         if (in.count == kIntakeSize) {
             // The oldest data stays; what the device still holds waits
-            // there, under its own flow control if there is any.
+            // there, under its own flow control if there is any. A
+            // transfer that falls behind loses nothing by it (a loss at the
+            // device is a line error of its own), so only the terminal's
+            // falling behind is worth a note.
             if (!in.overrun) {
-                in.overrun = in.overrun_noted = true;
-                in.overrun_at = clock_ms();
+                in.overrun = true;
+                if (!line_has_reader()) {
+                    in.overrun_noted = true;
+                    in.overrun_at = clock_ms();
+                }
             }
             return true;
         }

@@ -438,6 +438,21 @@ TEST_F(ComPortMemTest, IntakeKeepsTheOldestDataAndNotesOneOverrun)
     EXPECT_EQ(got, sent) << "every byte, in order, once there was room";
 }
 
+// A transfer that reads slower than the line brings data loses nothing
+// either, and the status line does not alarm its user.
+TEST_F(ComPortMemTest, IntakeFilledUnderAReaderIsNotAnOverrun)
+{
+    settings.flow = 2;
+    ASSERT_EQ(com_open(kOwner), 1);
+    host_sends(std::string(kIntakeSize + 1000, 'x'));
+    {
+        LineReader reader;
+        com_intake_drain();
+    }
+    EXPECT_EQ(line_intake.count, kIntakeSize);
+    EXPECT_EQ(status_line_text(clock_ms()).find("Input overrun"), std::string::npos);
+}
+
 TEST_F(ComPortMemTest, ReadTakesAtMost1024Bytes)
 {
     settings.flow = 2;
