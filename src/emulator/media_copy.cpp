@@ -1,6 +1,7 @@
 #include "emulator/media_copy.h"
 
 #include "comm/printer.h"
+#include "emulator/host_input.h"
 #include "emulator/parameters.h"
 #include "emulator/printer_modes.h"
 #include "emulator/terminal_state.h"
@@ -9,9 +10,6 @@
 namespace zem {
 
 namespace {
-
-constexpr std::uint8_t kCr = 0x0D;
-constexpr std::uint8_t kLf = 0x0A;
 
 bool blank(std::uint8_t ch)
 {
@@ -29,8 +27,8 @@ void print_row(int row)
             end = col + step;
     for (int col = 0; col < end; col += step)
         printer_put_char(blank(cells[col].ch) ? ' ' : cells[col].ch);
-    printer_put_char(kCr);
-    printer_put_char(kLf);
+    printer_put_char(CR);
+    printer_put_char(LF);
 }
 
 // Through the device a printer mode holds open, else through one opened for
