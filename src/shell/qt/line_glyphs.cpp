@@ -157,8 +157,8 @@ struct Axis {
     int t, t_across;  // light stroke widths of the arms along and of those across
 };
 
-template <typename Emit>
-void draw_axis(const Axis& a, std::uint8_t dashes, Emit emit)
+template <typename Fill>
+void draw_axis(const Axis& a, std::uint8_t dashes, Fill fill)
 {
     const int end = a.start + a.length;
     const int mid = a.start + a.length / 2;
@@ -179,7 +179,7 @@ void draw_axis(const Axis& a, std::uint8_t dashes, Emit emit)
                 const int from = a.start + a.length * i / dashes;
                 const int to = a.start + a.length * (i + 1) / dashes;
                 const int gap = std::max(1, (to - from) / 4);
-                emit(from + gap / 2, to - (gap - gap / 2), lo, hi);
+                fill(from + gap / 2, to - (gap - gap / 2), lo, hi);
             }
         });
         return;
@@ -191,7 +191,8 @@ void draw_axis(const Axis& a, std::uint8_t dashes, Emit emit)
     const auto near_start = [&](char w, Band b) { return w == 'd' ? b.hi - a.t_across : b.lo; };
     const bool across = a.pneg != ' ' || a.ppos != ' ';
     // A single line ends against a double line that runs on through, and
-    // crosses it when it goes on itself.
+    // crosses it when it goes on itself. An arm that is absent across has an
+    // empty band in the middle, which the far edge of the other passes.
     const bool through_double = a.pneg == 'd' && a.ppos == 'd';
     if (a.neg != ' ')
         strokes(a.neg, [&](int side, int lo, int hi) {
@@ -202,19 +203,18 @@ void draw_axis(const Axis& a, std::uint8_t dashes, Emit emit)
                 to = a.ppos != ' ' ? near_end(a.ppos, bp) : bn.hi;
             else if (side == 0 && across)
                 to = through_double && a.pos == ' ' ? near_end(a.pneg, bn) : std::max(bn.hi, bp.hi);
-            emit(a.start, to, lo, hi);
+            fill(a.start, to, lo, hi);
         });
     if (a.pos != ' ')
         strokes(a.pos, [&](int side, int lo, int hi) {
             int from = mid;
-            const int first_lo = a.pneg == ' ' ? bp.lo : a.ppos == ' ' ? bn.lo : std::min(bn.lo, bp.lo);
             if (side < 0 && across)
                 from = a.pneg != ' ' ? near_start(a.pneg, bn) : bp.lo;
             else if (side > 0 && across)
                 from = a.ppos != ' ' ? near_start(a.ppos, bp) : bn.lo;
             else if (side == 0 && across)
-                from = through_double && a.neg == ' ' ? near_start(a.pneg, bn) : first_lo;
-            emit(from, end, lo, hi);
+                from = through_double && a.neg == ' ' ? near_start(a.pneg, bn) : std::min(bn.lo, bp.lo);
+            fill(from, end, lo, hi);
         });
 }
 

@@ -16,6 +16,7 @@ bool is_line_glyph(char32_t code);
 
 // Draws the character over its cells (two on a double-width row) on a row
 // of the given line size; a double-height row shows its half of the shape.
-void draw_line_glyph(QPainter& painter, char32_t code, const QColor& colour, const QRect& cells, std::uint8_t line_size);
+void draw_line_glyph(QPainter& painter, char32_t code, const QColor& colour, const QRect& cells,
+                     std::uint8_t line_size);
 
 }  // namespace zem
