@@ -329,6 +329,8 @@ void TerminalView::paint_text(QPainter& painter, int row, int first, int last)
         if (is_line_glyph(code)) {
             draw();
             draw_line_glyph(painter, code, QColor(now.fg), span_rect(row, col, col + step - 1), shown_size_[row]);
+            if (underline)
+                draw_run(painter, row, col, QStringLiteral(" "), now);
             continue;
         }
         if (drawn > 0 && (now.fg != look.fg || now.bold != look.bold || now.underline != look.underline))
