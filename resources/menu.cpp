@@ -12,6 +12,7 @@ const MenuEntry kMenu100[] = {
     {item, 1020, "~Save as..."},
     {separator, 0, ""},
     {item, 1030, "Screen ~Image..."},
+    {item, 1035, "~Print Screen"},
     {item, 1040, "~Log File"},
     {separator, 0, ""},
     {item, 1050, "E~xit"},

@@ -7,6 +7,7 @@
 #include "config/settings.h"
 #include "emulator/byte_set.h"
 #include "emulator/charsets.h"
+#include "emulator/media_copy.h"
 #include "emulator/printer_modes.h"
 #include "emulator/reports.h"
 #include "emulator/screen.h"
@@ -104,6 +105,7 @@ void printer_echo(std::uint8_t b)
 // the next line, as IND goes down.
 void wrap_to_next_line()
 {
+    auto_print_row(term.cursor_row);
     if (index_row())
         term.line_attr[term.cursor_row] = 0;
     term.cursor_col = 0;
@@ -111,6 +113,7 @@ void wrap_to_next_line()
 
 void line_feed()
 {
+    auto_print_row(term.cursor_row);
     if (index_row())
         term.line_attr[term.cursor_row] = 0;
     if (term.newline_mode)

@@ -47,6 +47,7 @@ void dec_mode(Hwnd window, int mode, bool set)
         term.pending_wrap = false;
         break;
     case 7: settings.wrap = set; break;
+    case 19: term.print_region = !set; break;
     case 25:
         term.cursor_visible = set;
         if (set)

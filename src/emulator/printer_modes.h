@@ -6,10 +6,11 @@
 
 namespace zem {
 
-// Whether either printer mode is on.
+// Whether host data goes to the printer as it comes: in printer controller
+// mode. Auto print prints whole lines instead (media_copy.h).
 inline bool printing()
 {
-    return term.auto_print || term.printer_controller;
+    return term.printer_controller;
 }
 
 // Copies the sequence in the escape buffer to the printer, byte for byte.

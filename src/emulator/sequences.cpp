@@ -8,6 +8,7 @@
 #include "emulator/byte_set.h"
 #include "emulator/charsets.h"
 #include "emulator/host_input.h"
+#include "emulator/media_copy.h"
 #include "emulator/printer_modes.h"
 #include "emulator/reports.h"
 #include "emulator/screen.h"
@@ -246,18 +247,6 @@ void select_protection()
     case 0:
     case 2: term.protect = false; break;
     }
-}
-
-// MC: ESC [ 5 i hands host data to the printer instead of the screen, ESC [ 4 i
-// ends that. The device is open exactly while a printer mode is on.
-void media_copy()
-{
-    if (parsed.params[0][0] == '?')
-        return;
-    if (first_value() == 5)
-        printer_controller_on();
-    else if (first_value() == 4)
-        printer_controller_off();
 }
 
 // Control sequences whose action does nothing in printer controller mode.

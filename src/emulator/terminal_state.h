@@ -69,6 +69,7 @@ struct TerminalState {
     std::int16_t ansi_terminal = 200;  // type to return to when VT52 mode ends
     bool auto_print = false;
     bool printer_controller = false;
+    bool print_region = false;  // DECPEX reset: media copy prints the scrolling region
     CharsetId g_sets[4] = {kAsciiSet, kAsciiSet, kDecSupplementalSet, kAsciiSet};
     std::int16_t gl_index = 0;
     std::int16_t gr_index = 2;

@@ -14,6 +14,7 @@
 #include "dialer/dialer_flags.h"
 #include "dialer/hangup.h"
 #include "dialer/login_script.h"
+#include "emulator/media_copy.h"
 #include "emulator/screen.h"
 #include "emulator/terminal_state.h"
 #include "resources/resources.h"
@@ -112,6 +113,11 @@ void screen_image(Hwnd window)
     ws_dlg_box(window, kScreenCaptureDialog, SCRCAPTURE);
 }
 
+void print_screen_command(Hwnd)
+{
+    print_screen();
+}
+
 void log_file(Hwnd window)
 {
     const Hwnd frame = ws_frame_of(window);
@@ -192,6 +198,7 @@ const MenuCommand kCommands[] = {
     {IDM_OPEN, open_configuration},
     {IDM_SAVE_AS, save_configuration},
     {IDM_SCREEN_IMAGE, screen_image},
+    {IDM_PRINT_SCREEN, print_screen_command},
     {IDM_LOG_FILE, log_file},
     {IDM_EXIT, exit_program},
     {IDM_ABOUT, about},

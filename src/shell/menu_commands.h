@@ -11,6 +11,7 @@ namespace zem {
 constexpr int IDM_OPEN = 1010;
 constexpr int IDM_SAVE_AS = 1020;
 constexpr int IDM_SCREEN_IMAGE = 1030;
+constexpr int IDM_PRINT_SCREEN = 1035;
 constexpr int IDM_LOG_FILE = 1040;
 constexpr int IDM_EXIT = 1050;
 constexpr int IDM_ABOUT = 1060;

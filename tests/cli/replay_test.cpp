@@ -1,4 +1,5 @@
 // zem-cli replay, run as a user runs it, in a fresh directory per case.
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -77,6 +78,60 @@ TEST_F(ReplayTest, PrinterOutputIsReported)
         EXPECT_EQ(r.out[0], padded("C")) << c.args;
         EXPECT_EQ(r.out.back(), c.printed) << c.args;
     }
+}
+
+// The report's form of what the printer received.
+std::string printed(std::string_view bytes)
+{
+    std::string line = "printed";
+    if (!bytes.empty())
+        line += ' ';
+    for (char b : bytes) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(b));
+        line += hex;
+    }
+    return line;
+}
+
+std::string lines(const std::string& each, int times)
+{
+    std::string s;
+    for (int i = 0; i < times; ++i)
+        s += each + "\r\n";
+    return s;
+}
+
+// Media copy prints rows as shown, without trailing blanks, each with CR LF;
+// whole and a byte at a time alike.
+TEST_F(ReplayTest, MediaCopyPrintsWhatTheScreenShows)
+{
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string printed;
+    };
+    const std::string four = "1\r\n2  \r\n3\r\n4";
+    const Case cases[] = {
+        {"screen", four + "\x1b[i", "1\r\n2\r\n3\r\n4\r\n" + lines("", kRows - 4)},
+        {"screen, 0", four + "\x1b[0i", "1\r\n2\r\n3\r\n4\r\n" + lines("", kRows - 4)},
+        {"region under DECPEX reset", four + "\x1b[2;3r\x1b[?19l\x1b[i", "2\r\n3\r\n"},
+        {"DECPEX set again", four + "\x1b[2;3r\x1b[?19l\x1b[?19h\x1b[i", "1\r\n2\r\n3\r\n4\r\n" + lines("", kRows - 4)},
+        {"cursor line", four + "\x1b[A\x1b[1i", "3\r\n"},
+        {"cursor line, DEC", four + "\x1b[?1i", "4\r\n"},
+        {"line drawing as shown", "\x1b(0lqk\x1b(B\x1b[1i", "\xda\xc4\xbf\r\n"},
+        {"double width once each", "\x1b#6AB\x1b[1i", "AB\r\n"},
+        {"auto print by LF, VT, FF", "\x1b[?5iab\r\ncd\ref\r\na\vb\f\x1b[?4ig\n", "ab\r\nef\r\na\r\n b\r\n"},
+        {"auto print by wrap", "\x1b[?5i" + std::string(kCols, 'x') + "yz\x1b[?4i\n", std::string(kCols, 'x') + "\r\n"},
+        {"auto print in the region's last row", "\x1b[1;2r\x1b[2H\x1b[?5ia\nb\n", "a\r\n b\r\n"},
+        {"controller mode passes it on", "\x1b[5i\x1b[i\x1b[?5i\x1b[4ix\n", "\x1b[i\x1b[?5i"},
+    };
+    for (const Case& c : cases)
+        for (const char* args : {"", "--chunk 1"}) {
+            CliResult r = replay(args, c.input);
+            ASSERT_EQ(r.out.size(), std::size_t(kReportLines)) << c.name;
+            EXPECT_EQ(r.out.back(), printed(c.printed)) << c.name << " " << args;
+        }
 }
 
 TEST_F(ReplayTest, ChunkSizeDoesNotChangeTheReport)

@@ -110,7 +110,7 @@ void print_after_the_command_ended()
 {
     siginfo_t info;
     ASSERT_EQ(waitid(P_PID, id_t(printer.printer_child), &info, WEXITED | WNOWAIT), 0);
-    feed("abc");
+    feed("abc\n");
 }
 
 // A command that stops reading is a printer gone, even if nothing follows.

@@ -213,14 +213,14 @@ TEST_F(ZemTest, ControllerModeSendsTextAndControlsToThePrinterOnly)
     EXPECT_EQ(term.gl_index, 1);  // shifts still work
 }
 
-TEST_F(ZemTest, AutoPrintShowsAndPrints)
+TEST_F(ZemTest, AutoPrintShowsAndPrintsTheLinesLeft)
 {
     feed_both("ab\r\n\007c\b", [] {
         capture_printer();
         printer_open();
         term.auto_print = true;
     });
-    EXPECT_EQ(printer.printer_capture, "ab\r\nc\b");
+    EXPECT_EQ(printer.printer_capture, "ab\r\n");
     EXPECT_EQ(row_trimmed(0), "ab");
     EXPECT_EQ(row_trimmed(1), "c");
     EXPECT_EQ(headless_ws.beeps.size(), 1u);

@@ -226,7 +226,8 @@ const std::vector<PrintCase> kPrintCases = {
      "\033[5iab\r\n\033[2;3H\033[1m\033[4icd", "ab\r\n\033[2;3H\033[1m", "cd", false},
     {"ESC [ 04 i is printed and ends the mode", "\033[5ia\033[04ib", "a\033[04i", "b", false},
     {"ESC [ 5 i again keeps the mode", "\033[5ia\033[5ib", "ab", "", true},
-    {"ESC [ ? 5 i, ESC [ 0 i and ESC [ i do nothing", "\033[?5ia\033[0i\033[i\033[?4i", "", "a", false},
+    {"ESC [ ? 5 i prints the lines left, ESC [ ? 4 i closes the device", "\033[?5ia\r\n\033[?4ib\r\n", "a\r\n", "a",
+     false},
 };
 
 class ReportPrinterCase : public ZemTest, public ::testing::WithParamInterface<PrintCase> {};

@@ -451,14 +451,14 @@ TEST_F(ZemTest, ControllerModeSkipsMovesButStillErases)
     EXPECT_EQ(row_trimmed(0), "");
 }
 
-TEST_F(ZemTest, AutoPrintCopiesSequencesAndStillActs)
+TEST_F(ZemTest, AutoPrintPrintsTheLineTheSequencesMade)
 {
-    feed_both("\033[2;2Hx\033(0q", [] {
+    feed_both("\033[2;2Hx\033(0q\n", [] {
         capture_printer();
         printer_open();
         term.auto_print = true;
     });
-    EXPECT_EQ(printer.printer_capture, "\033[2;2Hx\033(0\xc4");
+    EXPECT_EQ(printer.printer_capture, " x\xc4\r\n");
     EXPECT_EQ(row_trimmed(1), " x\xc4");
 }
 

@@ -115,11 +115,11 @@ TEST_F(ZemTest, Vt52PrinterControllerPrintsInsteadOfShowing)
     EXPECT_EQ(printer.printer_handle, -1);
 }
 
-TEST_F(ZemTest, Vt52AutoPrintShowsAndPrints)
+TEST_F(ZemTest, Vt52AutoPrintShowsAndPrintsTheLinesLeft)
 {
-    feed_both("\033^ab\033Ac\033_d", vt52_with_printer);
-    EXPECT_EQ(printer.printer_capture, "ab\033Ac\033_");
-    EXPECT_EQ(row_trimmed(0), "abcd");
+    feed_both("\033^ab\r\n\033Ac\033_d\n", vt52_with_printer);
+    EXPECT_EQ(printer.printer_capture, "ab\r\n");
+    EXPECT_EQ(row_trimmed(0), "cd");
     EXPECT_FALSE(term.auto_print);
     EXPECT_EQ(printer.printer_handle, -1);
 }
@@ -127,7 +127,7 @@ TEST_F(ZemTest, Vt52AutoPrintShowsAndPrints)
 TEST_F(ZemTest, Vt52PrinterControllerFromAutoPrintKeepsTheDevice)
 {
     feed_both("\033^a\033Wb\033W", vt52_with_printer);
-    EXPECT_EQ(printer.printer_capture, "a\033Wb\033W");
+    EXPECT_EQ(printer.printer_capture, "b\033W");
     EXPECT_EQ(row_trimmed(0), "a");
     EXPECT_TRUE(term.printer_controller);
     EXPECT_FALSE(term.auto_print);

@@ -11,6 +11,7 @@
 
 #include "comm/com_port.h"
 #include "comm/device_mem.h"
+#include "comm/printer.h"
 #include "comm/session_log.h"
 #include "config/config_file.h"
 #include "config/settings.h"
@@ -571,6 +572,30 @@ TEST_F(TerminalWindowTest, StatuslineOffHidesItAndOnShowsItAgain)
 // A command's pseudo-terminal holds no break: the user is told so for a
 // while instead of a break that never reaches the command. Its long spec is
 // cut to keep the line short.
+// File, Print Screen: the rows as shown go to the printer, opened for the
+// printout and closed after; one that will not open says so.
+TEST_F(TerminalWindowTest, PrintScreenPrintsTheRowsAndClosesThePrinter)
+{
+    open_line();
+    host_sends("ab\r\n\x1b(0q");
+    tick();
+    EXPECT_TRUE(ws_query_menu_enabled(ws_frame_of(client_), IDM_PRINT_SCREEN));
+    printer.map.prn = "printout";
+    command(IDM_PRINT_SCREEN);
+    EXPECT_EQ(printer.printer_handle, -1);
+    std::ifstream printout("printout", std::ios::binary);
+    std::string expected = "ab\r\n\xc4\r\n";
+    for (int r = 2; r < kRows; ++r)
+        expected += "\r\n";
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(printout), {}), expected);
+    EXPECT_TRUE(headless_ws.boxes.empty());
+
+    printer.map.prn = "/nonexistent-zem-dir/printout";
+    command(IDM_PRINT_SCREEN);
+    ASSERT_EQ(headless_ws.boxes.size(), 1u);
+    EXPECT_EQ(headless_ws.boxes[0].text.rfind("Unable to Open Printer Port 'PRN'", 0), 0u);
+}
+
 TEST_F(TerminalWindowTest, BreakOnACommandsLineIsNotSupportedAndSaysSo)
 {
     com.device_specs[0] = "exec:sleep 100 # and a long comment after it";

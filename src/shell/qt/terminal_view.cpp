@@ -12,6 +12,7 @@
 #include "emulator/cp437.h"
 #include "emulator/terminal_state.h"
 #include "shell/qt/key_events.h"
+#include "shell/qt/line_glyphs.h"
 
 namespace zem {
 
@@ -324,6 +325,14 @@ void TerminalView::paint_text(QPainter& painter, int row, int first, int last)
         const bool inverse = inverse_at(row, col);
         const TextLook now{kTextColours[inverse ? cell.attr >> 4 : cell.attr & 0x0F], (cell.look & kLookBold) != 0,
                            underline};
+        const char32_t code = cp437_unicode[cell.ch];
+        if (is_line_glyph(code)) {
+            draw();
+            draw_line_glyph(painter, code, QColor(now.fg), span_rect(row, col, col + step - 1), shown_size_[row]);
+            if (underline)
+                draw_run(painter, row, col, QStringLiteral(" "), now);
+            continue;
+        }
         if (drawn > 0 && (now.fg != look.fg || now.bold != look.bold || now.underline != look.underline))
             draw();
         if (drawn == 0) {
@@ -331,7 +340,7 @@ void TerminalView::paint_text(QPainter& painter, int row, int first, int last)
             run_col = col;
             look = now;
         }
-        run += QChar(char16_t(cp437_unicode[cell.ch]));
+        run += QChar(char16_t(code));
         drawn = run.size();
     }
     draw();
