@@ -60,7 +60,7 @@ void zem(benchmark::State& state, StreamKind kind)
 void libvterm(benchmark::State& state, StreamKind kind)
 {
     const std::string& bytes = stream(kind);
-    VTerm* vt = vterm_new(kRows, kCols);
+    VTerm* vt = vterm_new(kRows, kNarrowCols);
     VTermScreen* screen = vterm_obtain_screen(vt);
     vterm_screen_reset(screen, 1);
     for (auto _ : state) {

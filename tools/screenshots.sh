@@ -77,6 +77,17 @@ sleep 2
 shot vttest-double-size
 stop
 
+# vttest's border in 132 columns: the window widens as far as the desktop
+# lets it, and the font narrows for the rest.
+start exec:vttest
+type_text 1
+keys Return
+sleep 2
+keys Return
+sleep 2
+shot vttest-132-columns
+stop
+
 
 # The setup dialogs, over a shell's screen.
 for scene in 'setup-terminal 1' 'setup-comm 2'; do

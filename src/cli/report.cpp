@@ -23,7 +23,7 @@ void print_rows(std::FILE* out)
     std::string line;
     for (int row = 0; row < kRows; ++row) {
         line.clear();
-        for (int col = 0; col < kCols; ++col)
+        for (int col = 0; col < vio.cols; ++col)
             append_utf8(line, cp437_unicode[cell_at(row, col).ch]);
         line += '\n';
         std::fputs(line.c_str(), out);
@@ -34,7 +34,7 @@ void print_cells(std::FILE* out)
 {
     for (int row = 0; row < kRows; ++row) {
         std::fprintf(out, "cells %d", row);
-        for (int col = 0; col < kCols; ++col) {
+        for (int col = 0; col < vio.cols; ++col) {
             const ScreenCell& cell = cell_at(row, col);
             std::fprintf(out, " %02x%02x", cell.attr, cell.ext);
         }

@@ -33,17 +33,15 @@ void clipboard_copy(Hwnd window)
         ws_close_clipbrd();
         return;
     }
-    // Every row keeps the screen's width; in 132 columns the cells beyond
-    // the 80 shown have nothing in them and copy as spaces. Each cell goes
-    // as the glyph it shows, the PC symbols of the control bytes included.
-    const int width = term.line_length;
+    // Every row keeps the screen's width. Each cell goes as the glyph it
+    // shows, the PC symbols of the control bytes included.
+    const int width = vio.cols;
     std::string text;
     text.reserve(std::size_t(kRows * (width + 2)));
     for (int r = 0; r < kRows; ++r) {
         for (int c = 0; c < width; ++c) {
             std::uint8_t ch = ' ';
-            if (c < kCols)
-                vio_read_char_str(&ch, 1, r, c);
+            vio_read_char_str(&ch, 1, r, c);
             append_utf8(text, cp437_unicode[ch]);
         }
         text += "\r\n";

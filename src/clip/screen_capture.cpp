@@ -14,7 +14,6 @@ namespace zem {
 namespace {
 
 constexpr int kNameLimit = 31;
-constexpr int kImageRow = kCols + 2;
 
 enum class Target { fresh, replace, kept };
 
@@ -39,12 +38,13 @@ bool write_image(const char* name, Target target)
     if (fd < 0)
         return false;
     bool written = true;
+    const int width = vio.cols;
     for (int r = 0; r < kRows && written; ++r) {
-        std::uint8_t row[kImageRow];
-        vio_read_char_str(row, kCols, r, 0);
-        row[kCols] = '\r';
-        row[kCols + 1] = '\n';
-        written = write(fd, row, sizeof row) == ssize_t(sizeof row);
+        std::uint8_t row[kCols + 2];
+        vio_read_char_str(row, width, r, 0);
+        row[width] = '\r';
+        row[width + 1] = '\n';
+        written = write(fd, row, std::size_t(width + 2)) == ssize_t(width + 2);
     }
     return close(fd) == 0 && written;
 }

@@ -35,7 +35,7 @@ void reverse_index()
     if (row > term.top_margin || (row < term.top_margin && row > 0))
         move_cursor(row - 1, term.cursor_col);
     else
-        scroll_area(term.top_margin, 0, term.bottom_margin, kCols - 1, 1, 1);
+        scroll_area(term.top_margin, 0, term.bottom_margin, term.line_length - 1, 1, 1);
 }
 
 void save_cursor()

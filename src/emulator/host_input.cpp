@@ -135,15 +135,9 @@ void horizontal_tab()
     const int col = term.cursor_col;
     const int stop = next * width;
     if (term.insert_mode) {
-        // Only the blanks up to the stop, and never past the last character
-        // the row shows.
-        int blanks = 0;
-        if (stop < kCols)
-            blanks = stop - col;
-        else if (col < kCols - width)
-            blanks = kCols - width - col;
-        if (blanks > 0)
-            insert_cells(blanks);
+        // Only the blanks up to the stop; at the last stop there are none.
+        if (stop > col)
+            insert_cells(stop - col);
     }
     move_cursor(term.cursor_row, stop);
 }
@@ -218,9 +212,8 @@ void dispatch_byte(Hwnd window, std::uint8_t b)
         return i;
     const int row = term.cursor_row;
     const int first = term.cursor_col;
-    // Up to the last column, and no further than the row shows: columns
-    // beyond the 80 shown in 132-column mode go character by character.
-    const int room = std::min(term.line_length - 1, kCols) - first;
+    // Up to the last column.
+    const int room = term.line_length - 1 - first;
     const int limit = std::min(count - i, room);
     const std::uint8_t* run = bytes + i;
     const std::uint8_t protect = term.protect;
@@ -247,11 +240,10 @@ void dispatch_byte(Hwnd window, std::uint8_t b)
     const int n = as_is ? write_run([](unsigned b) { return b; })
                         : write_run([glyphs](unsigned b) { return unsigned(glyphs[b]); });
     if (n > 0) {
-        // The run ends left of the last column; in 132-column mode the
-        // platform cursor stops at the last column shown.
+        // The run ends left of the last column.
         vio.changed_rows |= 1u << row;
         term.cursor_col = std::int16_t(first + n);
-        vio_set_cursor_pos(row, std::min(first + n, kCols - 1));
+        vio_set_cursor_pos(row, first + n);
     }
     return i + n;
 }
@@ -393,12 +385,10 @@ void display_char(std::uint8_t b)
     ScreenCell cell = term.write_cell;
     cell.ch = c;
 
-    if (col < kCols) {
-        if (term.insert_mode)
-            insert_cells(char_width(row));
-        if (vio_write_cell(cell, row, col) != 0)
-            ws_alarm(Alarm::error);
-    }
+    if (term.insert_mode)
+        insert_cells(char_width(row));
+    if (vio_write_cell(cell, row, col) != 0)
+        ws_alarm(Alarm::error);
     term.row_protect[row][col] = protect;
     bool pending = false;
     if (col < last)
@@ -407,7 +397,7 @@ void display_char(std::uint8_t b)
         pending = wrap;
     if (double_width && !pending) {
         cell.ch = right_half(c);
-        if (col < kCols && vio_write_cell(cell, row, col) != 0)
+        if (vio_write_cell(cell, row, col) != 0)
             ws_alarm(Alarm::error);
         if (col < last)
             ++col;

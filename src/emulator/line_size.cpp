@@ -15,19 +15,18 @@ void alignment_pattern()
     ScreenCell e{'E', 0, 0, 0};
     make_attribute(0, e);
     for (int r = 0; r < kRows; ++r)
-        vio_write_n_cell(e, kCols, r, 0);
-    term.line_length = kCols;
+        vio_write_n_cell(e, term.line_length, r, 0);
     term.pending_wrap = false;
     std::fill(std::begin(term.line_attr), std::end(term.line_attr), 0);
     move_cursor(0, 0);
 }
 
-// The first 40 characters of the row spread over its 80 cells.
+// The first half of the row's characters spread over all its cells.
 void widen_row(int row)
 {
     std::uint8_t chars[kCols];
-    vio_read_char_str(chars, kCols, row, 0);
-    for (int j = 0; j < kCols / 2; ++j) {
+    vio_read_char_str(chars, term.line_length, row, 0);
+    for (int j = 0; j < term.line_length / 2; ++j) {
         vio_write_n_char(chars[j], 1, row, 2 * j);
         vio_write_n_char(' ', 1, row, 2 * j + 1);
     }
@@ -36,11 +35,12 @@ void widen_row(int row)
 // Every other character of the row back to single width.
 void narrow_row(int row)
 {
+    const int width = term.line_length;
     std::uint8_t chars[kCols];
-    vio_read_char_str(chars, kCols, row, 0);
-    for (int j = 0; j < kCols / 2; ++j)
+    vio_read_char_str(chars, width, row, 0);
+    for (int j = 0; j < width / 2; ++j)
         vio_write_n_char(chars[2 * j], 1, row, j);
-    erase_area(row, kCols / 2, row, kCols - 1);
+    erase_area(row, width / 2, row, width - 1);
 }
 
 }  // namespace

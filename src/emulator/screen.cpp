@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <cstring>
+#include <span>
 
 #include "config/settings.h"
 #include "emulator/charsets.h"
@@ -39,7 +40,7 @@ bool index_row()
         term.cursor_row = std::int16_t(row + 1);
         return false;
     }
-    scroll_area(term.top_margin, 0, term.bottom_margin, kCols - 1, 1, 0);
+    scroll_area(term.top_margin, 0, term.bottom_margin, term.line_length - 1, 1, 0);
     return true;
 }
 
@@ -94,18 +95,18 @@ void update_attributes()
 
 void insert_cells(int n)
 {
-    int room = kCols - term.cursor_col;
+    int room = term.line_length - term.cursor_col;
     n = std::clamp(n, 1, room);
     error_beep_on_failure(vio_scroll_right(term.cursor_row, term.cursor_col, term.cursor_row,
-                                           kCols - 1, unsigned(n), term.blank_cell));
+                                           term.line_length - 1, unsigned(n), term.blank_cell));
 }
 
 void delete_cells(int n)
 {
-    int room = kCols - term.cursor_col;
+    int room = term.line_length - term.cursor_col;
     n = std::clamp(n, 1, room);
     error_beep_on_failure(vio_scroll_left(term.cursor_row, term.cursor_col, term.cursor_row,
-                                          kCols - 1, unsigned(n), term.blank_cell));
+                                          term.line_length - 1, unsigned(n), term.blank_cell));
 }
 
 void erase_area(int top, int left, int bottom, int right)
@@ -119,8 +120,8 @@ void scroll_area(int top, int left, int bottom, int right, int lines, int down)
     bottom = std::clamp(bottom, 0, kRows - 1);
     if (top > bottom)
         top = bottom;
-    left = std::clamp(left, 0, kCols - 1);
-    right = std::clamp(right, 0, kCols - 1);
+    left = std::clamp(left, 0, term.line_length - 1);
+    right = std::clamp(right, 0, term.line_length - 1);
     if (left > right)
         left = right;
     int height = bottom - top + 1;
@@ -148,7 +149,8 @@ void scroll_area(int top, int left, int bottom, int right, int lines, int down)
         error_beep_on_failure(vio_scroll_up(top, left, bottom, right, unsigned(lines), term.blank_cell));
         return;
     }
-    // There is no scroll-down service: whole rows move inside the cell array.
+    // There is no scroll-down service: whole rows move inside the cell array,
+    // the cells beyond the width shown with them.
     ScreenCell* cells = vio_get_buf();
     std::memmove(cells + (top + lines) * kCols, cells + top * kCols,
                  sizeof(ScreenCell) * std::size_t((height - lines) * kCols));
@@ -188,7 +190,7 @@ void reset_terminal(bool full)
 
     if (!full)
         return;
-    scroll_area(0, 0, kRows - 1, kCols - 1, 0, 0);
+    scroll_area(0, 0, kRows - 1, term.line_length - 1, 0, 0);
     move_cursor(0, 0);
     term.pending_wrap = false;
     clear_user_keys();
@@ -198,10 +200,16 @@ void set_column_mode(bool wide)
 {
     if (wide == term.wide_mode)
         return;
-    scroll_area(0, 0, kRows - 1, kCols - 1, 0, 0);
+    // Cleared at the wider of the two widths, so no old text waits beyond
+    // the narrow screen's edge for the next switch.
+    if (!wide)
+        scroll_area(0, 0, kRows - 1, term.line_length - 1, 0, 0);
+    term.line_length = wide ? kMaxColumns : kNarrowCols;
+    vio_set_width(term.line_length);
+    if (wide)
+        scroll_area(0, 0, kRows - 1, term.line_length - 1, 0, 0);
     term.top_margin = 0;
     term.bottom_margin = kRows - 1;
-    term.line_length = wide ? kMaxColumns : kCols;
     term.pending_wrap = false;
     term.wide_mode = wide;
     move_cursor(0, 0);
@@ -244,10 +252,11 @@ void invert_screen(Hwnd window)
     update_attributes();
     ws_fill_client(window, background_fill_colour(term.back_colour));
 
+    const int width = term.line_length;
     for (int r = 0; r < kRows; ++r) {
         ScreenCell row[kCols];
-        vio_read_cell_str(row, kCols, r, 0);
-        for (ScreenCell& c : row) {
+        vio_read_cell_str(row, width, r, 0);
+        for (ScreenCell& c : std::span(row, std::size_t(width))) {
             int f = c.attr & 0x0F;
             int b = c.attr >> 4;
             if (is_brown_or_white(f))
@@ -256,7 +265,7 @@ void invert_screen(Hwnd window)
                 b &= ~kBrightBit;
             c.attr = std::uint8_t((f << 4) | b);
         }
-        error_beep_on_failure(vio_write_cell_str(row, kCols, r, 0));
+        error_beep_on_failure(vio_write_cell_str(row, width, r, 0));
     }
 }
 
@@ -269,8 +278,7 @@ void init_screen()
     make_attribute(0, term.write_cell);
     ScreenCell blank{' ', term.write_cell.attr, 0, 0};
     for (int r = 0; r < kRows; ++r)
-        for (int c = 0; c < kCols; ++c)
-            vio_write_cell_str(&blank, 1, r, c);
+        vio_write_n_cell(blank, term.line_length, r, 0);
     show_cursor();
 }
 

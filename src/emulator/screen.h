@@ -24,8 +24,7 @@ inline int cursor_char()
     return term.cursor_col / char_width(term.cursor_row);
 }
 
-// Places the cursor; the platform cursor stops at the last visible column.
-// Every interpreter keeps the position on the screen; this keeps it there
+// Places the cursor, and the platform cursor with it. Every interpreter keeps the position on the screen; this keeps it there
 // also for values the host sent out of range. On a double-width row the
 // cursor stands on the first cell of a character, never on its right half.
 [[gnu::always_inline]] inline void move_cursor(int row, int col)
@@ -36,7 +35,7 @@ inline int cursor_char()
         --col;
     term.cursor_row = std::int16_t(row);
     term.cursor_col = std::int16_t(col);
-    vio_set_cursor_pos(row, col < kCols ? col : kCols - 1);
+    vio_set_cursor_pos(row, col);
 }
 // The cursor row one down, as IND moves it: on the bottom margin, and on the
 // last row below it, the region scrolls up instead. Returns whether it did.

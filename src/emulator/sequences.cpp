@@ -75,7 +75,6 @@ void cursor_back(int cells)
 // Gives unprotected cells from (row, from) to (row, to) a space, attributes kept.
 void selective_erase_row(int row, int from, int to)
 {
-    to = std::min(to, kCols - 1);
     for (int c = from; c <= to; ++c)
         if (!term.row_protect[row][c])
             vio_write_n_char(' ', 1, row, c);
@@ -118,18 +117,17 @@ void erase_in_display()
     case 0:
         if (col == 0)
             term.line_attr[row] = 0;
-        if (col < kCols)
-            erase_area(row, col, row, kCols - 1);
+        erase_area(row, col, row, last);
         if (row < kRows - 1)
-            scroll_area(row + 1, 0, kRows - 1, kCols - 1, 0, 0);
+            scroll_area(row + 1, 0, kRows - 1, last, 0, 0);
         break;
     case 1:
         if (row != 0)
-            scroll_area(0, 0, row - 1, kCols - 1, 0, 0);
-        scroll_area(row, 0, row, std::min(through, kCols - 1), 0, 0);
+            scroll_area(0, 0, row - 1, last, 0, 0);
+        scroll_area(row, 0, row, through, 0, 0);
         break;
     case 2:
-        erase_area(0, 0, kRows - 1, kCols - 1);
+        erase_area(0, 0, kRows - 1, last);
         std::fill(std::begin(term.line_attr), std::end(term.line_attr), 0);
         break;
     }
@@ -140,25 +138,25 @@ void erase_in_line()
     const int row = term.cursor_row;
     const int col = term.cursor_col;
     const int through = cursor_last_cell();
+    const int last = term.line_length - 1;
     if (parsed.params[0][0] == '?') {
         take_private_marker(0);
         switch (first_value()) {
-        case 0: selective_erase_row(row, col, term.line_length - 1); break;
+        case 0: selective_erase_row(row, col, last); break;
         case 1: selective_erase_row(row, 0, through); break;
-        case 2: selective_erase_row(row, 0, term.line_length - 1); break;
+        case 2: selective_erase_row(row, 0, last); break;
         }
         return;
     }
     switch (first_value()) {
     case 0:
-        if (col < kCols)
-            erase_area(row, col, row, kCols - 1);
+        erase_area(row, col, row, last);
         break;
     case 1:
-        erase_area(row, 0, row, std::min(through, kCols - 1));
+        erase_area(row, 0, row, through);
         break;
     case 2:
-        erase_area(row, 0, row, kCols - 1);
+        erase_area(row, 0, row, last);
         break;
     }
 }
@@ -173,7 +171,7 @@ void insert_lines(int n)
     if (!cursor_in_region())
         return;
     n = std::min(n, term.bottom_margin - term.cursor_row + 1);
-    scroll_area(term.cursor_row, 0, term.bottom_margin, kCols - 1, n, 1);
+    scroll_area(term.cursor_row, 0, term.bottom_margin, term.line_length - 1, n, 1);
     move_cursor(term.cursor_row, 0);
 }
 
@@ -183,7 +181,7 @@ void delete_lines(int n)
         return;
     if (term.cursor_row == term.bottom_margin || n >= term.bottom_margin - term.cursor_row + 1)
         n = 0;
-    scroll_area(term.cursor_row, 0, term.bottom_margin, kCols - 1, n, 0);
+    scroll_area(term.cursor_row, 0, term.bottom_margin, term.line_length - 1, n, 0);
     move_cursor(term.cursor_row, 0);
 }
 
@@ -259,10 +257,7 @@ void execute_control_sequence(Hwnd window, int final_byte)
     if (term.printer_controller && kSkippedInController.contains(final_byte))
         return;
     switch (final_byte) {
-    case '@':
-        if (term.cursor_col < kCols)
-            insert_cells(cells_n());
-        break;
+    case '@': insert_cells(cells_n()); break;
     case 'A': cursor_up(param_n()); break;
     case 'B': cursor_down(param_n()); break;
     case 'C': cursor_forward(cells_n()); break;
@@ -273,14 +268,10 @@ void execute_control_sequence(Hwnd window, int final_byte)
     case 'K': erase_in_line(); break;
     case 'L': insert_lines(param_n()); break;
     case 'M': delete_lines(param_n()); break;
-    case 'P':
-        if (term.cursor_col < kCols)
-            delete_cells(cells_n());
-        break;
+    case 'P': delete_cells(cells_n()); break;
     case 'X':
-        if (term.cursor_col < kCols)
-            erase_area(term.cursor_row, term.cursor_col, term.cursor_row,
-                       std::min(term.cursor_col + cells_n() - 1, kCols - 1));
+        erase_area(term.cursor_row, term.cursor_col, term.cursor_row,
+                   std::min(term.cursor_col + cells_n() - 1, term.line_length - 1));
         break;
     case 'c':
         if (parsed.params[0][0] == '>')

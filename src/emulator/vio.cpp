@@ -35,7 +35,7 @@ int for_each_run(int count, int row, int col, F f)
         return 1;
     int done = 0;
     for (; count > 0 && row < kRows; ++row, col = 0) {
-        int n = std::min(count, kCols - col);
+        int n = std::min(count, vio.cols - col);
         f(row, col, done, n);
         done += n;
         count -= n;
@@ -93,7 +93,7 @@ int vio_scroll_up(int top, int left, int bottom, int right, unsigned lines, Scre
     unsigned height = unsigned(bottom - top + 1);
     if (lines > height)
         lines = height;
-    if (top == 0 && bottom == kRows - 1 && left == 0 && right == kCols - 1) {
+    if (top == 0 && bottom == kRows - 1 && left == 0 && right == vio.cols - 1) {
         // The whole screen: turn the ring, then blank the rows that came in.
         vio.origin = std::int16_t((vio.origin + int(lines)) % kRows);
     } else {
@@ -141,6 +141,12 @@ int vio_scroll_right(int top, int left, int bottom, int right, unsigned count, S
 int vio_scroll_left(int top, int left, int bottom, int right, unsigned count, ScreenCell blank)
 {
     return shift_rows(top, left, bottom, right, count, blank, false);
+}
+
+void vio_set_width(int cols)
+{
+    vio.cols = std::int16_t(std::clamp(cols, 1, kCols));
+    vio.changed_rows = kAllRows;
 }
 
 ScreenCell* vio_get_buf()

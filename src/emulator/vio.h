@@ -1,5 +1,6 @@
-// The character-cell screen: 24 rows of 80 cells in plain memory, the cursor,
-// and a record of what changed since the view last painted.
+// The character-cell screen: 24 rows of 80 cells, or 132 in 132-column mode,
+// in plain memory, the cursor, and a record of what changed since the view
+// last painted.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,9 @@ struct ScreenCell {
 static_assert(sizeof(ScreenCell) == 4);
 
 constexpr int kRows = 24;
-constexpr int kCols = 80;
+// Cells a row holds: the widest screen. The screen shows the first vio.cols.
+constexpr int kCols = 132;
+constexpr int kNarrowCols = 80;
 constexpr std::uint8_t kUnderline = 0x80;
 // Bits of `look`. Bold is also in the colour; the window adds the weight.
 constexpr std::uint8_t kLookBold = 0x01;
@@ -34,6 +37,7 @@ struct Vio {
     // (origin + r) % kRows, so scrolling the whole screen moves no cells.
     ScreenCell cells[kRows * kCols]{};
     std::int16_t origin = 0;
+    std::int16_t cols = kNarrowCols;  // the width shown; cells beyond it are off the screen
     std::int16_t cursor_row = 0;
     std::int16_t cursor_col = 0;
     CursorType cursor_type;
@@ -49,7 +53,21 @@ constexpr std::uint32_t kAllRows = (1u << kRows) - 1;
 
 inline bool vio_in_screen(int row, int col)
 {
-    return row >= 0 && row < kRows && col >= 0 && col < kCols;
+    return row >= 0 && row < kRows && col >= 0 && col < vio.cols;
+}
+
+// The width shown, at most kCols; every row is to be painted again.
+void vio_set_width(int cols);
+
+// What a line that tells the far end the window's size reports.
+struct ScreenSize {
+    int cols;
+    int rows;
+};
+
+inline ScreenSize vio_screen_size()
+{
+    return {vio.cols, kRows};
 }
 
 // The cells of a screen row.
@@ -68,7 +86,8 @@ inline const ScreenCell& vio_cell(int row, int col)
 
 // Operations return 0 on success, non-zero when asked for a place off the grid.
 
-// Writes count cells from (row, col) onwards, continuing on the next rows.
+// Writes count cells from (row, col) onwards, continuing on the next rows
+// from their first column once a row's shown width is full.
 int vio_write_cell_str(const ScreenCell* cells, int count, int row, int col);
 
 // One cell: what every displayed character costs.
@@ -100,8 +119,8 @@ int vio_scroll_up(int top, int left, int bottom, int right, unsigned lines, Scre
 int vio_scroll_right(int top, int left, int bottom, int right, unsigned count, ScreenCell blank);
 int vio_scroll_left(int top, int left, int bottom, int right, unsigned count, ScreenCell blank);
 
-// Direct access: row r starts at byte 320 * r (the ring is straightened
-// first). vio_show_buf redraws a byte range.
+// Direct access: row r starts at cell kCols * r (the ring is straightened
+// first), whatever the width shown. vio_show_buf redraws a byte range.
 ScreenCell* vio_get_buf();
 void vio_show_buf(int offset, int length);
 

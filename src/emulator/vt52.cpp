@@ -37,7 +37,7 @@ void cursor_function(std::uint8_t letter)
             move_cursor(row + 1, col);
         break;
     case 'C':
-        if (col < kCols - width)
+        if (col < term.line_length - width)
             move_cursor(row, col + width);
         break;
     case 'D':
@@ -51,15 +51,15 @@ void cursor_function(std::uint8_t letter)
         if (row > 0)
             move_cursor(row - 1, col);
         else
-            scroll_area(0, 0, kRows - 1, kCols - 1, 1, 1);
+            scroll_area(0, 0, kRows - 1, term.line_length - 1, 1, 1);
         break;
     case 'J':
-        scroll_area(row, col, row, kCols - 1, 0, 0);
+        scroll_area(row, col, row, term.line_length - 1, 0, 0);
         if (row < kRows - 1)
-            scroll_area(row + 1, 0, kRows - 1, kCols - 1, 0, 0);
+            scroll_area(row + 1, 0, kRows - 1, term.line_length - 1, 0, 0);
         break;
     case 'K':
-        scroll_area(row, col, row, kCols - 1, 0, 0);
+        scroll_area(row, col, row, term.line_length - 1, 0, 0);
         break;
     case 'Y': {
         // The coordinates come straight from the line; off-screen ones stop

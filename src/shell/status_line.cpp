@@ -10,6 +10,7 @@
 #include "comm/session_log.h"
 #include "config/settings.h"
 #include "emulator/key_translation.h"
+#include "emulator/vio.h"
 
 namespace zem {
 
@@ -21,7 +22,8 @@ constexpr const char* kSeparator = " \u2502 ";
 constexpr const char* kLampOn = "\u25CF";
 constexpr const char* kLampOff = "\u25CB";
 constexpr const char* kLampUnknown = "\u2013";
-// A long device spec (an exec: command line) is cut to keep the line short.
+// A long device spec (an exec: command line) is cut to keep the line short;
+// a wider screen gives it the room of its extra columns.
 constexpr std::size_t kSpecShown = 32;
 constexpr const char* kCut = "\u2026";
 
@@ -37,9 +39,10 @@ constexpr char kParityLetters[] = "NOEMS";
 
 std::string shown_spec(std::string_view spec)
 {
-    if (spec.size() <= kSpecShown)
+    const std::size_t room = kSpecShown + std::size_t(vio.cols - kNarrowCols);
+    if (spec.size() <= room)
         return std::string(spec);
-    std::size_t end = kSpecShown - 1;
+    std::size_t end = room - 1;
     // Not inside a UTF-8 sequence.
     while (end > 0 && (static_cast<unsigned char>(spec[end]) & 0xC0) == 0x80)
         --end;

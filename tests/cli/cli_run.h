@@ -30,7 +30,7 @@ struct CliResult {
 
 inline std::string padded(std::string_view text)
 {
-    return std::string(text) + std::string(kCols - text.size(), ' ');
+    return std::string(text) + std::string(kNarrowCols - text.size(), ' ');
 }
 
 // Bytes as the report prints them after "sent".

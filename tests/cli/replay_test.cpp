@@ -45,13 +45,21 @@ TEST_F(ReplayTest, PlainTextGivesTheWholeReport)
     EXPECT_EQ(tail, expected);
 }
 
+TEST_F(ReplayTest, RowsOf132ColumnsPrintWhole)
+{
+    CliResult r = replay("", "\x1b[?3h\x1b[1;129Hedge\x1b[24;1Hlow");
+    ASSERT_EQ(r.out.size(), std::size_t(kReportLines));
+    EXPECT_EQ(r.out[0], std::string(128, ' ') + "edge");
+    EXPECT_EQ(r.out[kRows - 1], "low" + std::string(129, ' '));
+}
+
 TEST_F(ReplayTest, StateAfterSequences)
 {
     // Scrolling region, a double-width line, a full row leaving the wrap pending.
-    std::string input = "\x1b[3;20r\x1b[5;1H\x1b#6\x1b[24;1H" + std::string(kCols, 'x');
+    std::string input = "\x1b[3;20r\x1b[5;1H\x1b#6\x1b[24;1H" + std::string(kNarrowCols, 'x');
     CliResult r = replay("--set wrap=on --set terminal=100", input);
     ASSERT_EQ(r.out.size(), std::size_t(kReportLines));
-    EXPECT_EQ(r.out[kRows - 1], std::string(kCols, 'x'));
+    EXPECT_EQ(r.out[kRows - 1], std::string(kNarrowCols, 'x'));
     std::string line_attr = "line_attr" + repeated(" 0", 4) + " 1" + repeated(" 0", kRows - 5);
     std::vector<std::string> tail(r.out.begin() + kCursorLine, r.out.end());
     std::vector<std::string> expected = {
@@ -162,7 +170,7 @@ TEST_F(ReplayTest, CellsShowAttributes)
         ASSERT_EQ(r.out.size(), std::size_t(kReportLines + kRows)) << c.input;
         std::string cells0 = r.out[kRows];
         EXPECT_EQ(cells0.rfind(c.first_cells, 0), 0u) << c.args << " " << c.input << ": " << cells0;
-        EXPECT_EQ(cells0.size(), std::string("cells 0").size() + 5 * kCols);
+        EXPECT_EQ(cells0.size(), std::string("cells 0").size() + 5 * kNarrowCols);
         EXPECT_EQ(r.out[2 * kRows - 1].rfind("cells 23 ", 0), 0u);
         EXPECT_EQ(r.out[2 * kRows].rfind("cursor ", 0), 0u);
     }

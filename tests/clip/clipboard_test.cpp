@@ -46,7 +46,7 @@ protected:
     {
         std::string text;
         for (int r = 0; r < kRows; ++r)
-            text += row_text(r) + std::string(std::size_t(width - kCols), ' ') + "\r\n";
+            text += row_text(r).substr(0, std::size_t(width)) + "\r\n";
         return text;
     }
     // The same rows as the clipboard holds them: each cell's glyph in UTF-8.
@@ -54,9 +54,9 @@ protected:
     {
         std::string text;
         for (int r = 0; r < kRows; ++r) {
-            for (char c : row_text(r))
+            for (char c : row_text(r).substr(0, std::size_t(width)))
                 append_utf8(text, cp437_unicode[std::uint8_t(c)]);
-            text += std::string(std::size_t(width - kCols), ' ') + "\r\n";
+            text += "\r\n";
         }
         return text;
     }
@@ -142,14 +142,14 @@ TEST_F(ClipTest, ClipboardFailuresEachHaveTheirMessage)
     }
 }
 
-TEST_F(ClipTest, ScreenImageIsTheEightyColumnsOfEveryRow)
+TEST_F(ClipTest, ScreenImageHoldsEveryRowAtTheScreenWidth)
 {
-    feed("\x1b[?3h\x1b[Hleft\x1b[1;78Hedge\x1b[24;1Hbottom");
+    feed("\x1b[?3h\x1b[Hleft\x1b[1;129Hedge\x1b[24;1Hbottom");
     save_image("screen.txt");
     const std::string image = file_bytes("screen.txt");
-    ASSERT_EQ(image.size(), 1968u);
-    EXPECT_EQ(image, screen_text(80));
-    EXPECT_EQ(image.substr(77, 5), "edg\r\n");
+    ASSERT_EQ(image.size(), 24u * 134u);
+    EXPECT_EQ(image, screen_text(132));
+    EXPECT_EQ(image.substr(128, 6), "edge\r\n");
     EXPECT_TRUE(headless_ws.boxes.empty());
 }
 

@@ -132,11 +132,18 @@ const std::vector<ScreenCase> kHostInputCases = {
     {"HT in insert mode inserts blanks up to the stop", "ab\r\033[4h\tx", {{0, spaces(8) + "xab"}}, 0, 9},
     {"HT in insert mode to a stop beyond column 80",
      "\033[?3h\033[1;75Habcdef\033[3g\033[1;75H\033[4h\t",
-     {{0, spaces(79) + "a"}},
+     {{0, spaces(131) + "a"}},
      0,
      131},
-    {"Characters beyond column 80 are not shown", "\033[?3h\033[1;81Hxyz", {{0, ""}}, 0, 83},
-    {"Autowrap in 132 columns wraps at column 131", "\033[?3h\033[?7h\033[1;132Hxy", {{0, ""}, {1, "y"}}, 1, 1},
+    {"Characters beyond column 80 are shown", "\033[?3h\033[1;81Hxyz", {{0, spaces(80) + "xyz"}}, 0, 83},
+    {"A run of text fills the 132 columns", "\033[?3h\033[?7l" + repeat("0123456789", 14),
+     {{0, repeat("0123456789", 13) + "09"}},
+     0, 131},
+    {"Autowrap in 132 columns wraps at column 131", "\033[?3h\033[?7h\033[1;132Hxy", {{0, spaces(131) + "x"}, {1, "y"}}, 1,
+     1},
+    {"HT in 132 columns reaches the stop at column 128", "\033[?3h" + repeat("\t", 16) + "x", {{0, spaces(128) + "x"}}, 0,
+     129},
+    {"Back at 80 columns a row wraps at column 80", "\033[?3h\033[?3l\033[?7h" + spaces(80) + "y", {{0, ""}, {1, "y"}}, 1, 1},
 };
 
 class HostInputCase : public ZemTest, public ::testing::WithParamInterface<ScreenCase> {};

@@ -24,7 +24,7 @@ std::string broken_invariant()
         return "cursor_row " + std::to_string(term.cursor_row);
     if (term.cursor_col < 0 || term.cursor_col >= term.line_length)
         return "cursor_col " + std::to_string(term.cursor_col);
-    if (vio.cursor_row < 0 || vio.cursor_row >= kRows || vio.cursor_col < 0 || vio.cursor_col >= kCols)
+    if (vio.cursor_row < 0 || vio.cursor_row >= kRows || vio.cursor_col < 0 || vio.cursor_col >= vio.cols)
         return "platform cursor " + std::to_string(vio.cursor_row) + "," + std::to_string(vio.cursor_col);
     if (term.top_margin < 0 || term.top_margin >= term.bottom_margin || term.bottom_margin >= kRows)
         return "margins " + std::to_string(term.top_margin) + "-" + std::to_string(term.bottom_margin);
@@ -112,7 +112,7 @@ TEST_F(ZemTest, PositionsOffTheScreenAreBroughtBack)
         {"Negative CUP in origin mode", "\033[5;10r\033[?6h\033[-3;-3H", kVt220Dec},
         {"DECRC of a column beyond 80 columns", "\033[?3h\033[1;121H\0337\033[?3l\0338", kVt220Dec},
         {"CSI u of a column beyond 80 columns", "\033[?3h\033[1;121H\033[s\033[?3l\033[u", kVt220Dec},
-        {"DECRC after DECALN shortened the line", "\033[?3h\033[20;121H\0337\033#8\0338", kVt220Dec},
+        {"DECRC after DECALN in 132 columns", "\033[?3h\033[20;121H\0337\033#8\0338", kVt220Dec},
         {"Double width at column 100", "\033[?3h\033[1;100H\033#6", kVt220Dec},
         {"Entering VT52 mode at column 131", "\033[?3h\033[1;132H\033[?2l\033C", kVt220Dec},
     };

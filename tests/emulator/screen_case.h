@@ -18,7 +18,7 @@ namespace zem::test {
 
 // What a run leaves behind that the user or the host could notice.
 struct ScreenImage {
-    std::vector<std::string> chars;  // 24 rows of 80 glyphs
+    std::vector<std::string> chars;  // 24 rows of glyphs at the screen's width
     std::vector<std::string> attrs;  // attribute and extended attribute per cell
     std::string line_attr;
     int cursor_row = 0;

@@ -14,7 +14,7 @@ namespace {
 void fill_rows()
 {
     for (int r = 0; r < kRows; ++r) {
-        for (int c = 0; c < kCols; ++c)
+        for (int c = 0; c < kNarrowCols; ++c)
             vio_row(r)[c].ch = std::uint8_t('a' + r);
         term.line_attr[r] = std::uint8_t(r % 3 == 0 ? 0 : r % 3 == 1 ? 1 : 3);
     }
@@ -88,7 +88,7 @@ struct ShiftCase {
 TEST_F(ZemTest, InsertAndDeleteCellsBoundTheCount)
 {
     std::string digits;
-    for (int i = 0; i < kCols; ++i)
+    for (int i = 0; i < kNarrowCols; ++i)
         digits += char('0' + i % 10);
     const ShiftCase cases[] = {
         {2, 0, true, 1},    {2, 0, false, 1},    {2, -5, true, 1},  {70, 200, true, 10},
@@ -99,29 +99,33 @@ TEST_F(ZemTest, InsertAndDeleteCellsBoundTheCount)
         reset_all();
         term.back_colour = 1;
         update_attributes();
-        for (int i = 0; i < kCols; ++i)
+        for (int i = 0; i < kNarrowCols; ++i)
             vio_row(0)[i].ch = std::uint8_t(digits[i]);
         move_cursor(0, c.col);
         c.insert ? insert_cells(c.n) : delete_cells(c.n);
         const std::string blanks(c.shift, ' ');
         const std::string expected =
-            c.insert ? digits.substr(0, c.col) + blanks + digits.substr(c.col, kCols - c.col - c.shift)
+            c.insert ? digits.substr(0, c.col) + blanks + digits.substr(c.col, kNarrowCols - c.col - c.shift)
                      : digits.substr(0, c.col) + digits.substr(c.col + c.shift) + blanks;
         EXPECT_EQ(row_text(0), expected);
-        const int blank_col = c.insert ? c.col : kCols - c.shift;
+        const int blank_col = c.insert ? c.col : kNarrowCols - c.shift;
         EXPECT_EQ(cell(0, blank_col).attr, 0x17);
-        EXPECT_EQ(row_text(1), std::string(kCols, ' '));
+        EXPECT_EQ(row_text(1), std::string(kNarrowCols, ' '));
     }
 }
 
-TEST_F(ZemTest, MoveCursorBeyondColumn79KeepsThePlatformCursorOnTheGrid)
+TEST_F(ZemTest, ColumnModeSetsTheWidthShownAndThePlatformCursorFollows)
 {
     set_column_mode(true);
+    EXPECT_EQ(vio_screen_size().cols, 132);
+    EXPECT_EQ(vio_screen_size().rows, 24);
     move_cursor(5, 100);
-    EXPECT_EQ(term.cursor_row, 5);
     EXPECT_EQ(term.cursor_col, 100);
     EXPECT_EQ(vio.cursor_row, 5);
-    EXPECT_EQ(vio.cursor_col, 79);
+    EXPECT_EQ(vio.cursor_col, 100);
+    set_column_mode(false);
+    EXPECT_EQ(vio_screen_size().cols, 80);
+    EXPECT_EQ(vio.cursor_col, 0);
 }
 
 struct AttributeCase {
@@ -228,7 +232,7 @@ TEST_F(ZemTest, InitScreenSetsTabsEveryEightColumnsAndBlanksTheGrid)
     for (int c = 0; c < kMaxColumns; ++c)
         EXPECT_EQ(term.tab_stops[c], c > 0 && c % 8 == 0 ? 1 : 0) << c;
     for (int r = 0; r < kRows; ++r)
-        EXPECT_EQ(row_text(r), std::string(kCols, ' '));
+        EXPECT_EQ(row_text(r), std::string(kNarrowCols, ' '));
     EXPECT_EQ(cell(12, 40).attr, 0x07);
     EXPECT_EQ(vio.cursor_type.attr, 0);
 }

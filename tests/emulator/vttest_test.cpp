@@ -41,6 +41,7 @@ struct VttestCase {
     const char* name;
     std::vector<const char*> keys;  // caret notation, each sent once vttest waits
     std::vector<std::pair<int, std::string>> rows;  // row and its text (trailing spaces cut)
+    int cols = kNarrowCols;                         // the screen's width at the end
 };
 
 using Rows = std::vector<std::pair<int, std::string>>;
@@ -70,6 +71,15 @@ Rows double_width_delete_character()
     return rows;
 }
 
+// The ruler of a 132-column screen: the digits of columns 1 to 131.
+std::string ruler_132()
+{
+    std::string digits;
+    for (int c = 1; c < kCols; ++c)
+        digits += char('0' + c % 10);
+    return digits;
+}
+
 const VttestCase kCases[] = {
     {"CursorMovementBorder", {"1^M"},
      {{0, std::string(80, '*')},
@@ -77,13 +87,42 @@ const VttestCase kCases[] = {
       {8, "*+        " + std::string(60, 'E') + "        +*"},
       {10, "*+        E The screen should be cleared,  and have an unbroken bor- E        +*"},
       {23, std::string(80, '*')}}},
+    {"CursorMovementBorder132", {"1^M", "^M"},
+     {{0, std::string(132, '*')},
+      {1, "*" + std::string(130, '+') + "*"},
+      {8, "*+" + std::string(34, ' ') + std::string(60, 'E') + std::string(34, ' ') + "+*"},
+      {10, "*+" + std::string(34, ' ') + "E The screen should be cleared,  and have an unbroken bor- E" +
+               std::string(34, ' ') + "+*"},
+      {23, std::string(132, '*')}},
+     132},
+    {"Autowrap132", {"1^M", "^M", "^M", "^M"},
+     {{2, "I" + std::string(130, ' ') + "i"}, {19, "Z" + std::string(130, ' ') + "z"}}, 132},
     {"WrapAround", {"2^M"},
      {{0, std::string(80, '*')}, {1, std::string(80, '*')}, {2, std::string(80, '*')}, {3, ""}}},
+    {"LightBackground132", {"2^M", "^M", "^M"},
+     {{0, ruler_132()}, {2, "  This is 132 column mode, light background."},
+      {19, std::string(19, ' ') + "This is 132 column mode, light background.Push <RETURN>"}},
+     132},
     {"InsertDeleteLineAccordion", {"8^M", "^M"},
      {{0, std::string(80, 'A')}, {1, "Top line: A's, bottom line: X's, this line, nothing more. Push <RETURN>"},
       {2, ""}, {23, std::string(80, 'X')}}},
     {"DeleteCharacter", {"8^M", "^M", "^M", "^M"},
      {{0, "AB"}, {3, "Test of 'Delete Character'. The top line should be 'AB'. Push <RETURN>"}}},
+    {"InsertDeleteLineAccordion132", {"8^M", "^M", "^M", "^M", "^M", "^M", "^M", "^M", "^M"},
+     {{0, std::string(132, 'A')}, {1, "Top line: A's, bottom line: X's, this line, nothing more. Push <RETURN>"},
+      {2, ""}, {23, std::string(132, 'X')}},
+     132},
+    {"InsertMode132", {"8^M", "^M", "^M", "^M", "^M", "^M", "^M", "^M", "^M", "^M"},
+     {{0, "A" + std::string(130, '*') + "B"}}, 132},
+    {"DeleteCharacter132", {"8^M", "^M", "^M", "^M", "^M", "^M", "^M", "^M", "^M", "^M", "^M"}, {{0, "AB"}}, 132},
+    {"WideToNarrowScreen", {"9^M", "3^M"},
+     {{0, ""}, {10, ""}, {11, "    Except for this line, the screen should be blank. Push <RETURN>"}, {12, ""}, {23, ""}}},
+    {"NarrowToWideScreen", {"9^M", "4^M"},
+     {{0, std::string(16, ' ') + spread("You should see blinking text at the bottom line.")},
+      {23, std::string(16, ' ') + spread("If you can see this then the bug did not appear.")}},
+     132},
+    {"ColumnModeEscape", {"9^M", "6^M"}, {{1, "The screen should be in reverse, 132 column mode."}}, 132},
+    {"ColumnModeEscapeBack", {"9^M", "6^M", "^M"}, {{2, "The screen should be in non-reverse, 80 column mode."}}},
     {"DoubleWidthDeleteCharacter", {"8^M", "^M", "^M", "^M", "^M", "^M"}, double_width_delete_character()},
     {"DoubleSizeFrame", {"4^M", "^M", "^M", "^M", "^M"}, double_size_frame()},
     {"EraseCharacters", {"11^M", "1^M", "2^M", "3^M"},
@@ -137,6 +176,7 @@ TEST_P(VttestTest, ScreenIsAsTheProgramExpects)
     }
     for (const auto& [row, text] : c.rows)
         EXPECT_EQ(row_trimmed(row), text) << "row " << row << "\n" << screen_text();
+    EXPECT_EQ(vio.cols, c.cols);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, VttestTest, ::testing::ValuesIn(kCases),

@@ -38,8 +38,8 @@ protected:
     void host_sends(std::string_view bytes) { mem_line.to_terminal.insert(mem_line.to_terminal.end(), bytes.begin(), bytes.end()); }
     std::string row(int r) const
     {
-        std::string text(kCols, ' ');
-        vio_read_char_str(reinterpret_cast<std::uint8_t*>(text.data()), kCols, r, 0);
+        std::string text(kNarrowCols, ' ');
+        vio_read_char_str(reinterpret_cast<std::uint8_t*>(text.data()), kNarrowCols, r, 0);
         return text.substr(0, text.find_last_not_of(' ') + 1);
     }
     std::string status() const { return frame_->status_label()->text().toStdString(); }

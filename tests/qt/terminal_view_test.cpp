@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -83,7 +84,7 @@ protected:
     {
         int wrong = 0;
         for (int r = 0; r < kRows; ++r)
-            for (int c = 0; c < kCols; ++c) {
+            for (int c = 0; c < kNarrowCols; ++c) {
                 const bool cursor = r == vio.cursor_row && c == vio.cursor_col;
                 wrong += cell_corner(image, r, c) != (cursor ? fg_of(r, c) : bg_of(r, c));
             }
@@ -153,7 +154,7 @@ public:
 TEST_F(TerminalViewTest, OpensShowingEveryCell)
 {
     EXPECT_TRUE(frame_->isVisible());
-    EXPECT_TRUE(view_->rect().contains(view_->cell_rect(kRows - 1, kCols - 1)));
+    EXPECT_TRUE(view_->rect().contains(view_->cell_rect(kRows - 1, kNarrowCols - 1)));
     EXPECT_TRUE(view_->hasFocus() || QGuiApplication::focusObject() == view_);
 }
 
@@ -213,7 +214,7 @@ TEST_F(TerminalViewTest, MarginTakesTheFillColour)
     run_loop_for(100);
     image = shown();
     EXPECT_EQ(pixel(image, corner), 0x000080u);
-    EXPECT_EQ(cell_corner(image, kRows - 1, kCols - 1), bg_of(kRows - 1, kCols - 1));  // the cells keep theirs
+    EXPECT_EQ(cell_corner(image, kRows - 1, kNarrowCols - 1), bg_of(kRows - 1, kNarrowCols - 1));  // the cells keep theirs
 }
 
 TEST_F(TerminalViewTest, OnlyTheChangedCellsArePainted)
@@ -224,9 +225,9 @@ TEST_F(TerminalViewTest, OnlyTheChangedCellsArePainted)
     host_sends("A\x1b[24;80HB");
     view_->removeEventFilter(&recorder);
     EXPECT_TRUE(recorder.painted.contains(view_->cell_rect(0, 0)));
-    EXPECT_TRUE(recorder.painted.contains(view_->cell_rect(kRows - 1, kCols - 1)));
+    EXPECT_TRUE(recorder.painted.contains(view_->cell_rect(kRows - 1, kNarrowCols - 1)));
     // Two corners, not the screen between them.
-    EXPECT_FALSE(recorder.painted.intersects(view_->cell_rect(kRows / 2, kCols / 2)));
+    EXPECT_FALSE(recorder.painted.intersects(view_->cell_rect(kRows / 2, kNarrowCols / 2)));
     const QRect cell = view_->cell_rect(0, 0);
     int area = 0;
     for (const QRect& r : recorder.painted)
@@ -326,14 +327,60 @@ TEST_F(TerminalViewTest, FontFollowsTheWindowSize)
     QImage image = shown();
     const Ink big = ink_of(cells(image, 0, 0, 0, 0), 0x0000AA);
     EXPECT_GT(big.box.height(), small.box.height() * 3 / 2);
-    EXPECT_TRUE(view_->rect().contains(view_->cell_rect(kRows - 1, kCols - 1)));
-    const QRect grid = view_->cell_rect(0, 0).united(view_->cell_rect(kRows - 1, kCols - 1));
+    EXPECT_TRUE(view_->rect().contains(view_->cell_rect(kRows - 1, kNarrowCols - 1)));
+    const QRect grid = view_->cell_rect(0, 0).united(view_->cell_rect(kRows - 1, kNarrowCols - 1));
     EXPECT_TRUE(grid.width() * 10 > view_->width() * 9 || grid.height() * 10 > view_->height() * 9);
     EXPECT_EQ(cells_unlike_vio(image), 0);
 
     frame_->resize(frame_->sizeHint());
     run_loop_for(100);
     EXPECT_EQ(view_->font_pixels(), pixels);
+}
+
+// The wide screen shown whole: a character in the last of the 132 columns
+// inks its cell, all of whose cells the view holds; back at 80 columns the
+// window and the font are as they were.
+class WideScreenTest : public TerminalViewTest {
+protected:
+    void switch_and_back(const std::function<void(int font_before, QSize frame_before)>& check_wide)
+    {
+        const int font_before = view_->font_pixels();
+        const QSize frame_before = frame_->size();
+        host_sends("\x1b[?3h\x1b[1;132H#\x1b[24;1H");
+        EXPECT_TRUE(view_->rect().contains(view_->cell_rect(kRows - 1, kCols - 1)));
+        EXPECT_GT(ink_of(cells(shown(), 0, 0, kCols - 1, kCols - 1), bg_of(0, kCols - 1)).pixels, 0);
+        EXPECT_EQ(cells_unlike_vio(shown()), 0);
+        check_wide(font_before, frame_before);
+
+        host_sends("\x1b[?3l");
+        EXPECT_EQ(view_->font_pixels(), font_before);
+        EXPECT_EQ(frame_->size(), frame_before);
+    }
+    int room() const { return frame_->screen()->availableGeometry().width(); }
+};
+
+TEST_F(WideScreenTest, WindowWidensAndKeepsTheFontWhereTheDesktopHasRoom)
+{
+    frame_->resize(frame_->width() / 2, frame_->height() / 2);
+    run_loop_for(100);
+    const int cell = view_->cell_rect(0, 0).width();
+    ASSERT_LT(frame_->width() + (kCols - kNarrowCols) * cell, room());
+    switch_and_back([&](int font_before, QSize frame_before) {
+        EXPECT_EQ(view_->font_pixels(), font_before);
+        EXPECT_GT(frame_->width(), frame_before.width());
+        EXPECT_GE(view_->width(), kCols * cell);
+        EXPECT_EQ(frame_->height(), frame_before.height());
+    });
+}
+
+TEST_F(WideScreenTest, FontNarrowsWhereTheDesktopHasNoRoom)
+{
+    const int cell = view_->cell_rect(0, 0).width();
+    ASSERT_GT(frame_->width() + (kCols - kNarrowCols) * cell, room());
+    switch_and_back([&](int font_before, QSize frame_before) {
+        EXPECT_LT(view_->font_pixels(), font_before);
+        EXPECT_EQ(frame_->size(), frame_before);
+    });
 }
 
 }  // namespace

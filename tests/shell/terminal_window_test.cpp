@@ -17,6 +17,7 @@
 #include "config/settings.h"
 #include "dialer/dialer_flags.h"
 #include "emulator/key_translation.h"
+#include "emulator/screen.h"
 #include "emulator/terminal_state.h"
 #include "shell/menu_commands.h"
 #include "shell/status_line.h"
@@ -610,6 +611,18 @@ TEST_F(TerminalWindowTest, BreakOnACommandsLineIsNotSupportedAndSaysSo)
     EXPECT_EQ(status_after(kNoticeMs), status_of({"COM1 exec:sleep 100 # and a long com\u2026", "2400 8N1",
                                          "DCD \u25CF  DSR \u25CF  CTS \u25CF", "Online 0:00:05", "Log off"}));
     EXPECT_TRUE(headless_ws.boxes.empty());
+}
+
+// The status line follows the screen's width: in 132 columns a long spec
+// has the room of the extra columns.
+TEST_F(TerminalWindowTest, StatusLineWidensWithTheScreen)
+{
+    com.device_specs[0] = "exec:sleep 100 # and a long comment after it";
+    ASSERT_EQ(com_open(client_), 1);
+    set_column_mode(true);
+    EXPECT_EQ(status_after(0).rfind("COM1 exec:sleep 100 # and a long comment after it \u2502 ", 0), 0u);
+    set_column_mode(false);
+    EXPECT_EQ(status_after(0).rfind("COM1 exec:sleep 100 # and a long com\u2026 \u2502 ", 0), 0u);
 }
 
 // The window on a real line, where the main loop can watch for its data.

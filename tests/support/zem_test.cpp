@@ -74,8 +74,8 @@ std::string unread_input()
 
 std::string row_text(int row)
 {
-    std::string s(kCols, ' ');
-    for (int c = 0; c < kCols; ++c)
+    std::string s(std::size_t(vio.cols), ' ');
+    for (int c = 0; c < vio.cols; ++c)
         s[c] = char(vio_cell(row, c).ch);
     return s;
 }

@@ -13,6 +13,7 @@
 #include "emulator/terminal_state.h"
 #include "shell/qt/key_events.h"
 #include "shell/qt/line_glyphs.h"
+#include "shell/qt/window_width.h"
 
 namespace zem {
 
@@ -75,16 +76,17 @@ QFont cell_font(int pixels, bool bold)
     return font;
 }
 
-QSize grid_size(int pixels)
+QSize grid_size(int pixels, int cols)
 {
     const QFontMetrics metrics(cell_font(pixels, false));
-    return {kCols * metrics.horizontalAdvance(QLatin1Char('M')), kRows * metrics.height()};
+    return {cols * metrics.horizontalAdvance(QLatin1Char('M')), kRows * metrics.height()};
 }
 
 }  // namespace
 
 TerminalView::TerminalView(Hwnd client, QWidget* parent) : QWidget(parent), client_(client), margin_(fill_colour(CLR_BLACK))
 {
+    cols_ = vio.cols;
     set_font_pixels(kFontPixels);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
@@ -117,7 +119,7 @@ void TerminalView::fit_font()
     int high = kMaxFontPixels;
     while (low < high) {
         const int middle = (low + high + 1) / 2;
-        const QSize grid = grid_size(middle);
+        const QSize grid = grid_size(middle, cols_);
         if (grid.width() <= width() && grid.height() <= height())
             low = middle;
         else
@@ -125,12 +127,32 @@ void TerminalView::fit_font()
     }
     if (low != font_pixels_)
         set_font_pixels(low);
-    origin_ = QPoint(std::max(0, (width() - kCols * cell_width_) / 2), std::max(0, (height() - kRows * cell_height_) / 2));
+    origin_ = QPoint(std::max(0, (width() - cols_ * cell_width_) / 2), std::max(0, (height() - kRows * cell_height_) / 2));
+}
+
+// The window widens to show the new columns at the font it has; where the
+// desktop has no room, the font narrows instead. Back to the narrow screen,
+// the window takes the size it had before, and with it its font.
+void TerminalView::follow_width()
+{
+    const bool wider = vio.cols > cols_;
+    cols_ = vio.cols;
+    QSize wanted = narrow_size_;
+    if (wider) {
+        narrow_size_ = size();
+        wanted = QSize(std::max(width(), grid_size(font_pixels_, cols_).width()), height());
+    } else if (!wanted.isValid()) {
+        wanted = grid_size(font_pixels_, cols_).expandedTo(QSize(0, height()));
+    }
+    updateGeometry();
+    fit_font();
+    update();
+    resize_window_for_view(this, wanted);
 }
 
 QRect TerminalView::grid_rect() const
 {
-    return {origin_, QSize(kCols * cell_width_, kRows * cell_height_)};
+    return {origin_, QSize(cols_ * cell_width_, kRows * cell_height_)};
 }
 
 QRect TerminalView::span_rect(int row, int first, int last) const
@@ -169,25 +191,30 @@ bool TerminalView::inverse_at(int row, int col) const
 
 QSize TerminalView::sizeHint() const
 {
-    return grid_size(kFontPixels);
+    return grid_size(kFontPixels, cols_);
 }
 
 QSize TerminalView::minimumSizeHint() const
 {
-    return grid_size(kMinFontPixels);
+    return grid_size(kMinFontPixels, cols_);
 }
 
 void TerminalView::flush()
 {
+    if (vio.cols != cols_) {
+        follow_width();
+        invalidate_all();
+        return;
+    }
     const std::uint32_t rows = vio.changed_rows;
     vio.changed_rows = 0;
     for (int r = 0; r < kRows; ++r) {
         if (term.line_attr[r] != shown_size_[r]) {
             // The same cells at another size: the whole row again.
             shown_size_[r] = term.line_attr[r];
-            std::copy_n(vio_row(r), kCols, shown_ + r * kCols);
+            std::copy_n(vio_row(r), cols_, shown_ + r * kCols);
             count_blinking(r);
-            update(span_rect(r, 0, kCols - 1));
+            update(span_rect(r, 0, cols_ - 1));
         } else if (rows & (1u << r)) {
             flush_row(r);
         }
@@ -209,13 +236,13 @@ void TerminalView::flush_row(int row)
     ScreenCell* shown = shown_ + row * kCols;
     const bool wide = shown_size_[row] & kDoubleWidth;
     bool changed = false;
-    for (int col = 0; col < kCols;) {
+    for (int col = 0; col < cols_;) {
         if (same_cell(now[col], shown[col])) {
             ++col;
             continue;
         }
         int last = col;
-        for (int c = col + 1; c < kCols && c - last <= kSpanGap; ++c)
+        for (int c = col + 1; c < cols_ && c - last <= kSpanGap; ++c)
             if (!same_cell(now[c], shown[c]))
                 last = c;
         std::copy(now + col, now + last + 1, shown + col);
@@ -234,7 +261,7 @@ void TerminalView::flush_row(int row)
 void TerminalView::count_blinking(int row)
 {
     const ScreenCell* cells = shown_ + row * kCols;
-    blinking_[row] = int(std::count_if(cells, cells + kCols, [](const ScreenCell& c) {
+    blinking_[row] = int(std::count_if(cells, cells + cols_, [](const ScreenCell& c) {
         return (c.look & kLookBlink) && (!blank_char(c.ch) || (c.ext & kUnderline));
     }));
 }
@@ -242,7 +269,7 @@ void TerminalView::count_blinking(int row)
 void TerminalView::invalidate_all()
 {
     for (int r = 0; r < kRows; ++r) {
-        std::copy_n(vio_row(r), kCols, shown_ + r * kCols);
+        std::copy_n(vio_row(r), cols_, shown_ + r * kCols);
         shown_size_[r] = term.line_attr[r];
         count_blinking(r);
     }
@@ -271,7 +298,7 @@ void TerminalView::paintEvent(QPaintEvent* event)
             continue;
         const int bottom = std::min(kRows - 1, dirty.bottom() / cell_height_);
         const int left = dirty.left() / cell_width_;
-        const int right = std::min(kCols - 1, dirty.right() / cell_width_);
+        const int right = std::min(cols_ - 1, dirty.right() / cell_width_);
         for (int row = dirty.top() / cell_height_; row <= bottom; ++row)
             paint_span(painter, row, left, right);
     }
@@ -351,7 +378,7 @@ void TerminalView::paint_text(QPainter& painter, int row, int first, int last)
 void TerminalView::draw_run(QPainter& painter, int row, int col, const QString& text, const TextLook& look)
 {
     const std::uint8_t size = shown_size_[row];
-    const QRect line = span_rect(row, 0, kCols - 1);
+    const QRect line = span_rect(row, 0, cols_ - 1);
     const int x = origin_.x() + col * cell_width_;
     const int width = int(text.size()) * cell_width_;
     painter.setFont(look.bold ? bold_font_ : font_);
@@ -441,7 +468,7 @@ void TerminalView::update_blinking()
         int first = 0;
         while (!(cells[first].look & kLookBlink))
             ++first;
-        int last = kCols - 1;
+        int last = cols_ - 1;
         while (!(cells[last].look & kLookBlink))
             --last;
         if (shown_size_[r] & kDoubleWidth) {

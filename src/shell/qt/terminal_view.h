@@ -1,6 +1,7 @@
-// The client window on screen: the 24 x 80 cells of vio in a fixed-pitch
-// font that grows and shrinks with the window, double-size rows, bold and
-// blinking text, the cursor, and the margin in the colour of the last fill.
+// The client window on screen: the 24 x 80 (or 132) cells of vio in a
+// fixed-pitch font that grows and shrinks with the window, double-size rows,
+// bold and blinking text, the cursor, and the margin in the colour of the
+// last fill. When the screen changes width the window follows it.
 #pragma once
 
 #include <QColor>
@@ -59,6 +60,7 @@ private:
 
     void set_font_pixels(int pixels);
     void fit_font();
+    void follow_width();
     QRect grid_rect() const;
     QRect span_rect(int row, int first, int last) const;
     ShownCursor vio_cursor() const;
@@ -82,6 +84,8 @@ private:
     int cell_height_ = 0;
     int ascent_ = 0;
     QPoint origin_;  // top left of the cells, which stand in the middle
+    int cols_ = kNarrowCols;  // the width shown, as of the last flush
+    QSize narrow_size_;  // the view's size before the screen last widened
     QColor margin_;
     // What the view paints: the cells, line sizes and cursor as of the last flush.
     ScreenCell shown_[kRows * kCols];
