@@ -22,7 +22,7 @@ void print_row(int row)
     const ScreenCell* cells = vio_row(row);
     const int step = (term.line_attr[row] & kDoubleWidth) ? 2 : 1;
     int end = 0;
-    for (int col = 0; col < kCols; col += step)
+    for (int col = 0; col < vio.cols; col += step)
         if (!blank(cells[col].ch))
             end = col + step;
     for (int col = 0; col < end; col += step)

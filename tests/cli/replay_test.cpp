@@ -130,7 +130,8 @@ TEST_F(ReplayTest, MediaCopyPrintsWhatTheScreenShows)
         {"line drawing as shown", "\x1b(0lqk\x1b(B\x1b[1i", "\xda\xc4\xbf\r\n"},
         {"double width once each", "\x1b#6AB\x1b[1i", "AB\r\n"},
         {"auto print by LF, VT, FF", "\x1b[?5iab\r\ncd\ref\r\na\vb\f\x1b[?4ig\n", "ab\r\nef\r\na\r\n b\r\n"},
-        {"auto print by wrap", "\x1b[?5i" + std::string(kCols, 'x') + "yz\x1b[?4i\n", std::string(kCols, 'x') + "\r\n"},
+        {"auto print by wrap", "\x1b[?5i" + std::string(kNarrowCols, 'x') + "yz\x1b[?4i\n", std::string(kNarrowCols, 'x') + "\r\n"},
+        {"cursor line at 132 columns", "\x1b[?3h" + std::string(131, 'w') + "\x1b[1i", std::string(131, 'w') + "\r\n"},
         {"auto print in the region's last row", "\x1b[1;2r\x1b[2H\x1b[?5ia\nb\n", "a\r\n b\r\n"},
         {"controller mode passes it on", "\x1b[5i\x1b[i\x1b[?5i\x1b[4ix\n", "\x1b[i\x1b[?5i"},
     };

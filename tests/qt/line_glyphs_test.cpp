@@ -108,10 +108,10 @@ TEST_F(LineGlyphsTest, HorizontalLineRunsUnbrokenAcrossTheCells)
         int chars;
     };
     const Row rows[] = {
-        {"single", 2, "", kCols},
-        {"double width", 5, "\x1b#6", kCols / 2},
-        {"double height, top", 8, "\x1b#3", kCols / 2},
-        {"double height, bottom", 9, "\x1b#4", kCols / 2},
+        {"single", 2, "", kNarrowCols},
+        {"double width", 5, "\x1b#6", kNarrowCols / 2},
+        {"double height, top", 8, "\x1b#3", kNarrowCols / 2},
+        {"double height, bottom", 9, "\x1b#4", kNarrowCols / 2},
     };
     std::string lines = "\x1b(0";
     for (const Row& r : rows)
@@ -122,7 +122,7 @@ TEST_F(LineGlyphsTest, HorizontalLineRunsUnbrokenAcrossTheCells)
         SCOPED_TRACE(view_->font_pixels());
         const QImage image = shown();
         for (const Row& r : rows)
-            EXPECT_TRUE(unbroken_across(image, view_->cell_rect(r.row, 0).united(view_->cell_rect(r.row, kCols - 1))))
+            EXPECT_TRUE(unbroken_across(image, view_->cell_rect(r.row, 0).united(view_->cell_rect(r.row, kNarrowCols - 1))))
                 << r.name;
     }
 }
