@@ -52,7 +52,11 @@ std::string port_part()
         return "No port open";
     char name[16];
     std::snprintf(name, sizeof name, "COM%d ", com.open_port);
-    return name + shown_spec(com.device_specs[com.open_port - 1]);
+    std::string text = name + shown_spec(com.device_specs[com.open_port - 1]);
+    if (com.port_handle)
+        if (const std::string agreed = com.port_handle->line_status(); !agreed.empty())
+            text += " (" + agreed + ")";
+    return text;
 }
 
 std::string line_part()
