@@ -50,15 +50,14 @@ void ComPortControl::request(Kind kind, std::uint8_t code, const std::vector<std
 
 void ComPortControl::negotiated(bool agreed, std::uint32_t now)
 {
-    if (agreed == agreed_)
+    if (agreed ? agreed_ : refused_)
         return;
     agreed_ = agreed;
     refused_ = !agreed;
-    if (!agreed) {
+    if (agreed)
+        send_all(now);
+    else
         note_ = "Server refused COM port control";
-        return;
-    }
-    send_all(now);
 }
 
 void ComPortControl::send_all(std::uint32_t now)
@@ -173,7 +172,9 @@ void ComPortControl::check_replies(std::uint32_t now)
         Pending& p = pending_[k];
         if (p.waiting && !p.noted && deadline_passed(now, p.since + kReplyWaitMs)) {
             p.noted = true;
-            note_ = std::string("No reply from the server to the ") + kKindNames[k] + " change";
+            // The first stays: the one note the line gets.
+            if (note_.empty())
+                note_ = std::string("No reply from the server to the ") + kKindNames[k] + " change";
         }
     }
 }
