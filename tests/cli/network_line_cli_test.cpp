@@ -1,7 +1,9 @@
 // zem-cli over network lines to ser2net on loopback, with the real sz, rz
 // and C-Kermit at the served pseudo-terminal's far end: every kind of line
 // carries every byte value both ways, and COM port control reaches the port.
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <string>
@@ -135,6 +137,39 @@ TEST_F(NetworkLineCliTest, TheServedPortTakesTheSpeedAndTheBreak)
     }
     if (!traced)
         GTEST_SKIP() << "strace is not installed: the breaks were sent but not seen at the port";
+}
+
+// vttest served through Telnet, on a terminal of its own behind the served
+// port, draws what it draws on an exec: line.
+TEST_F(NetworkLineCliTest, VttestThroughTelnetShowsTheScreensItShowsDirectly)
+{
+    std::filesystem::remove_all("host");
+    mkdir("host", 0755);
+    make_file("host/vttest.sh", "stty rows 24 cols 80\nTERM=vt220 exec vttest\n");
+    const std::string line = here_ + "/host/line";
+    const pid_t far_end = fork();
+    if (far_end == 0) {
+        const std::string pty = "pty,raw,echo=0,link=" + line + ",wait-slave";
+        const std::string exec = "EXEC:sh " + here_ + "/host/vttest.sh,pty,setsid,ctty,stderr";
+        execlp("socat", "socat", pty.c_str(), exec.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    struct stat st;
+    for (int i = 0; i < 500 && lstat(line.c_str(), &st) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(server_.start(here_, "telnet", line));
+    // The far end's terminal is at 38400; the speed is on vttest's menu.
+    const std::string options = " --set baud=38400 --wait 2";
+    const CliResult served = run("connect --com1 " + spec("telnet") + options);
+    server_.stop();
+    kill(far_end, SIGTERM);
+    waitpid(far_end, nullptr, 0);
+    const CliResult direct = run("connect --com1 exec:vttest" + options);
+    ASSERT_GE(direct.out.size(), std::size_t(kRows));
+    ASSERT_GE(served.out.size(), std::size_t(kRows));
+    EXPECT_NE(direct.out[20].find("Enter choice number"), std::string::npos) << direct.out[20];
+    for (int row = 0; row < kRows; ++row)
+        EXPECT_EQ(served.out[std::size_t(row)], direct.out[std::size_t(row)]) << "row " << row;
 }
 
 }  // namespace
