@@ -159,6 +159,7 @@ public:
             telnet_->on_com_port_data = [this](const std::vector<std::uint8_t>& payload) {
                 control_->received(payload);
             };
+            control_->offered(clock_ms());
         }
         telnet_->start();
         flush();

@@ -168,6 +168,11 @@ void ComPortControl::received(const std::vector<std::uint8_t>& payload)
 
 void ComPortControl::check_replies(std::uint32_t now)
 {
+    if (!agreed_ && !refused_ && !offer_noted_ && deadline_passed(now, offered_at_ + kReplyWaitMs)) {
+        offer_noted_ = true;
+        if (note_.empty())
+            note_ = "No answer from the server to COM port control";
+    }
     for (int k = 0; k < kKinds; ++k) {
         Pending& p = pending_[k];
         if (p.waiting && !p.noted && deadline_passed(now, p.since + kReplyWaitMs)) {

@@ -21,6 +21,8 @@ public:
     // send takes a payload for IAC SB COM-PORT-OPTION ... IAC SE.
     explicit ComPortControl(std::function<void(const std::vector<std::uint8_t>&)> send) : send_(std::move(send)) {}
 
+    // The option offered: an offer left unanswered is noted as a missing reply is.
+    void offered(std::uint32_t now) { offered_at_ = now; }
     // The option agreed or refused; on agreement every setting goes out.
     void negotiated(bool agreed, std::uint32_t now);
     // A subnegotiation from the server (its code first).
@@ -58,6 +60,8 @@ private:
     bool agreed_ = false;
     bool refused_ = false;
     bool suspended_ = false;
+    std::uint32_t offered_at_ = 0;
+    bool offer_noted_ = false;
     std::uint32_t baud_ = 0;  // 0: not set, so not sent
     int bits_ = 0, parity_ = 0, stop_ = 0;
     bool framing_set_ = false;

@@ -217,6 +217,19 @@ TEST_F(NetworkLineTest, ARefusedComPortOptionLeavesAPlainTelnetLine)
     EXPECT_TRUE(headless_ws.boxes.empty());
 }
 
+TEST_F(NetworkLineTest, AnUnansweredComPortOfferIsNotedOnce)
+{
+    ASSERT_TRUE(open("rfc2217:" + server_.where()));
+    ASSERT_TRUE(server_.accept_client());
+    server_.send(kAgreed);
+    run_line(3200);
+    EXPECT_EQ(status(), "telnet, No answer from the server to COM port control");
+    com_set_baud(19200);
+    run_line(100);
+    EXPECT_EQ(server_.take(), kOffers + bytes({kIac, kWill, kComPort}));
+    EXPECT_TRUE(headless_ws.boxes.empty());
+}
+
 TEST_F(NetworkLineTest, EachFailureIsOneBoxNamingTheHostAndTheReason)
 {
     const int closed_port = [] {
