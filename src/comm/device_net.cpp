@@ -383,7 +383,14 @@ private:
     std::string reason_;
 };
 
+std::string connecting_to;
+
 }  // namespace
+
+const std::string& net_connecting()
+{
+    return connecting_to;
+}
 
 std::unique_ptr<LineDevice> open_net_device(const std::string& text, int& error, std::string& failure)
 {
@@ -392,17 +399,16 @@ std::unique_ptr<LineDevice> open_net_device(const std::string& text, int& error,
     if (!spec)
         return nullptr;
     // The loop runs while this connects: a second open meanwhile waits its turn.
-    static bool connecting = false;
-    if (connecting) {
+    if (!connecting_to.empty()) {
         error = EBUSY;
-        failure = "Already connecting to a network line";
+        failure = "Already connecting to " + connecting_to;
         return nullptr;
     }
-    connecting = true;
-    struct Done {
-        ~Done() { connecting = false; }
-    } done;
     const std::string where = host_and_port(*spec);
+    connecting_to = where;
+    struct Done {
+        ~Done() { connecting_to.clear(); }
+    } done;
     const std::uint32_t deadline = clock_ms() + kConnectTimeoutMs;
     auto lookup = std::make_shared<Lookup>();
     lookup->host = spec->host;

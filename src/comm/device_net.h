@@ -17,5 +17,8 @@ constexpr std::uint32_t kConnectTimeoutMs = 10000;
 // errno value and failure the words for the user (empty when the user
 // cancelled).
 std::unique_ptr<LineDevice> open_net_device(const std::string& spec, int& error, std::string& failure);
+// Where a connect under way is going ("host:port"), for the status line;
+// empty when none is.
+const std::string& net_connecting();
 
 }  // namespace zem

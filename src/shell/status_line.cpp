@@ -6,6 +6,7 @@
 
 #include "clip/clipboard.h"
 #include "comm/com_port.h"
+#include "comm/device_net.h"
 #include "comm/line_intake.h"
 #include "comm/session_log.h"
 #include "config/settings.h"
@@ -48,6 +49,8 @@ std::string shown_spec(std::string_view spec)
 
 std::string port_part()
 {
+    if (com.open_port == 0 && !net_connecting().empty())
+        return "Connecting to " + net_connecting() + " (Escape cancels)";
     if (com.open_port == 0)
         return "No port open";
     char name[16];

@@ -14,6 +14,7 @@
 #include "comm/device_net.h"
 #include "comm/telnet.h"
 #include "config/settings.h"
+#include "shell/status_line.h"
 #include "shell/ws_headless.h"
 #include "support/zem_test.h"
 
@@ -271,11 +272,14 @@ TEST_F(NetworkLineTest, AServerThatClosesIsReportedOnceWithThePortClosedFirst)
 }
 
 int timer_ticks = 0;
+std::string status_while_connecting;
 
 MResult counting_proc(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2)
 {
-    if (msg == WM_TIMER)
+    if (msg == WM_TIMER) {
         ++timer_ticks;
+        status_while_connecting = status_line_text(clock_ms());
+    }
     return ws_def_window_proc(window, msg, mp1, mp2);
 }
 
@@ -312,8 +316,11 @@ TEST_F(SilentServerTest, TheConnectTimesOutWithTheWindowAlive)
     EXPECT_GE(seconds, kConnectTimeoutMs / 1000.0 - 0.5);
     ASSERT_EQ(headless_ws.boxes.size(), 1u);
     EXPECT_EQ(headless_ws.boxes[0].text, "No answer from " + silent_.where() + " within 10 seconds");
-    // The timer kept coming while the connect was waited for.
+    // The timer kept coming while the connect was waited for, and the
+    // status line said what was going on.
     EXPECT_GT(timer_ticks, 20);
+    EXPECT_EQ(status_while_connecting.substr(0, status_while_connecting.find(" \u2502")),
+              "Connecting to " + silent_.where() + " (Escape cancels)");
 }
 
 TEST_F(SilentServerTest, EscapeCancelsTheConnectWithoutABox)
