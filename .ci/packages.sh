@@ -15,6 +15,6 @@ install_missing_packages() {
 }
 
 ZEM_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core)
-ZEM_TEST_PACKAGES=(libgtest-dev libbenchmark-dev libvterm-dev clang libclang-rt-dev vttest lrzsz ckermit socat xvfb xauth libxtst-dev gkermit qemu-system-arm u-boot-qemu)
+ZEM_TEST_PACKAGES=(libgtest-dev libbenchmark-dev libvterm-dev clang libclang-rt-dev vttest lrzsz ckermit socat ser2net strace xvfb xauth libxtst-dev gkermit qemu-system-arm u-boot-qemu)
 # For the install and package check (.ci/package.sh).
 ZEM_PACKAGE_PACKAGES=(desktop-file-utils lintian dpkg-dev file man-db)

@@ -304,8 +304,10 @@ const ControlTemplate kCommSetup[] = {
     {radio_button, 3230, "460800", 256, 52, 60, 12},
     {radio_button, 3231, "921600", 256, 64, 60, 12},
     {radio_button, 3232, "Other", 256, 76, 60, 12},
-    {default_button, 1, "Ok", 103, 152, 56, 14},
-    {push_button, 2, "Cancel", 169, 152, 56, 14},
+    {text, kNoId, "Leads to:", 6, 152, 44, 10},
+    {entry, 3240, "", 52, 150, 270, 14},
+    {default_button, 1, "Ok", 103, 172, 56, 14},
+    {push_button, 2, "Cancel", 169, 172, 56, 14},
 };
 
 // 330: Save as.
@@ -379,7 +381,7 @@ const DialogTemplate kTemplates[] = {
     {250, "ZEM Screen Capture", 190, 60, kScreenCapture},
     {270, "Send Text File", 264, 146, kTextSend},
     {310, "--- ZEM Terminal Configuration ---", 276, 218, kTerminalSetup},
-    {320, "--- ZEM Communications Configuration ---", 328, 174, kCommSetup},
+    {320, "--- ZEM Communications Configuration ---", 328, 194, kCommSetup},
     {330, "", 208, 138, kSaveConfig},
     {340, "", 220, 130, kOpenConfig},
     {350, "-- ZEM Dialer Setup --", 214, 152, kDialerSetup},

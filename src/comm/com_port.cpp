@@ -168,15 +168,19 @@ int com_open(Hwnd owner)
         std::snprintf(name, sizeof name, "COM%d", settings.port);
         const std::string& spec = com.device_specs[settings.port - 1];
         int error = 0;
-        std::unique_ptr<LineDevice> device = open_line_device(spec, error);
+        std::string failure;
+        std::unique_ptr<LineDevice> device = open_line_device(spec, error, failure);
         if (!device) {
-            ws_message_box(owner, open_failure_text(name, spec, error).c_str(), "ZEM", MB_OK | MB_CRITICAL);
+            if (error != ECANCELED)
+                ws_message_box(owner, failure.empty() ? open_failure_text(name, spec, error).c_str() : failure.c_str(),
+                               "ZEM", MB_OK | MB_CRITICAL);
             return 0;
         }
         if (!device->is_character_device()) {
             ws_message_box(owner, "Invalid COM Port!", "ZEM", MB_OK | MB_WARNING);
             return 0;
         }
+        device->set_screen(com.screen);
         com.port_handle = std::move(device);
         com.open_port = settings.port;
         com.ever_opened = true;
@@ -228,6 +232,15 @@ void com_close()
         com.open_port = 0;
     }
     intake_clear();
+}
+
+void com_set_screen(const LineScreen& screen)
+{
+    if (screen == com.screen)
+        return;
+    com.screen = screen;
+    if (LineDevice* device = line())
+        device->set_screen(screen);
 }
 
 void com_set_baud(std::uint32_t bits_per_second)

@@ -31,6 +31,8 @@ struct ComPortState {
     // When a break was last asked of a line that cannot send one.
     bool break_refused = false;
     std::uint32_t break_refused_at = 0;
+    // The terminal and its screen, as a line that tells the far end shows them.
+    LineScreen screen;
 };
 
 extern ComPortState com;
@@ -43,6 +45,8 @@ void com_close();
 // The control block's flow byte (and XON/XOFF characters) for a `flow`
 // setting, as opening the port sets them; other values count as software.
 void set_flow_control(DeviceControlBlock& dcb, int flow);
+// Tells the line of the terminal and its screen when they change.
+void com_set_screen(const LineScreen& screen);
 void com_set_baud(std::uint32_t bits_per_second);
 std::uint16_t com_rx_count();
 int com_read(std::uint8_t* buffer, int max);

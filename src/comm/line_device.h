@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zem {
 
@@ -35,6 +36,15 @@ constexpr std::uint8_t kClearToSend = 0x10;
 constexpr std::uint8_t kDataSetReady = 0x20;
 constexpr std::uint8_t kRingIndicator = 0x40;
 constexpr std::uint8_t kCarrierDetect = 0x80;
+
+// What the terminal is and how big its screen is, for a line that tells
+// the far end (a Telnet server asks).
+struct LineScreen {
+    int columns = 80;
+    int rows = 24;
+    std::vector<std::string> names{"VT220", "VT100"};  // the terminal's names, most capable first
+    bool operator==(const LineScreen&) const = default;
+};
 
 struct QueueCount {
     std::uint16_t waiting = 0;
@@ -81,10 +91,17 @@ public:
     // gone with the error; empty when the device has nothing to add to the
     // name of the call that failed.
     virtual std::string gone_reason(int) { return {}; }
+    // The terminal or its screen changed; most lines have no one to tell.
+    virtual void set_screen(const LineScreen&) {}
+    // What the line itself agreed or noted, for the status line; empty when
+    // it has nothing beyond the port's settings.
+    virtual std::string line_status() { return {}; }
 };
 
-// Opens the line a device spec names: a tty path, "exec:COMMAND" or "mem:".
-// On failure returns null and sets error to an errno value.
-std::unique_ptr<LineDevice> open_line_device(const std::string& spec, int& error);
+// Opens the line a device spec names: a tty path, "exec:COMMAND", "mem:" or
+// a network spec (tcp:, telnet:, rfc2217:). On failure returns null and sets
+// error to an errno value, and failure to the words for the user when the
+// line has its own (ECANCELED: the user stopped it, nothing to say).
+std::unique_ptr<LineDevice> open_line_device(const std::string& spec, int& error, std::string& failure);
 
 }  // namespace zem

@@ -23,6 +23,9 @@ constexpr RadioChoice kBits[] = {{3205, 7}, {3206, 8}};
 constexpr RadioChoice kStop[] = {{3208, 0}, {3209, 2}};
 constexpr RadioChoice kFlow[] = {{3216, 0}, {3217, 1}, {3218, 2}};
 constexpr RadioChoice kParity[] = {{3211, 1}, {3212, 2}, {3213, 4}, {3214, 0}};
+// What the chosen port leads to: a device path, exec:COMMAND or a network spec.
+constexpr int kSpecEntry = 3240;
+constexpr int kSpecLimit = 255;
 
 // One button a speed from 3220 on, then "Other" for a configured speed that
 // has no button of its own.
@@ -70,6 +73,30 @@ void init_dialog(Hwnd dialog)
         ws_check_button(dialog, kOtherBaudButton, true);
     }
     ws_enable_item(dialog, kOtherBaudButton, comm_setup.other_baud != 0);
+    for (int i = 0; i < kComPorts; ++i)
+        comm_setup.specs[i] = com.device_specs[i];
+    ws_set_text_limit(dialog, kSpecEntry, kSpecLimit);
+    ws_set_dlg_item_text(dialog, kSpecEntry, comm_setup.specs[settings.port - 1].c_str());
+}
+
+// Keeps what the entry holds as the chosen port's.
+void keep_spec(Hwnd dialog)
+{
+    char text[kSpecLimit + 1];
+    ws_query_dlg_item_text(dialog, kSpecEntry, text, int(sizeof text));
+    comm_setup.specs[settings.port - 1] = text;
+}
+
+// A port whose line changed is closed, so that Ok opens the new one.
+void take_specs()
+{
+    for (int i = 0; i < kComPorts; ++i) {
+        if (comm_setup.specs[i] == com.device_specs[i])
+            continue;
+        if (com.open_port == i + 1)
+            com_close();
+        com.device_specs[i] = comm_setup.specs[i];
+    }
 }
 
 void save_line_settings()
@@ -97,6 +124,8 @@ void command(Hwnd dialog, int id)
 {
     save_line_settings();
     if (id == DID_OK) {
+        keep_spec(dialog);
+        take_specs();
         ws_enable_item(dialog, DID_OK, false);
         ws_set_focus(dialog, DID_CANCEL);
         if (!com_open(dialog))
@@ -110,11 +139,17 @@ void command(Hwnd dialog, int id)
     }
 }
 
-void control(Hwnd, int id, std::uint16_t notification)
+void control(Hwnd dialog, int id, std::uint16_t notification)
 {
     save_line_settings();
     if (notification != BN_CLICKED)
         return;
+    // The entry shows the line of the port chosen.
+    if (int port = 0; choice_of(kPort, id, port) && port != settings.port) {
+        keep_spec(dialog);
+        settings.port = std::int16_t(port);
+        ws_set_dlg_item_text(dialog, kSpecEntry, comm_setup.specs[port - 1].c_str());
+    }
     for (int g = 0; g < kGroups; ++g)
         if (int value = 0; choice_of(kGroupChoices[g], id, value))
             set(Group(g), value);

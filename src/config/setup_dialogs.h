@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "comm/com_port.h"
 #include "shell/ws.h"
 
 namespace zem {
@@ -24,6 +26,8 @@ struct CommSetupState {
     std::uint32_t baud = 0;
     std::int16_t bits = 0, parity = 0, stop = 0, flow = 0;
     std::uint32_t other_baud = 0;  // the speed "Other" stands for; 0: none
+    // What each port leads to, as edited: taken on Ok.
+    std::string specs[kComPorts];
 };
 
 struct DialerSetupState {

@@ -6,6 +6,7 @@
 
 #include "clip/clipboard.h"
 #include "comm/com_port.h"
+#include "comm/device_net.h"
 #include "comm/line_intake.h"
 #include "comm/session_log.h"
 #include "config/settings.h"
@@ -51,11 +52,17 @@ std::string shown_spec(std::string_view spec)
 
 std::string port_part()
 {
+    if (com.open_port == 0 && !net_connecting().empty())
+        return "Connecting to " + net_connecting() + " (Escape cancels)";
     if (com.open_port == 0)
         return "No port open";
     char name[16];
     std::snprintf(name, sizeof name, "COM%d ", com.open_port);
-    return name + shown_spec(com.device_specs[com.open_port - 1]);
+    std::string text = name + shown_spec(com.device_specs[com.open_port - 1]);
+    if (com.port_handle)
+        if (const std::string agreed = com.port_handle->line_status(); !agreed.empty())
+            text += " (" + agreed + ")";
+    return text;
 }
 
 std::string line_part()

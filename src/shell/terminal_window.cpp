@@ -123,11 +123,26 @@ void feed_host_input(Hwnd window)
     } while (com.open_port != 0 && !keyboard.screen_hold && !deadline_passed(clock_ms(), end));
 }
 
+// What the line may tell the far end of the terminal: its type and the
+// screen's width, which host input may just have changed.
+LineScreen line_screen()
+{
+    LineScreen screen;
+    screen.columns = term.line_length;
+    screen.rows = kRows;
+    if (settings.terminal == kVt52)
+        screen.names = {"VT52"};
+    else if (settings.terminal == kVt100)
+        screen.names = {"VT100"};
+    return screen;
+}
+
 // The only way host data reaches the screen outside a login script.
 void poll_line(Hwnd window)
 {
     if (poll_may_read() && !terminal_window.autostart_pending)
         feed_host_input(window);
+    com_set_screen(line_screen());
     start_pending_autostart(window);
 }
 

@@ -356,6 +356,39 @@ TEST_F(SetupDialogTest, CommWithAPortThatCannotOpenRestoresTheLineSettings)
     EXPECT_EQ(settings.flow, 0);
 }
 
+// The entry shows what the chosen port leads to; Ok takes every edit and
+// opens the chosen port's new line, Cancel drops them.
+TEST_F(SetupDialogTest, CommShowsAndEditsWhatEachPortLeadsTo)
+{
+    ASSERT_EQ(com_open(client_), 1);
+    use(IDM_COMM, [](HeadlessDialog& d) {
+        headless_type(d.window, 3240, "tcp:elsewhere");
+        headless_click(d.window, DID_CANCEL);
+    });
+    EXPECT_EQ(com.device_specs[0], "mem:");
+    EXPECT_EQ(com.open_port, 1);
+    std::vector<std::string> shown;
+    use(IDM_COMM, [&shown](HeadlessDialog& d) {
+        auto click = [&](int id) {
+            headless_click(d.window, id);
+            while (pump_messages()) {
+            }
+            shown.push_back(headless_control(d.window, 3240)->text);
+        };
+        shown.push_back(headless_control(d.window, 3240)->text);
+        click(3203);
+        headless_type(d.window, 3240, "tcp:host");
+        click(3202);
+        click(3203);
+        headless_click(d.window, DID_OK);
+    });
+    EXPECT_EQ(shown, (std::vector<std::string>{"mem:", "/dev/ttyS1", "mem:", "tcp:host"}));
+    EXPECT_EQ(com.device_specs[1], "tcp:host");
+    ASSERT_EQ(headless_ws.boxes.size(), 1u);
+    EXPECT_EQ(headless_ws.boxes[0].text, "No port number in 'tcp:host'");
+    EXPECT_EQ(com.open_port, 0);
+}
+
 // --- Dialer -----------------------------------------------------------------
 
 TEST_F(SetupDialogTest, DialerShowsItsFieldsAndAppliesThemOnOk)

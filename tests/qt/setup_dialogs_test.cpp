@@ -121,7 +121,7 @@ TEST_F(SetupDialogsTest, TerminalShowsTheSettingsAndAppliesThemOnOk)
 
 const DialogLook kCommLook = {
     "--- ZEM Communications Configuration ---",
-    {"Comm Port:", "Data Bits:", "Stop Bits:", "Flow Control:", "Parity:", "Baud Rate:"},
+    {"Comm Port:", "Data Bits:", "Stop Bits:", "Flow Control:", "Parity:", "Baud Rate:", "Leads to:"},
     {{3202, "COM1"}, {3203, "COM2"}, {3204, "COM3"}, {3205, "7 Bits"}, {3206, "8 Bits"}, {3208, "1 Bit"},
      {3209, "2 Bits"}, {3216, "Software"}, {3217, "Hardware"}, {3218, "None"}, {3211, "Odd"}, {3212, "Even"},
      {3213, "Space"}, {3214, "None"}, {3220, "300"}, {3221, "1200"}, {3222, "2400"}, {3223, "4800"},
