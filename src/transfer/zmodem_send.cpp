@@ -313,6 +313,16 @@ Reverse read_reverse_channel(int& answer, bool streaming)
     return Reverse::quiet;
 }
 
+// After an answer that did not come or could not be read: a receiver
+// still inside the last subpacket, its end lost on the line, would take
+// our next header for data, and the header again and again for as long as
+// we repeat it. An empty subpacket's end first makes it fail the check and
+// say where it is; a receiver looking for a header passes over it.
+void end_lost_subpacket()
+{
+    zsdata(zm_sender.zs, zm_sender.buffer, 0, ZCRCE);
+}
+
 // Whether this subpacket asks for an acknowledgement: now and then, so
 // that the progress shows what has arrived and a receiver that has gone
 // is noticed while the data streams.
@@ -378,6 +388,8 @@ int zsend_data()
             if (end == ZCRCW) {
                 s.junk_count = 0;
                 answer = zsend_resync(false);
+                if (answer == kDamaged)
+                    end_lost_subpacket();
                 break;
             }
             if (read_reverse_channel(answer, true) == Reverse::answer) {
@@ -399,6 +411,8 @@ int zsend_data()
                 zsetpos(zs, s.tx_pos);
                 zsbhdr(zs, ZEOF, zs.tx_header);
                 const int c = zsend_resync(false);
+                if (c == kDamaged)
+                    end_lost_subpacket();
                 if ((c == ZACK && ++acks < kNoProgressLimit) || c == kDamaged)
                     continue;
                 if (c == ZRPOS)

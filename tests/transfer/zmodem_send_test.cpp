@@ -247,6 +247,26 @@ TEST_F(ZmodemSendTest, SenderBacksOffThroughDamagedAndRepeatedRequestsAndFinishe
     }
 }
 
+// The end of the last subpacket is lost: the receiver takes the ZEOF that
+// follows for data, and says nothing until a subpacket's end comes.
+TEST_F(ZmodemSendTest, ReceiverStillInsideTheLastSubpacketIsMadeToSayWhereItIs)
+{
+    settings.baud = 9600;
+    make_file(path("f"), std::string(3000, 'x'));
+    EXPECT_EQ(send({"f"}, {{binary_header(ZFILE, 0), hex_header(ZRPOS, 0)},
+                           {binary_header(ZEOF, 3000), ""},
+                           {"\x18h", hex_header(ZRPOS, 2048)},
+                           {binary_header(ZDATA, 2048), ""},
+                           {"\x18k", hex_header(ZACK, 2560)},
+                           {binary_header(ZEOF, 3000), zrinit()},
+                           {hex_header(ZFIN), hex_header(ZFIN)}}),
+              1);
+    const std::vector<std::string> frames = after_file_header(frames_);
+    ASSERT_GE(frames.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(frames.end() - 6, frames.end()),
+              (std::vector<std::string>{"ZDATA 2048", "512 ZCRCW", "ZDATA 2560", "440 ZCRCE", "ZEOF 3000", "ZFIN 0"}));
+}
+
 TEST_F(ZmodemSendTest, AbortWhileDataStreamsReturnsStopped)
 {
     settings.baud = 9600;
