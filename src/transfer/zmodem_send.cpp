@@ -31,6 +31,9 @@ constexpr int kXoffTenths = 10;
 // A hex header each way, with room: what an answer to one takes on the line.
 constexpr std::uint64_t kHeaderRoundTrip = 64;
 constexpr int kFinishTries = 3;
+// Longer than the time-out after which a receiver says again what it
+// wants (ten seconds is usual).
+constexpr int kOutwaitTenths = 120;
 constexpr int kSkipTenths = 50;
 constexpr std::uint32_t kAskEveryMs = 2000;
 constexpr int kStartWaitTenths = 800;
@@ -218,13 +221,13 @@ void heard_to(std::uint32_t pos)
 // rather than wait for the receiver to say it again. So is an answer that
 // has not come once what was sent before the question has had time to
 // arrive: it may have been lost on the line.
-int zsend_resync(bool any_ack)
+int zsend_resync(bool any_ack, int at_least_tenths = 0)
 {
     ZmSender& s = zm_sender;
     ZmSession& zs = s.zs;
     zm_flush(zs);
     const std::uint64_t unanswered = std::min<std::uint64_t>(zs.bytes_sent - s.sent_at_answer, kInFlightMax);
-    const ZmTimeoutKept kept(zs, kAnswerTenths + zm_transmit_tenths(zs, unanswered));
+    const ZmTimeoutKept kept(zs, std::max(at_least_tenths, kAnswerTenths + zm_transmit_tenths(zs, unanswered)));
     for (int errors = 0;;) {
         const int c = zgethdr(zs, zs.rx_header);
         switch (c) {
@@ -410,7 +413,11 @@ int zsend_data()
             for (int acks = 0;;) {
                 zsetpos(zs, s.tx_pos);
                 zsbhdr(zs, ZEOF, zs.tx_header);
-                const int c = zsend_resync(false);
+                // A receiver whose last answer came damaged has spoken and
+                // waits for our next word, which another ZEOF is not once it
+                // has taken the first: a quiet line past its own time-out
+                // makes it say it again.
+                const int c = zsend_resync(false, s.damaged > 0 ? kOutwaitTenths : 0);
                 if (c == kDamaged)
                     end_lost_subpacket();
                 if ((c == ZACK && ++acks < kNoProgressLimit) || c == kDamaged)
