@@ -161,8 +161,7 @@ TEST_F(ZmodemSendTest, DataStartsWhereTheReceiverAsks)
               (std::vector<std::string>{"ZDATA 1000", "1024 ZCRCG", "976 ZCRCE", "ZEOF 3000", "ZFIN 0"}));
 }
 
-// From the fifth ZRPOS that names the position of the one before, each
-// halves the subpackets.
+// Each ZRPOS halves the subpackets, down to 256 bytes.
 TEST_F(ZmodemSendTest, RepeatedResynchronisationHalvesTheSubpackets)
 {
     settings.baud = 9600;
