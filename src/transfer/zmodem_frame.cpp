@@ -27,6 +27,7 @@ constexpr std::uint32_t kGarbageMinMs = 1000;
 constexpr int kFrameEndRoom = 16;
 constexpr std::uint32_t kSettleQuietMs = 500;
 constexpr std::uint32_t kSettleMostMs = 3000;
+constexpr int kLowestSpeed = 300;
 
 // Indexed from ZM_CARRIER_LOST up; anything past ZSTDERR is the last entry.
 constexpr const char* kFrameNames[] = {
@@ -278,6 +279,8 @@ void zm_yield()
 
 void zm_flush(ZmSession& zs)
 {
+    if (zs.bytes_sent == 0 && zs.output_end > 0)
+        zs.first_sent_at = clock_ms();
     for (int at = 0; at < zs.output_end && com.open_port != 0; at += kZmWriteChunk)
         com_write(zs.output + at, std::min(kZmWriteChunk, zs.output_end - at));
     zs.bytes_sent += std::uint64_t(zs.output_end);
@@ -570,6 +573,14 @@ void zmessage(ZmSession& zs, const char* format, ...)
     ws_set_dlg_item_text(zs.dialog, kFieldMessage, text);
     zs.error_shown = true;
     zs.error_mark = zs.progress;
+}
+
+int zm_transmit_tenths(const ZmSession& zs, std::uint64_t bytes)
+{
+    const std::uint64_t set = std::uint64_t(std::max(zs.line_speed, kLowestSpeed)) / 10;
+    const std::uint64_t elapsed = std::max<std::uint32_t>(clock_ms() - zs.first_sent_at, 1);
+    const std::uint64_t shown = zs.bytes_sent * 1000 / elapsed;
+    return int(bytes * 10 / std::max(set, shown));
 }
 
 bool zm_peer_gone(ZmSession& zs, std::uint32_t since)

@@ -123,6 +123,7 @@ struct ZmSession {
     std::uint8_t output[kZmOutputSize] = {};
     int output_end = 0;
     std::uint64_t bytes_sent = 0;  // written to the line in this session
+    std::uint32_t first_sent_at = 0;  // when the first of them went
 };
 
 // Holds a session's read time-out for a while, and puts it back after.
@@ -180,6 +181,10 @@ void zm_yield();
 void zsetpos(ZmSession& zs, std::uint32_t pos);
 std::uint32_t zgetpos(const std::uint8_t header[4]);
 
+// The tenths of a second the bytes take on the line: at its set speed, or
+// at the speed it has shown in this session when faster (a pseudo-terminal
+// or a network line goes at its own speed whatever the setting).
+int zm_transmit_tenths(const ZmSession& zs, std::uint64_t bytes);
 // Shows the text in the dialog's Message field and notes the progress.
 void zmessage(ZmSession& zs, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Whether the peer has been silent for kPeerSilenceMs since `since`; the

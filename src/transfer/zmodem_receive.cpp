@@ -2,6 +2,7 @@
 // target directory.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstring>
@@ -24,7 +25,11 @@ constexpr int kReceiveTimeout = 100;  // tenths
 constexpr int kStartTries = 5;
 constexpr int kStartTriesAfterHeader = 15;
 constexpr int kFileRetries = 20;
-constexpr int kHeaderDueTenths = 30;
+// How long the line may stay quiet where the sender owes us bytes before
+// we ask again: short, since a lost word on a fast line would otherwise
+// hold both ends until one times out; doubled with each ask that brings
+// nothing, for a line slower to answer than that.
+constexpr int kReaskFirstTenths = 10;
 constexpr int kCommandAnswers = 20;
 constexpr int kClosingTries = 3;
 // Headers of one start try that do not move the session on (ZSINIT, ZNAK
@@ -43,6 +48,15 @@ bool check_abort()
 {
     zm_receiver.aborted = transfer.transfer_abort;
     return zm_receiver.aborted;
+}
+
+// The wait where the sender owes us bytes, and the next one if this one
+// brings nothing.
+int reask_wait(int& tenths)
+{
+    const int now = tenths;
+    tenths = std::min(2 * tenths, kReceiveTimeout);
+    return now;
 }
 
 void show(int id, const std::string& text)
@@ -257,10 +271,11 @@ void ackbibi()
     // terminal's.
     zs.read_fill = 1;
     zsetpos(zs, 0);
+    int reask = kReaskFirstTenths;
     for (int i = 0; i < kClosingTries; ++i) {
         zm_drain_input(zs);
         zshhdr(zs, ZFIN, zs.tx_header);
-        const int c = zreadbyte(zs, 100);
+        const int c = zreadbyte(zs, reask_wait(reask));
         if (c == 'O') {
             zreadbyte(zs, 1);
             return;
@@ -295,7 +310,11 @@ int zrecv_start()
     ZmReceiver& r = zm_receiver;
     ZmSession& zs = r.zs;
     const int tries = zs.zmodem_seen ? kStartTriesAfterHeader : kStartTries;
+    int reask = kReaskFirstTenths;
     for (int t = 0; t < tries; ++t) {
+        // Once the session runs, a sender that has not answered has lost our
+        // word or its own: ask again soon.
+        const ZmTimeoutKept kept(zs, zs.zmodem_seen ? reask_wait(reask) : kReceiveTimeout);
         zsetpos(zs, 0);
         zs.tx_header[ZF0] = kReceiverFlags | (zs.escape_all ? TESCCTL : 0);
         zshhdr(zs, r.header_type, zs.tx_header);
@@ -364,23 +383,29 @@ int rzfile()
         return ZSKIP;
     }
     int n = kFileRetries;
+    int reask = kReaskFirstTenths;
     Step step = Step::ask;
     for (;;) {
         if (step == Step::ask) {
+            // What is on its way after a fault was sent before the sender
+            // hears us: none of it is wanted, and hunting through it for a
+            // header costs.
+            if (n < kFileRetries)
+                zm_drain_input(zs);
             zsetpos(zs, r.file_pos);
             zshhdr(zs, ZRPOS, zs.tx_header);
             step = Step::header;
         }
         if (check_abort())
             return ZM_ERROR;
+        // A line quiet while a header or the rest of a subpacket is due has
+        // lost our last word or the sender's: ask again soon rather than
+        // when the sender would.
+        const ZmTimeoutKept kept(zs, reask);
         if (step == Step::header) {
-            // A line quiet while a header is due has lost our last word or
-            // the sender's: ask again soon rather than when the sender would.
-            int header;
-            {
-                const ZmTimeoutKept kept(zs, kHeaderDueTenths);
-                header = zgethdr(zs, zs.rx_header);
-            }
+            const int header = zgethdr(zs, zs.rx_header);
+            if (header == ZM_TIMEOUT)
+                reask_wait(reask);
             switch (header) {
             case ZNAK:
             case ZM_TIMEOUT:
@@ -435,6 +460,7 @@ int rzfile()
         case ZM_TIMEOUT:
             if (--n < 0)
                 return ZM_ERROR;
+            reask_wait(reask);
             step = Step::ask;
             break;
         case GOTCRCW:
@@ -442,6 +468,7 @@ int rzfile()
         case GOTCRCG:
         case GOTCRCE:
             n = kFileRetries;
+            reask = kReaskFirstTenths;
             if (!putsec(r.buffer, zs.rx_count) || (c != GOTCRCG && !flush_file()))
                 return ZM_ERROR;
             r.file_pos += std::uint32_t(zs.rx_count);

@@ -23,11 +23,17 @@ namespace {
 
 constexpr int kSendTimeout = 600;      // tenths
 constexpr int kCommandTimeout = 100;   // tenths
-constexpr int kAnswerTenths = 20;      // and the time the bytes on their way take
+constexpr int kAnswerTenths = 10;      // and the time the bytes on their way take
 constexpr std::uint64_t kInFlightMax = kZmOutputSize + kZmWriteChunk;  // what the line's buffers hold
 // How long an XOFF holds the data: noise makes them too, and a receiver
 // that lost its place says so only when it next times out.
 constexpr int kXoffTenths = 10;
+// A hex header each way, with room: what an answer to one takes on the line.
+constexpr std::uint64_t kHeaderRoundTrip = 64;
+constexpr int kFinishTries = 3;
+// Longer than the time-out after which a receiver says again what it
+// wants (ten seconds is usual).
+constexpr int kOutwaitTenths = 120;
 constexpr int kSkipTenths = 50;
 constexpr std::uint32_t kAskEveryMs = 2000;
 constexpr int kStartWaitTenths = 800;
@@ -215,14 +221,13 @@ void heard_to(std::uint32_t pos)
 // rather than wait for the receiver to say it again. So is an answer that
 // has not come once what was sent before the question has had time to
 // arrive: it may have been lost on the line.
-int zsend_resync(bool any_ack)
+int zsend_resync(bool any_ack, int at_least_tenths = 0)
 {
     ZmSender& s = zm_sender;
     ZmSession& zs = s.zs;
     zm_flush(zs);
     const std::uint64_t unanswered = std::min<std::uint64_t>(zs.bytes_sent - s.sent_at_answer, kInFlightMax);
-    const int in_flight = int(unanswered * 100 / std::uint64_t(std::max(zs.line_speed, 300)));
-    const ZmTimeoutKept kept(zs, kAnswerTenths + in_flight);
+    const ZmTimeoutKept kept(zs, std::max(at_least_tenths, kAnswerTenths + zm_transmit_tenths(zs, unanswered)));
     for (int errors = 0;;) {
         const int c = zgethdr(zs, zs.rx_header);
         switch (c) {
@@ -240,9 +245,10 @@ int zsend_resync(bool any_ack)
                 s.subpacket_len /= 2;
             // The block in hand goes again unless the subpackets have got
             // shorter than it: then it is read again in the new length.
-            if (s.block_len >= 0 && s.block_pos == zs.rx_pos && s.block_len <= s.subpacket_len)
-                s.resend_block = true;
-            else if (!seek_to(zs.rx_pos))
+            // Either way the file stands where the next read is to start,
+            // whatever requests for other places came before this one.
+            s.resend_block = s.block_len >= 0 && s.block_pos == zs.rx_pos && s.block_len <= s.subpacket_len;
+            if (!seek_to(s.resend_block ? s.block_pos + std::uint32_t(s.block_len) : zs.rx_pos))
                 return file_failed("Error on fseek()");
             s.tx_pos = zs.rx_pos;
             s.sync_pos = zs.rx_pos;
@@ -310,6 +316,16 @@ Reverse read_reverse_channel(int& answer, bool streaming)
     return Reverse::quiet;
 }
 
+// After an answer that did not come or could not be read: a receiver
+// still inside the last subpacket, its end lost on the line, would take
+// our next header for data, and the header again and again for as long as
+// we repeat it. An empty subpacket's end first makes it fail the check and
+// say where it is; a receiver looking for a header passes over it.
+void end_lost_subpacket()
+{
+    zsdata(zm_sender.zs, zm_sender.buffer, 0, ZCRCE);
+}
+
 // Whether this subpacket asks for an acknowledgement: now and then, so
 // that the progress shows what has arrived and a receiver that has gone
 // is noticed while the data streams.
@@ -375,6 +391,8 @@ int zsend_data()
             if (end == ZCRCW) {
                 s.junk_count = 0;
                 answer = zsend_resync(false);
+                if (answer == kDamaged)
+                    end_lost_subpacket();
                 break;
             }
             if (read_reverse_channel(answer, true) == Reverse::answer) {
@@ -395,7 +413,13 @@ int zsend_data()
             for (int acks = 0;;) {
                 zsetpos(zs, s.tx_pos);
                 zsbhdr(zs, ZEOF, zs.tx_header);
-                const int c = zsend_resync(false);
+                // A receiver whose last answer came damaged has spoken and
+                // waits for our next word, which another ZEOF is not once it
+                // has taken the first: a quiet line past its own time-out
+                // makes it say it again.
+                const int c = zsend_resync(false, s.damaged > 0 ? kOutwaitTenths : 0);
+                if (c == kDamaged)
+                    end_lost_subpacket();
                 if ((c == ZACK && ++acks < kNoProgressLimit) || c == kDamaged)
                     continue;
                 if (c == ZRPOS)
@@ -526,7 +550,10 @@ int zsend_file_header(const std::string& path)
 void zsend_finish()
 {
     ZmSession& zs = zm_sender.zs;
-    for (int others = 0; others < kNoProgressLimit; ++others) {
+    // A ZFIN lost either way goes again soon: the receiver would wait its
+    // own time-out before it said anything.
+    const ZmTimeoutKept kept(zs, kAnswerTenths + zm_transmit_tenths(zs, kHeaderRoundTrip));
+    for (int others = 0, quiet = 0; others < kNoProgressLimit; ++others) {
         zsetpos(zs, 0);
         zshhdr(zs, ZFIN, zs.tx_header);
         const int c = zgethdr(zs, zs.rx_header);
@@ -536,6 +563,8 @@ void zsend_finish()
             zm_flush(zs);
             return;
         }
+        if (c == ZM_TIMEOUT && ++quiet < kFinishTries)
+            continue;
         if (c == ZCAN || c == ZM_TIMEOUT || c == ZM_CARRIER_LOST)
             return;
     }

@@ -108,10 +108,12 @@ private:
 };
 
 // What ZEM sent, frame by frame: "ZDATA 0" for a header and its position,
-// "512 ZCRCG" for a subpacket, and the text of a ZFILE subpacket.
+// "512 ZCRCG" for a subpacket, and the text of a ZFILE subpacket. With a
+// copy, each data subpacket is also written into it where its header puts
+// it, as a receiver that took every one would hold the file.
 inline constexpr const char* kFrameEnds[] = {"ZCRCE", "ZCRCG", "ZCRCQ", "ZCRCW"};
 
-inline std::vector<std::string> frames_sent()
+inline std::vector<std::string> frames_sent(std::string* copy = nullptr)
 {
     const std::string wire = mem_line.from_terminal;
     mem_line.to_terminal.assign(wire.begin(), wire.end());
@@ -130,11 +132,18 @@ inline std::vector<std::string> frames_sent()
             continue;
         if (type != ZDATA && type != ZFILE && type != ZCOMMAND && type != ZSINIT)
             continue;
-        for (;;) {
+        for (std::size_t at = zs.rx_pos;;) {
             std::uint8_t data[4096];
             const int end = zrdata(zs, data, int(sizeof data));
             if (end < GOTCRCE || end > GOTCRCW)
                 return frames;
+            if (copy && type == ZDATA) {
+                const std::size_t n = std::size_t(zs.rx_count);
+                if (copy->size() < at + n)
+                    copy->resize(at + n);
+                copy->replace(at, n, reinterpret_cast<const char*>(data), n);
+                at += n;
+            }
             if (type == ZFILE || type == ZCOMMAND)
                 frames.push_back(std::string(reinterpret_cast<const char*>(data), std::size_t(zs.rx_count)));
             else

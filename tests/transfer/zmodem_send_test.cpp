@@ -2,6 +2,7 @@
 // file header, subpacket lengths, resynchronisation, and the failures.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "comm/device_mem.h"
 #include "config/settings.h"
 #include "support/temp_dir.h"
+#include "support/test_bytes.h"
 #include "support/zem_test.h"
 #include "transfer/transfer_flags.h"
 #include "transfer/transfer_dialog.h"
@@ -159,8 +161,7 @@ TEST_F(ZmodemSendTest, DataStartsWhereTheReceiverAsks)
               (std::vector<std::string>{"ZDATA 1000", "1024 ZCRCG", "976 ZCRCE", "ZEOF 3000", "ZFIN 0"}));
 }
 
-// From the fifth ZRPOS that names the position of the one before, each
-// halves the subpackets.
+// Each ZRPOS halves the subpackets, down to 256 bytes.
 TEST_F(ZmodemSendTest, RepeatedResynchronisationHalvesTheSubpackets)
 {
     settings.baud = 9600;
@@ -183,6 +184,86 @@ TEST_F(ZmodemSendTest, RepeatedResynchronisationHalvesTheSubpackets)
     EXPECT_EQ(data[last_burst + 2], "ZDATA 256");
     EXPECT_EQ(data[last_burst + 3], "256 ZCRCG");
     EXPECT_EQ(zm_sender.subpacket_len, 256);
+}
+
+// A ZRPOS hit by noise on its way: one hex digit of the position changed,
+// so its check fails.
+std::string damaged_zrpos(std::uint32_t pos)
+{
+    std::string header = hex_header(ZRPOS, pos);
+    header[6] = header[6] == '0' ? '1' : '0';
+    return header;
+}
+
+// A receiver on a noisy line: its requests to go back come damaged, come
+// again for the same place, and come in a storm of several places at once,
+// after which it takes the rest. The sender goes on after each, shortens
+// its subpackets, sends every byte where it belongs and ends the file.
+TEST_F(ZmodemSendTest, SenderBacksOffThroughDamagedAndRepeatedRequestsAndFinishes)
+{
+    settings.baud = 9600;
+    const std::string data = test_data(40000, 19);
+    make_file(path("f"), data);
+    const std::string any_data_header = binary_header(ZDATA, 0).substr(0, 4);
+    // The storm answers the subpacket at 2048, the block in hand: the last
+    // place it names is where the receiver goes on.
+    const struct {
+        const char* storm;
+        std::uint32_t first, last;
+    } cases[] = {{"the block in hand, then another place", 2048, 1024},
+                 {"another place, then the block in hand", 1024, 2048}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.storm);
+        mem_line.from_terminal.clear();
+        const std::vector<ScriptStep> steps{
+            {binary_header(ZFILE, 0), hex_header(ZRPOS, 0)},
+            // Lost at 2048: the request comes damaged, and so does the one
+            // that answers the next burst; the one after is read, three
+            // times over.
+            {binary_header(ZDATA, 0), damaged_zrpos(2048)},
+            {any_data_header, damaged_zrpos(2048)},
+            {any_data_header, hex_header(ZRPOS, 2048) + hex_header(ZRPOS, 2048) + hex_header(ZRPOS, 2048)},
+            {binary_header(ZDATA, 2048), ""},
+            {"\x18k", hex_header(ZRPOS, c.first) + damaged_zrpos(c.last) + hex_header(ZRPOS, c.last)},
+            {binary_header(ZDATA, c.last), ""},
+            {"\x18k", hex_header(ZACK, c.last + 256)},
+            {binary_header(ZEOF, 40000), zrinit()},
+            {hex_header(ZFIN), hex_header(ZFIN)}};
+        EXPECT_EQ(send({"f"}, steps), 1);
+        std::string copy;
+        mem_line.to_terminal.clear();
+        const std::vector<std::string> frames = after_file_header(frames_sent(&copy));
+        EXPECT_TRUE(copy == data) << "the copy differs from byte "
+                                  << std::mismatch(copy.begin(), copy.end(), data.begin(), data.end()).first -
+                                         copy.begin();
+        // After the storm: the shortest subpackets, and longer ones again
+        // after a run without a request.
+        const auto restart = std::find(frames.rbegin(), frames.rend(), "ZDATA " + std::to_string(c.last)).base();
+        ASSERT_LT(restart, frames.end());
+        EXPECT_EQ(*restart, "256 ZCRCW");
+        EXPECT_NE(std::find(restart, frames.end(), "1024 ZCRCG"), frames.end());
+        EXPECT_EQ(std::count(frames.begin(), frames.end(), "ZEOF 40000"), 1);
+    }
+}
+
+// The end of the last subpacket is lost: the receiver takes the ZEOF that
+// follows for data, and says nothing until a subpacket's end comes.
+TEST_F(ZmodemSendTest, ReceiverStillInsideTheLastSubpacketIsMadeToSayWhereItIs)
+{
+    settings.baud = 9600;
+    make_file(path("f"), std::string(3000, 'x'));
+    EXPECT_EQ(send({"f"}, {{binary_header(ZFILE, 0), hex_header(ZRPOS, 0)},
+                           {binary_header(ZEOF, 3000), ""},
+                           {"\x18h", hex_header(ZRPOS, 2048)},
+                           {binary_header(ZDATA, 2048), ""},
+                           {"\x18k", hex_header(ZACK, 2560)},
+                           {binary_header(ZEOF, 3000), zrinit()},
+                           {hex_header(ZFIN), hex_header(ZFIN)}}),
+              1);
+    const std::vector<std::string> frames = after_file_header(frames_);
+    ASSERT_GE(frames.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(frames.end() - 6, frames.end()),
+              (std::vector<std::string>{"ZDATA 2048", "512 ZCRCW", "ZDATA 2560", "440 ZCRCE", "ZEOF 3000", "ZFIN 0"}));
 }
 
 TEST_F(ZmodemSendTest, AbortWhileDataStreamsReturnsStopped)
