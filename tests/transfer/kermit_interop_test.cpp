@@ -464,17 +464,20 @@ TEST_F(KermitInteropTest, HostKilledWhileTheLineStaysUp)
         com.device_specs[0] = "exec:cd " + host("") + " && " + command;
         ASSERT_EQ(com_open(kNoWindow), 1);
         std::atomic<std::uint32_t> killed_at{0};
+        std::atomic<bool> killed{false};
+        // The command starts once the transfer first uses the line.
         std::thread killer([&] {
-            for (int i = 0; i < 500 && !std::filesystem::exists(pid_file); ++i)
+            for (int i = 0; i < 3000 && !std::filesystem::exists(pid_file); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             if (const int pid = std::stoi("0" + file_text(pid_file)); pid > 0)
-                kill(pid, SIGKILL);
+                killed = kill(pid, SIGKILL) == 0;
             killed_at = clock_ms();
         });
         const KermitRun run = run_kermit_dialog(c.plan);
         killer.join();
         com_close();
+        ASSERT_TRUE(killed);
         EXPECT_EQ(run.result, 0);
         EXPECT_EQ(run.message, "No packet from the far end for 50 seconds");
         EXPECT_LT(clock_ms() - killed_at, 60'000u);
