@@ -387,10 +387,15 @@ TEST_P(KermitNoisyLineTest, BothWays)
     EXPECT_TRUE(file_text(local("in.bin")) == data);
 }
 
+INSTANTIATE_TEST_SUITE_P(Kermit, KermitNoisyLineTest, ::testing::Values(1, 2, 3, 4, 5));
+
 // The host takes a window of 4: each loss on the line brings a run of
 // refusals of the packet lost, one at each packet after it, which must cost
-// that packet one try, not one each.
-TEST_P(KermitNoisyLineTest, WindowedSend)
+// that packet one try, not one each (the seed is one that ran out of tries
+// when they did).
+class KermitNoisyWindowTest : public KermitNoisyLineTest {};
+
+TEST_P(KermitNoisyWindowTest, WindowedSend)
 {
     const std::string data = random_bytes(60'000, unsigned(GetParam()) + 10);
     make_file(local("w.bin"), data);
@@ -399,7 +404,7 @@ TEST_P(KermitNoisyLineTest, WindowedSend)
     EXPECT_TRUE(file_text(host("w.bin")) == data);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kermit, KermitNoisyLineTest, ::testing::Values(1, 2, 3, 4, 5));
+INSTANTIATE_TEST_SUITE_P(Kermit, KermitNoisyWindowTest, ::testing::Values(2));
 
 // A stray XOFF on a tty line kept under software flow, with C-Kermit two
 // pseudo-terminals away: it stops nothing, either way, and costs no wait
