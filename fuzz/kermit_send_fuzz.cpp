@@ -3,7 +3,6 @@
 // made for each run. Whatever comes, the run ends. Where the stream is a
 // plain receiver's, every packet acknowledged in turn, a send that ends well
 // has put each file on the line as it is.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
