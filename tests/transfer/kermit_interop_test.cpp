@@ -448,16 +448,29 @@ TEST_F(KermitInteropTest, HostKilledWhileTheLineStaysUp)
 {
     // Long enough to be under way still when the host is killed.
     const std::string data = random_bytes(30'000'000, 7);
-    make_file(local("k.bin"), data);
-    make_file(host("k.bin"), data);
-    list_ = list_of({local("k.bin")});
+    make_file(local("up.bin"), data);
+    make_file(host("down.bin"), data);
+    list_ = list_of({local("up.bin")});
     directory_ = local("");
     const struct {
         const char* host_command;
         KermitPlan plan;
+        std::string arriving_in;  // where the file being sent grows
     } cases[] = {
-        {"kermit -Y -q -i -r", {kKermitSendBinary, nullptr, list_.c_str()}},
-        {"kermit -Y -q -i -C 'set delay 0,send k.bin,exit'", {kKermitReceiveBinary, directory_.c_str(), nullptr}},
+        {"kermit -Y -q -i -r", {kKermitSendBinary, nullptr, list_.c_str()}, host("")},
+        {"kermit -Y -q -i -C 'set delay 0,send down.bin,exit'", {kKermitReceiveBinary, directory_.c_str(), nullptr},
+         local("")},
+    };
+    // A file part-way there: more than a megabyte, less than all. The
+    // receiver may rename it meanwhile.
+    const auto under_way = [&](const std::string& dir) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+            const auto size = entry.file_size(error);
+            if (!error && size > 1'000'000 && size < data.size())
+                return true;
+        }
+        return false;
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.host_command);
@@ -470,11 +483,9 @@ TEST_F(KermitInteropTest, HostKilledWhileTheLineStaysUp)
         ASSERT_EQ(com_open(kNoWindow), 1);
         std::atomic<std::uint32_t> killed_at{0};
         std::atomic<bool> killed{false};
-        // The command starts once the transfer first uses the line.
         std::thread killer([&] {
-            for (int i = 0; i < 3000 && !std::filesystem::exists(pid_file); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            for (int i = 0; i < 10'000 && !under_way(c.arriving_in); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
             if (const int pid = std::stoi("0" + file_text(pid_file)); pid > 0)
                 killed = kill(pid, SIGKILL) == 0;
             killed_at = clock_ms();
