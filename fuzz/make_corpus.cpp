@@ -141,11 +141,11 @@ void xmodem_seeds()
 {
     const std::string eot = "\x04";
     for (const bool crc : {false, true}) {
-        xmodem_begin(kNoWindow, crc);
+        xmodem_begin(kNoWindow, crc, true);
         const Segments blocks = {"", block(1, std::string(128, 'a'), 128), block(2, "tail", 1024), eot, eot};
         seed("xmodem_receive", crc ? "crc" : "checksum", blocks, crc ? 1 : 0);
     }
-    xmodem_begin(kNoWindow, true);
+    xmodem_begin(kNoWindow, true, true);
     seed("xmodem_receive", "repeated", {"", block(1, "x", 128), block(1, "x", 128), block(3, "y", 128), eot}, 1);
     const std::string header = std::string("data.bin\0" "5 14000000000", 22);
     const Segments batch = {"", block(0, header, 128), block(1, "hello", 128), eot, eot, block(0, "", 128)};

@@ -355,7 +355,16 @@ void kermit_send_packet(char type, int seq, int length, const std::uint8_t* data
     out[at] = 0;
     // Packet data is printable and the terminator a control character other
     // than NUL, so the packet goes out as one string, in one write.
+    const std::uint32_t start = clock_ms();
     com_put_string(reinterpret_cast<const char*>(out));
+    // A packet that waited the whole transmit time for room found a line
+    // nobody reads.
+    if (!deadline_passed(clock_ms(), start + kTransmitWaitMs)) {
+        kermit.stalled = false;
+    } else if (!kermit.stalled) {
+        kermit.stalled = true;
+        kermit.stalled_at = start;
+    }
     kermit.send_ms = kermit_transmit_ms(mark == 0 ? at + kermit.pad_count : at);
 }
 
@@ -372,7 +381,9 @@ std::uint32_t kermit_transmit_ms(int count)
 
 bool kermit_peer_silent()
 {
-    return deadline_passed(clock_ms(), kermit.heard_at + kSilentPeerMs);
+    const std::uint32_t now = clock_ms();
+    return deadline_passed(now, kermit.heard_at + kSilentPeerMs) ||
+           (kermit.stalled && deadline_passed(now, kermit.stalled_at + kSilentPeerMs));
 }
 
 int kermit_read_byte(std::uint32_t deadline)

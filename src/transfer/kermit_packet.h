@@ -93,7 +93,6 @@ struct KermitSession {
     int seq = 0;
     int tries = 0;
     int damaged = 0;  // damaged copies of the packet awaited
-    std::uint32_t silence_ms = 0;  // time-outs waiting for the answer to it
     int old_tries = 0;
     int check_requested = 1;
     int check_used = 1;
@@ -143,6 +142,12 @@ struct KermitSession {
     // When the peer last showed it is there: the start of the operation,
     // then each packet of its, damaged ones too.
     std::uint32_t heard_at = 0;
+    // Since when our packets have found no room on the line: a peer that
+    // takes nothing has gone as surely as one that says nothing, though the
+    // answers it sent before it went may still be read one by one, each
+    // after a packet of ours that waited for room.
+    bool stalled = false;
+    std::uint32_t stalled_at = 0;
 
     // File bytes read ahead of the encoder.
     std::uint8_t file_buffer[kFileBufferSize] = {};
@@ -181,7 +186,8 @@ int kermit_receive_packet(int& length, int& seq, std::uint8_t* data);
 // A byte of the line before the deadline, or kReadTimedOut, kReadAborted,
 // kReadLineLost.
 int kermit_read_byte(std::uint32_t deadline);
-// Whether the peer has been silent for kSilentPeerMs.
+// Whether the peer has been silent for kSilentPeerMs, or has taken nothing
+// from the line for as long.
 bool kermit_peer_silent();
 // Time the bytes take on the line at the configured speed.
 std::uint32_t kermit_transmit_ms(int count);

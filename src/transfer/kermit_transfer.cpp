@@ -22,8 +22,6 @@ namespace {
 
 constexpr std::uint32_t kFinishPauseMs = 2000;
 constexpr int kAnswerBeforeErrorSecs = 2;
-// How long a sender waits for an answer before it sends its packet again.
-constexpr std::uint32_t kResendAfterMs = 1000;
 // How long the packets of a windowed peer are passed over after a Cancel.
 constexpr std::uint32_t kPassOverMs = 2000;
 // Beyond the time the window's packets take on the line, how long a packet
@@ -45,7 +43,6 @@ void advance()
     kermit.seq = next_seq(kermit.seq);
     kermit.tries = 0;
     kermit.damaged = 0;
-    kermit.silence_ms = 0;
 }
 
 // Counts an attempt at the current packet; false once they are used up.
@@ -87,27 +84,38 @@ int seq_offset(int seq)
     return (seq - kermit.seq + kSeqModulus) % kSeqModulus;
 }
 
-// The sender's wait for the answer to the packet just sent. It is short, so
-// that a packet the line cut short, whose rest the peer waits for, goes
-// again at once rather than after the peer's time-out; a silence counts as
-// an attempt only once it has lasted the whole time-out the peer asked for.
-// An answer to the packet before is a copy that crossed ours and is passed
-// over, so that one copy too many does not bring another.
+// A wait for one packet that ends by the deadline, however many packets that
+// bring no progress come before it: a peer whose own time-outs are shorter
+// than ours must not keep our time-out from running out.
+void receive_until(std::uint32_t deadline)
+{
+    const std::uint32_t now = clock_ms();
+    if (deadline_passed(now, deadline)) {
+        incoming.type = kNoPacket;
+        return;
+    }
+    // The deadline has the packet's time on the line in it already.
+    kermit.send_ms = 0;
+    receive_within(deadline - now);
+}
+
+// When a packet sent now is due to be answered: the time-out the peer asked
+// for, as a slow line may take that long to carry the packet and its answer,
+// beyond the time the packet takes to leave.
+std::uint32_t answer_due()
+{
+    return clock_ms() + kermit.send_ms + std::uint32_t(kermit.timeout_secs) * 1000u;
+}
+
+// The sender's wait for the answer to the packet just sent. An answer to the
+// packet before is a copy that crossed ours and is passed over, so that one
+// copy too many does not bring another.
 void receive_answer()
 {
-    const std::uint32_t full = std::uint32_t(kermit.timeout_secs) * 1000u;
-    const std::uint32_t start = clock_ms();
-    const std::uint32_t wait = std::min(full, kResendAfterMs);
-    receive_within(wait);
+    const std::uint32_t due = answer_due();
+    receive_until(due);
     for (int i = 0; i < kMaxRetries && incoming.type == 'Y' && incoming.seq == previous_seq(kermit.seq); ++i)
-        receive_within(wait);
-    if (incoming.type != kNoPacket)
-        return;
-    kermit.silence_ms += clock_ms() - start;
-    if (kermit.silence_ms < full)
-        --kermit.tries;
-    else
-        kermit.silence_ms = 0;
+        receive_until(due);
 }
 
 // A receiver's wait for the packet it expects, as one attempt at it; false
@@ -524,6 +532,7 @@ bool window_resend(int offset)
     slot.echo_until = clock_ms() + window_echo_ms();
     slot.length = kermit_prefix_controls(slot.data, slot.length);
     kermit_send_packet('D', (kermit.seq + offset) % kSeqModulus, slot.length, slot.data);
+    slot.due = answer_due();
     return true;
 }
 
@@ -557,6 +566,7 @@ bool window_send_next()
     slot.length = length;
     slot.bytes = kermit.file_bytes;
     kermit_send_packet('D', (kermit.seq + kermit_op.window_out) % kSeqModulus, length, slot.data);
+    slot.due = answer_due();
     ++kermit_op.window_out;
     return true;
 }
@@ -609,9 +619,9 @@ int window_limit()
 
 // Data packets go out until the window is full (or one, while they are
 // short after trouble), and each answer frees its own. A refusal sends the
-// packet refused again, a damaged answer or a silence the oldest one
-// unanswered. Refusals of packets not yet sent (the peer names what it
-// expects next) are passed over.
+// packet refused again, a damaged answer, a silence or a refusal of the
+// packet after those out the oldest one unanswered. Refusals of packets
+// further ahead are passed over.
 char send_window()
 {
     while (!kermit_op.window_file_end && kermit_op.window_out < window_limit()) {
@@ -628,7 +638,9 @@ char send_window()
     const std::uint32_t tries_ms = std::uint32_t(kMaxRetries + 1) * std::uint32_t(kermit.timeout_secs) * 1000u;
     if (deadline_passed(clock_ms(), kermit_op.window_moved_at + tries_ms))
         return 'A';
-    receive_within(kResendAfterMs);
+    // The oldest packet unanswered goes again once its time-out has passed,
+    // whatever else the peer says meanwhile.
+    receive_until(window_slot(window_oldest_unanswered()).due);
     const int offset = seq_offset(incoming.seq);
     const bool in_window = offset < kermit_op.window_out;
     int resend = -1;
@@ -645,6 +657,11 @@ char send_window()
     case 'N':
         if (in_window && window_slot(offset).held && !answers_the_same_loss(window_slot(offset)))
             resend = offset;
+        // The packet after all those out, as a peer asks on its own time-out
+        // when it has them all: an answer of its was lost, and the oldest
+        // one unanswered going again brings it back.
+        else if (offset == kermit_op.window_out && !answers_the_same_loss(window_slot(window_oldest_unanswered())))
+            resend = window_oldest_unanswered();
         break;
     case kDamagedPacket:
         if (const int oldest = window_oldest_unanswered(); !answers_the_same_loss(window_slot(oldest)))
@@ -687,7 +704,7 @@ char send_break()
     if (acknowledged() || incoming.type == kLineLost)
         return 'C';
     // A whole time-out of silence: the peer is gone.
-    if (incoming.type == kNoPacket && kermit.silence_ms == 0)
+    if (incoming.type == kNoPacket)
         return 'C';
     return worth_resending() ? 'B' : unexpected();
 }

@@ -65,6 +65,7 @@ struct KermitOperation {
         // until when a refusal may still be about an earlier one.
         long order = 0;
         std::uint32_t echo_until = 0;
+        std::uint32_t due = 0;  // sending: when the answer to its last copy is due
         int length = 0;
         std::int64_t bytes = 0;  // sending: the file's bytes once it is in
         std::uint8_t data[kPacketBufferSize];

@@ -1,5 +1,8 @@
 // Kermit against C-Kermit, the host-side program, on an exec: line: files go
 // both ways with its settings varied, and each one must arrive unchanged.
+#include <signal.h>
+
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "comm/clock.h"
 #include "comm/com_port.h"
 #include "config/settings.h"
 #include "kermit_dialog.h"
@@ -385,6 +389,23 @@ TEST_P(KermitNoisyLineTest, BothWays)
 
 INSTANTIATE_TEST_SUITE_P(Kermit, KermitNoisyLineTest, ::testing::Values(1, 2, 3, 4, 5));
 
+// The host takes a window of 4: each loss on the line brings a run of
+// refusals of the packet lost, one at each packet after it, which must cost
+// that packet one try, not one each (the seed is one that ran out of tries
+// when they did).
+class KermitNoisyWindowTest : public KermitNoisyLineTest {};
+
+TEST_P(KermitNoisyWindowTest, WindowedSend)
+{
+    const std::string data = random_bytes(60'000, unsigned(GetParam()) + 10);
+    make_file(local("w.bin"), data);
+    const KermitRun sent = send(noisy("kermit -Y -q -i -C 'set window 4,receive,exit'"), {local("w.bin")});
+    EXPECT_EQ(sent.result, 1) << sent.message;
+    EXPECT_TRUE(file_text(host("w.bin")) == data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kermit, KermitNoisyWindowTest, ::testing::Values(2));
+
 // A stray XOFF on a tty line kept under software flow, with C-Kermit two
 // pseudo-terminals away: it stops nothing, either way, and costs no wait
 // for room that never comes.
@@ -417,6 +438,65 @@ TEST_F(KermitInteropTest, StrayXoffStopsNothing)
         line.finish();
         EXPECT_EQ(run.result, 1) << run.message;
         EXPECT_TRUE(file_text(c.arrived) == data);
+    }
+}
+
+// The host is killed mid-file while the line stays up (the shell that ran
+// it holds the line on): the transfer ends, either way, within a minute of
+// the last packet, and says why.
+TEST_F(KermitInteropTest, HostKilledWhileTheLineStaysUp)
+{
+    // Long enough to be under way still when the host is killed.
+    const std::string data = random_bytes(30'000'000, 7);
+    make_file(local("up.bin"), data);
+    make_file(host("down.bin"), data);
+    list_ = list_of({local("up.bin")});
+    directory_ = local("");
+    const struct {
+        const char* host_command;
+        KermitPlan plan;
+        std::string arriving_in;  // where the file being sent grows
+    } cases[] = {
+        {"kermit -Y -q -i -r", {kKermitSendBinary, nullptr, list_.c_str()}, host("")},
+        {"kermit -Y -q -i -C 'set delay 0,send down.bin,exit'", {kKermitReceiveBinary, directory_.c_str(), nullptr},
+         local("")},
+    };
+    // A file part-way there: more than a megabyte, less than all. The
+    // receiver may rename it meanwhile.
+    const auto under_way = [&](const std::string& dir) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+            const auto size = entry.file_size(error);
+            if (!error && size > 1'000'000 && size < data.size())
+                return true;
+        }
+        return false;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host_command);
+        const std::string pid_file = host("kermit.pid");
+        std::filesystem::remove(pid_file);
+        // A job in the background reads from /dev/null unless told otherwise.
+        const std::string command =
+            std::string("exec 3<&0; ") + c.host_command + " <&3 & echo $! > kermit.pid; wait; exec sleep 300";
+        com.device_specs[0] = "exec:cd " + host("") + " && " + command;
+        ASSERT_EQ(com_open(kNoWindow), 1);
+        std::atomic<std::uint32_t> killed_at{0};
+        std::atomic<bool> killed{false};
+        std::thread killer([&] {
+            for (int i = 0; i < 10'000 && !under_way(c.arriving_in); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (const int pid = std::stoi("0" + file_text(pid_file)); pid > 0)
+                killed = kill(pid, SIGKILL) == 0;
+            killed_at = clock_ms();
+        });
+        const KermitRun run = run_kermit_dialog(c.plan);
+        killer.join();
+        com_close();
+        ASSERT_TRUE(killed);
+        EXPECT_EQ(run.result, 0);
+        EXPECT_EQ(run.message, "No packet from the far end for 50 seconds");
+        EXPECT_LT(clock_ms() - killed_at, 60'000u);
     }
 }
 

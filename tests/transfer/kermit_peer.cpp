@@ -1,5 +1,6 @@
 #include "kermit_peer.h"
 
+#include "comm/clock.h"
 #include "comm/com_port.h"
 #include "comm/device_mem.h"
 
@@ -65,6 +66,8 @@ std::string wire_packet(char type, int seq, const std::string& data, int check)
 KermitPeer::KermitPeer()
 {
     answer = [this](const WirePacket& p) { acknowledge(p); };
+    // It hears what the terminal sends from now on.
+    read_at_ = mem_line.from_terminal.size();
     mem_line.peer = this;
     com.device_specs[0] = "mem:";
     com_open(kNoWindow);
@@ -74,11 +77,31 @@ KermitPeer::~KermitPeer()
 {
     if (mem_line.peer == this)
         mem_line.peer = nullptr;
+    if (!on_the_way_.empty())
+        clock_state.wake_set = false;
 }
 
 void KermitPeer::push(const std::string& bytes)
 {
+    if (delay_ms > 0) {
+        on_the_way_.push_back({clock_ms() + delay_ms, bytes});
+        catch_up();
+        return;
+    }
     mem_line.to_terminal.insert(mem_line.to_terminal.end(), bytes.begin(), bytes.end());
+}
+
+void KermitPeer::catch_up()
+{
+    while (!on_the_way_.empty() && deadline_passed(clock_ms(), on_the_way_.front().due)) {
+        const std::string& bytes = on_the_way_.front().bytes;
+        mem_line.to_terminal.insert(mem_line.to_terminal.end(), bytes.begin(), bytes.end());
+        on_the_way_.pop_front();
+    }
+    // No wait of the terminal's sleeps past the next arrival.
+    clock_state.wake_set = !on_the_way_.empty();
+    if (clock_state.wake_set)
+        clock_state.wake_at = on_the_way_.front().due;
 }
 
 void KermitPeer::send(char type, int seq, const std::string& data, int check)

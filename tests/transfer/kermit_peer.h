@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -48,9 +49,11 @@ public:
     std::string params = "~* @-#Y3~\"";  // what this peer announces
     int check = 1;  // the check of the terminal's packets and of ours
     int bad_checks = 0;  // packets of the terminal whose check was wrong
+    // How long what this peer sends takes to reach the terminal: a slow line.
+    std::uint32_t delay_ms = 0;
 
     // What the line tells its far end: only what the terminal sent matters.
-    void catch_up() override {}
+    void catch_up() override;
     void heard(const std::uint8_t*, int) override { take_output(); }
     void break_changed(bool) override {}
     void closed() override {}
@@ -60,6 +63,11 @@ private:
     void take_output();
     void acknowledge(const WirePacket& p);
 
+    struct Delayed {
+        std::uint32_t due = 0;
+        std::string bytes;
+    };
+    std::deque<Delayed> on_the_way_;
     std::string::size_type read_at_ = 0;
     std::vector<std::string> script_;
     std::size_t next_ = 0;

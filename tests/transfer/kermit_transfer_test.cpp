@@ -423,8 +423,8 @@ TEST_F(KermitMachineTest, EmptyFileInABatchGoesAsHeaderAndEnd)
     EXPECT_EQ(r.percent, "100");
 }
 
-// Our Send-Init or its answer is lost: it goes again after a short wait,
-// well before the peer's time-out, and a data packet the peer refuses goes
+// Our Send-Init or its answer is lost: it goes again once the peer's
+// time-out has passed, not before, and a data packet the peer refuses goes
 // again at once.
 TEST_F(KermitMachineTest, SenderRetriesLostAndRefusedPackets)
 {
@@ -446,14 +446,38 @@ TEST_F(KermitMachineTest, SenderRetriesLostAndRefusedPackets)
     const KermitRun r = send({path("a.bin")});
     EXPECT_EQ(r.result, 1) << r.message;
     EXPECT_EQ(inits, 2);
-    EXPECT_GE(clock_ms() - start, 1'000u);
-    EXPECT_LT(clock_ms() - start, 10'000u);
+    EXPECT_GE(clock_ms() - start, 10'000u);
+    EXPECT_LT(clock_ms() - start, 11'000u);
     EXPECT_EQ(peer().bad_checks, 0);
     std::string data;
     for (std::size_t i = 0; i < peer().received.size(); ++i)
         if (peer().received[i].type == 'D' && (i + 1 == peer().received.size() || peer().received[i + 1].seq != peer().received[i].seq))
             data += peer().received[i].data;
     EXPECT_EQ(decoded(data), std::string(5000, 'x') + all_values());
+}
+
+// A slow line, whose answers take 3 s to come back, well within the peer's
+// time-out of 10 s: every packet goes once, one at a time or a window ahead.
+TEST_F(KermitMachineTest, SlowLineGetsEachPacketOnce)
+{
+    std::string content;
+    for (int i = 0; i < 20'000; ++i)
+        content += char(i * 13);
+    make_file(path("s.bin"), content);
+    for (const char* init : {kPeerInit.c_str(), "~* @-#Y3~&("}) {
+        SCOPED_TRACE(init);
+        peer_.emplace();
+        peer().params = init;
+        peer().delay_ms = 3000;
+        const KermitRun r = send({path("s.bin")});
+        EXPECT_EQ(r.result, 1) << r.message;
+        std::map<std::pair<char, int>, int> copies;
+        for (const WirePacket& p : peer().received)
+            ++copies[{p.type, p.seq}];
+        for (const auto& [packet, n] : copies)
+            EXPECT_EQ(n, 1) << packet.first << packet.second;
+        EXPECT_GT(count('D'), 10);
+    }
 }
 
 // A peer that takes a window: packets go out ahead of its answers, a
