@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <string>
 
+#include "config/settings.h"
+#include "emulator/unicode_cells.h"
 #include "emulator/vio.h"
 #include "shell/dialog_frame.h"
 
@@ -14,7 +17,6 @@ namespace zem {
 namespace {
 
 constexpr int kNameLimit = 31;
-constexpr int kImageRow = kCols + 2;
 
 enum class Target { fresh, replace, kept };
 
@@ -38,14 +40,21 @@ bool write_image(const char* name, Target target)
     int fd = open(name, flags, 0666);
     if (fd < 0)
         return false;
-    bool written = true;
-    for (int r = 0; r < kRows && written; ++r) {
-        std::uint8_t row[kImageRow];
-        vio_read_char_str(row, kCols, r, 0);
-        row[kCols] = '\r';
-        row[kCols + 1] = '\n';
-        written = write(fd, row, sizeof row) == ssize_t(sizeof row);
+    // The rows as the host's text: code page 437 bytes, or UTF-8 when that
+    // is what the host writes.
+    std::string image;
+    for (int r = 0; r < kRows; ++r) {
+        if (settings.charset == kCharsetUtf8) {
+            for (int c = 0; c < kCols; ++c)
+                append_cell_utf8(image, vio_cell(r, c));
+        } else {
+            std::uint8_t row[kCols];
+            vio_read_char_str(row, kCols, r, 0);
+            image.append(reinterpret_cast<const char*>(row), kCols);
+        }
+        image += "\r\n";
     }
+    const bool written = write(fd, image.data(), image.size()) == ssize_t(image.size());
     return close(fd) == 0 && written;
 }
 

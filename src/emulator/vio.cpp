@@ -64,8 +64,11 @@ int vio_write_n_cell(ScreenCell cell, int times, int row, int col)
 int vio_write_n_char(std::uint8_t ch, int times, int row, int col)
 {
     return for_each_run(times, row, col, [&](int r, int c, int, int n) {
-        for (ScreenCell* p = vio_row(r) + c; n > 0; --n, ++p)
+        for (ScreenCell* p = vio_row(r) + c; n > 0; --n, ++p) {
             p->ch = ch;
+            p->uc = 0;
+            p->ext &= std::uint8_t(~(kWideLeft | kWideRight));
+        }
         vio.changed_rows |= 1u << r;
     });
 }
