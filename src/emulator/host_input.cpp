@@ -239,13 +239,13 @@ void dispatch_byte(Hwnd window, std::uint8_t b)
                 break;
             const std::uint64_t cell = base | glyph(b);
             std::memcpy(static_cast<void*>(cells + n), &cell, sizeof cell);
-            protection[n] = protect;
         }
         return n;
     };
     const int n = as_is ? write_run([](unsigned b) { return b; })
                         : write_run([glyphs](unsigned b) { return unsigned(glyphs[b]); });
     if (n > 0) {
+        std::memset(protection, protect, std::size_t(n));
         // The run ends left of the last column; in 132-column mode the
         // platform cursor stops at the last column shown.
         vio.changed_rows |= 1u << row;
@@ -253,6 +253,83 @@ void dispatch_byte(Hwnd window, std::uint8_t b)
         vio_set_cursor_pos(row, std::min(first + n, kCols - 1));
     }
     return i + n;
+}
+
+// The length of the well-formed UTF-8 character at p (0 if there is none in
+// the n bytes), its code in c.
+int utf8_at(const std::uint8_t* p, int n, char32_t& c)
+{
+    const unsigned b = p[0];
+    const auto cont = [p](int k) { return (p[k] & 0xC0u) == 0x80u; };
+    if (b >= 0xC2 && b <= 0xDF && n >= 2 && cont(1)) {
+        c = ((b & 0x1Fu) << 6) | (p[1] & 0x3Fu);
+        return 2;
+    }
+    if (b >= 0xE0 && b <= 0xEF && n >= 3 && cont(1) && cont(2)) {
+        c = ((b & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+        return c >= 0x800 && (c < 0xD800 || c > 0xDFFF) ? 3 : 0;
+    }
+    if (b >= 0xF0 && b <= 0xF4 && n >= 4 && cont(1) && cont(2) && cont(3)) {
+        c = ((b & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
+        return c >= 0x10000 && c <= 0x10FFFF ? 4 : 0;
+    }
+    return 0;
+}
+
+// As display_run for UTF-8 text: ASCII and well-formed characters of one or
+// two cells go straight into the row; a control, a malformed or cut-off
+// character, a combining mark or the last column end the run.
+[[gnu::noinline]] int display_utf8_run(const std::uint8_t* bytes, int i, int count)
+{
+    if (printing() || term.insert_mode || term.pending_wrap || term.single_shift || !term.gl_is_ascii ||
+        term.line_attr[term.cursor_row] != 0)
+        return i;
+    const int row = term.cursor_row;
+    const int first = term.cursor_col;
+    const int room = std::min(term.line_length - 1, kCols) - first;
+    const std::uint8_t protect = term.protect;
+    ScreenCell* cells = vio_row(row) + first;
+    std::uint8_t* protection = term.row_protect[row] + first;
+    std::uint64_t base;
+    std::memcpy(&base, &term.write_cell, sizeof base);
+    base &= ~std::uint64_t(0xFF);
+    int at = i;
+    int col = 0;
+    while (col < room && at < count) {
+        const unsigned b = bytes[at];
+        if (b - 0x20u <= 0x7Fu - 0x20u) {
+            const std::uint64_t cell = base | b;
+            std::memcpy(static_cast<void*>(cells + col), &cell, sizeof cell);
+            ++col;
+            ++at;
+            continue;
+        }
+        char32_t c = 0;
+        const int length = b >= 0xC2 ? utf8_at(bytes + at, count - at, c) : 0;
+        if (length == 0 || c < 0xA0)
+            break;
+        const int columns = unicode_columns(c);
+        if (columns == 0 || col + columns > room)
+            break;
+        ScreenCell cell = term.write_cell;
+        set_cell_char(cell, c);
+        if (columns == 2) {
+            ScreenCell right = term.write_cell;
+            cell.ext |= kWideLeft;
+            right.ext |= kWideRight;
+            cells[col + 1] = right;
+        }
+        cells[col] = cell;
+        col += columns;
+        at += length;
+    }
+    if (col > 0) {
+        std::memset(protection, protect, std::size_t(col));
+        vio.changed_rows |= 1u << row;
+        term.cursor_col = std::int16_t(first + col);
+        vio_set_cursor_pos(row, std::min(first + col, kCols - 1));
+    }
+    return at;
 }
 
 // The parameter and intermediate bytes of a control sequence and its final,
@@ -409,7 +486,11 @@ void host_input(Hwnd window, const std::uint8_t* bytes, int count)
         }
         int next = i;
         if (host.esc_count == 0) {
-            if (b >= 0x20 && b <= 0x7F && !in_control_string())
+            if (in_control_string())
+                ;
+            else if (settings.charset == kCharsetUtf8)
+                next = display_utf8_run(bytes, i, count);
+            else if (b >= 0x20 && b <= 0x7F)
                 next = display_run(bytes, i, count);
         } else if (host.esc_count == 2 && host.esc_buffer[1] == '[') {
             next = begin_control_sequence(window, bytes, i, count);

@@ -94,12 +94,8 @@ Clusters& clusters()
     return store;
 }
 
-}  // namespace
-
-int unicode_columns(char32_t c)
+int columns_by_range(char32_t c)
 {
-    if (c < 0x300)
-        return 1;
     if (in_ranges(std::begin(kCombining), std::end(kCombining), c))
         return 0;
     if (c >= 0x1100 && in_ranges(std::begin(kWide), std::end(kWide), c))
@@ -107,10 +103,43 @@ int unicode_columns(char32_t c)
     return 1;
 }
 
+// Each character of the first plane looked up once, at start: its cells and
+// its code page 437 glyph (0 for none), so host text costs no search.
+struct FirstPlane {
+    std::uint8_t columns[0x10000];
+    std::uint8_t glyph[0x10000];
+};
+
+FirstPlane build_first_plane()
+{
+    FirstPlane p{};
+    for (char32_t c = 0; c < 0x10000; ++c)
+        p.columns[c] = std::uint8_t(c < 0x300 ? 1 : columns_by_range(c));
+    for (int b = 1; b < 256; ++b)
+        if (p.glyph[cp437_unicode[b]] == 0)
+            p.glyph[cp437_unicode[b]] = std::uint8_t(b);
+    for (char32_t c = 0x20; c < 0x80; ++c)
+        p.glyph[c] = std::uint8_t(c);
+    return p;
+}
+
+const FirstPlane& first_plane()
+{
+    static const FirstPlane plane = build_first_plane();
+    return plane;
+}
+
+}  // namespace
+
+int unicode_columns(char32_t c)
+{
+    return c < 0x10000 ? first_plane().columns[c] : columns_by_range(c);
+}
+
 void set_cell_char(ScreenCell& cell, char32_t c)
 {
-    std::uint8_t glyph = 0;
-    if (c >= 0x20 && unicode_to_cp437(c, glyph)) {
+    const std::uint8_t glyph = c < 0x10000 ? first_plane().glyph[c] : 0;
+    if (glyph != 0) {
         cell.ch = glyph;
         cell.uc = 0;
     } else {
