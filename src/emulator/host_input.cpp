@@ -486,11 +486,10 @@ void host_input(Hwnd window, const std::uint8_t* bytes, int count)
         }
         int next = i;
         if (host.esc_count == 0) {
-            if (in_control_string())
-                ;
-            else if (settings.charset == kCharsetUtf8)
+            const bool text = b >= 0x20 && !in_control_string();
+            if (text && settings.charset == kCharsetUtf8)
                 next = display_utf8_run(bytes, i, count);
-            else if (b >= 0x20 && b <= 0x7F)
+            else if (text && b <= 0x7F)
                 next = display_run(bytes, i, count);
         } else if (host.esc_count == 2 && host.esc_buffer[1] == '[') {
             next = begin_control_sequence(window, bytes, i, count);
