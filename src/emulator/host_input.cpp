@@ -101,6 +101,26 @@ void printer_echo(std::uint8_t b)
         printer_put_char(b);
 }
 
+// A write over half of a wide character leaves the other half blank: before
+// one that starts at col, the left half; after one that ends before col,
+// the right.
+void cut_wide_before(int row, int col)
+{
+    ScreenCell* cells = vio_row(row);
+    if (col > 0 && col < kCols && (cells[col].ext & kWideRight)) {
+        ScreenCell& left = cells[col - 1];
+        left.ch = ' ';
+        left.uc = 0;
+        left.ext &= std::uint8_t(~kWideLeft);
+    }
+}
+
+void cut_wide_after(int row, int col)
+{
+    if (col < kCols)
+        vio_row(row)[col].ext &= std::uint8_t(~kWideRight);
+}
+
 // A character after one written in the last column with autowrap on starts
 // the next line, as IND goes down.
 void wrap_to_next_line()
@@ -242,9 +262,11 @@ void dispatch_byte(Hwnd window, std::uint8_t b)
         }
         return n;
     };
+    cut_wide_before(row, first);
     const int n = as_is ? write_run([](unsigned b) { return b; })
                         : write_run([glyphs](unsigned b) { return unsigned(glyphs[b]); });
     if (n > 0) {
+        cut_wide_after(row, first + n);
         std::memset(protection, protect, std::size_t(n));
         // The run ends left of the last column; in 132-column mode the
         // platform cursor stops at the last column shown.
@@ -293,6 +315,7 @@ int utf8_at(const std::uint8_t* p, int n, char32_t& c)
     std::uint64_t base;
     std::memcpy(&base, &term.write_cell, sizeof base);
     base &= ~std::uint64_t(0xFF);
+    cut_wide_before(row, first);
     int at = i;
     int col = 0;
     while (col < room && at < count) {
@@ -324,6 +347,7 @@ int utf8_at(const std::uint8_t* p, int n, char32_t& c)
         at += length;
     }
     if (col > 0) {
+        cut_wide_after(row, first + col);
         std::memset(protection, protect, std::size_t(col));
         vio.changed_rows |= 1u << row;
         term.cursor_col = std::int16_t(first + col);
@@ -527,8 +551,10 @@ void place_cell(ScreenCell cell, std::uint8_t right)
     const bool double_width = term.line_attr[row] != 0;
 
     if (col < kCols) {
+        cut_wide_before(row, col);
         if (term.insert_mode)
             insert_cells(char_width(row));
+        cut_wide_after(row, col + (double_width ? 2 : 1));
         if (vio_write_cell(cell, row, col) != 0)
             ws_alarm(Alarm::error);
     }
@@ -570,8 +596,10 @@ void place_wide(ScreenCell cell)
     }
     const int row = term.cursor_row;
     int col = term.cursor_col;
+    cut_wide_before(row, col);
     if (term.insert_mode && col < kCols)
         insert_cells(2);
+    cut_wide_after(row, col + 2);
     ScreenCell right = term.write_cell;
     cell.ext |= kWideLeft;
     right.ext |= kWideRight;

@@ -46,6 +46,10 @@ const std::vector<ScreenCase> kUtf8Cases = {
     utf8("A combining mark joins the last column's character", "\033[?7h\033[1;80Ha" + kAcute + "b",
          {{0, spaces(79) + "a" + kAcute}, {1, "b"}}, 1, 1),
     utf8("A combining mark with nothing before stands alone", kAcute + "x", {{0, kAcute + "x"}}, 0, 2),
+    utf8("Writing over the right half of a wide character blanks the left", kHan + "\bx", {{0, " x"}}, 0, 2),
+    utf8("Writing over the left half of a wide character blanks the right", kHan + "z\rx", {{0, "x z"}}, 0, 1),
+    utf8("Text over half of a wide character in a run", "ab" + kHan + "z\rabc", {{0, "abc z"}}, 0, 3),
+    utf8("In insert mode a wide character over half of one", "\033[4h" + kHan + "\b" + kHan, {{0, " " + kHan}}),
     utf8("Overwriting a character drops its marks", "e" + kAcute + "\bx", {{0, "x"}}, 0, 1),
 };
 
