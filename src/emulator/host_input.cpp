@@ -103,11 +103,10 @@ void printer_echo(std::uint8_t b)
 
 // A write over half of a wide character leaves the other half blank: before
 // one that starts at col, the left half; after one that ends before col,
-// the right.
-void cut_wide_before(int row, int col)
+// the right. Every run of text pays one test of a cell for each.
+inline void cut_wide_before(ScreenCell* cells, int col)
 {
-    ScreenCell* cells = vio_row(row);
-    if (col > 0 && col < kCols && (cells[col].ext & kWideRight)) {
+    if (col > 0 && col < kCols && (cells[col].ext & kWideRight)) [[unlikely]] {
         ScreenCell& left = cells[col - 1];
         left.ch = ' ';
         left.uc = 0;
@@ -115,10 +114,10 @@ void cut_wide_before(int row, int col)
     }
 }
 
-void cut_wide_after(int row, int col)
+inline void cut_wide_after(ScreenCell* cells, int col)
 {
-    if (col < kCols)
-        vio_row(row)[col].ext &= std::uint8_t(~kWideRight);
+    if (col < kCols && (cells[col].ext & kWideRight)) [[unlikely]]
+        cells[col].ext &= std::uint8_t(~kWideRight);
 }
 
 // A character after one written in the last column with autowrap on starts
@@ -262,11 +261,11 @@ void dispatch_byte(Hwnd window, std::uint8_t b)
         }
         return n;
     };
-    cut_wide_before(row, first);
+    cut_wide_before(cells - first, first);
     const int n = as_is ? write_run([](unsigned b) { return b; })
                         : write_run([glyphs](unsigned b) { return unsigned(glyphs[b]); });
     if (n > 0) {
-        cut_wide_after(row, first + n);
+        cut_wide_after(cells - first, first + n);
         std::memset(protection, protect, std::size_t(n));
         // The run ends left of the last column; in 132-column mode the
         // platform cursor stops at the last column shown.
@@ -315,7 +314,7 @@ int utf8_at(const std::uint8_t* p, int n, char32_t& c)
     std::uint64_t base;
     std::memcpy(&base, &term.write_cell, sizeof base);
     base &= ~std::uint64_t(0xFF);
-    cut_wide_before(row, first);
+    cut_wide_before(cells - first, first);
     int at = i;
     int col = 0;
     while (col < room && at < count) {
@@ -347,7 +346,7 @@ int utf8_at(const std::uint8_t* p, int n, char32_t& c)
         at += length;
     }
     if (col > 0) {
-        cut_wide_after(row, first + col);
+        cut_wide_after(cells - first, first + col);
         std::memset(protection, protect, std::size_t(col));
         vio.changed_rows |= 1u << row;
         term.cursor_col = std::int16_t(first + col);
@@ -551,10 +550,10 @@ void place_cell(ScreenCell cell, std::uint8_t right)
     const bool double_width = term.line_attr[row] != 0;
 
     if (col < kCols) {
-        cut_wide_before(row, col);
+        cut_wide_before(vio_row(row), col);
         if (term.insert_mode)
             insert_cells(char_width(row));
-        cut_wide_after(row, col + (double_width ? 2 : 1));
+        cut_wide_after(vio_row(row), col + (double_width ? 2 : 1));
         if (vio_write_cell(cell, row, col) != 0)
             ws_alarm(Alarm::error);
     }
@@ -596,10 +595,10 @@ void place_wide(ScreenCell cell)
     }
     const int row = term.cursor_row;
     int col = term.cursor_col;
-    cut_wide_before(row, col);
+    cut_wide_before(vio_row(row), col);
     if (term.insert_mode && col < kCols)
         insert_cells(2);
-    cut_wide_after(row, col + 2);
+    cut_wide_after(vio_row(row), col + 2);
     ScreenCell right = term.write_cell;
     cell.ext |= kWideLeft;
     right.ext |= kWideRight;
