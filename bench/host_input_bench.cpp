@@ -45,6 +45,8 @@ void zem(benchmark::State& state, StreamKind kind)
 {
     const std::string& bytes = stream(kind);
     start_terminal();
+    if (kind == StreamKind::utf8_text)
+        settings.charset = kCharsetUtf8;
     for (auto _ : state) {
         feed_in_pieces(bytes, [](const char* piece, std::size_t n) {
             host_input(kNoWindow, reinterpret_cast<const std::uint8_t*>(piece), int(n));
@@ -61,6 +63,7 @@ void libvterm(benchmark::State& state, StreamKind kind)
 {
     const std::string& bytes = stream(kind);
     VTerm* vt = vterm_new(kRows, kNarrowCols);
+    vterm_set_utf8(vt, 1);
     VTermScreen* screen = vterm_obtain_screen(vt);
     vterm_screen_reset(screen, 1);
     for (auto _ : state) {
@@ -79,6 +82,10 @@ BENCHMARK_CAPTURE(zem, colour_text, StreamKind::colour_text)->Unit(benchmark::kM
 BENCHMARK_CAPTURE(libvterm, colour_text, StreamKind::colour_text)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(zem, cursor_text, StreamKind::cursor_text)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(libvterm, cursor_text, StreamKind::cursor_text)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(zem, mixed_text, StreamKind::mixed_text)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(libvterm, mixed_text, StreamKind::mixed_text)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(zem, utf8_text, StreamKind::utf8_text)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(libvterm, utf8_text, StreamKind::utf8_text)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zem::bench

@@ -5,7 +5,7 @@
 
 #include "comm/printer.h"
 #include "config/settings.h"
-#include "emulator/cp437.h"
+#include "emulator/unicode_cells.h"
 #include "emulator/terminal_state.h"
 #include "emulator/vio.h"
 
@@ -24,7 +24,7 @@ void print_rows(std::FILE* out)
     for (int row = 0; row < kRows; ++row) {
         line.clear();
         for (int col = 0; col < vio.cols; ++col)
-            append_utf8(line, cp437_unicode[cell_at(row, col).ch]);
+            append_cell_utf8(line, cell_at(row, col));
         line += '\n';
         std::fputs(line.c_str(), out);
     }

@@ -6,6 +6,7 @@
 #include "comm/com_port.h"
 #include "emulator/cp437.h"
 #include "emulator/key_translation.h"
+#include "emulator/unicode_cells.h"
 #include "emulator/terminal_state.h"
 #include "emulator/vio.h"
 
@@ -33,16 +34,15 @@ void clipboard_copy(Hwnd window)
         ws_close_clipbrd();
         return;
     }
-    // Every row keeps the screen's width. Each cell goes as the glyph it
-    // shows, the PC symbols of the control bytes included.
+    // Every row keeps the screen's width. Each cell goes as the characters
+    // it shows, the PC symbols of the control bytes included; a wide
+    // character goes once.
     const int width = vio.cols;
     std::string text;
     text.reserve(std::size_t(kRows * (width + 2)));
     for (int r = 0; r < kRows; ++r) {
         for (int c = 0; c < width; ++c) {
-            std::uint8_t ch = ' ';
-            vio_read_char_str(&ch, 1, r, c);
-            append_utf8(text, cp437_unicode[ch]);
+            append_cell_utf8(text, vio_cell(r, c));
         }
         text += "\r\n";
     }

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <string>
 
+#include "config/settings.h"
+#include "emulator/unicode_cells.h"
 #include "emulator/vio.h"
 #include "shell/dialog_frame.h"
 
@@ -37,15 +40,22 @@ bool write_image(const char* name, Target target)
     int fd = open(name, flags, 0666);
     if (fd < 0)
         return false;
-    bool written = true;
+    // The rows as the host's text at the screen's width: code page 437
+    // bytes, or UTF-8 when that is what the host writes.
     const int width = vio.cols;
-    for (int r = 0; r < kRows && written; ++r) {
-        std::uint8_t row[kCols + 2];
-        vio_read_char_str(row, width, r, 0);
-        row[width] = '\r';
-        row[width + 1] = '\n';
-        written = write(fd, row, std::size_t(width + 2)) == ssize_t(width + 2);
+    std::string image;
+    for (int r = 0; r < kRows; ++r) {
+        if (settings.charset == kCharsetUtf8) {
+            for (int c = 0; c < width; ++c)
+                append_cell_utf8(image, vio_cell(r, c));
+        } else {
+            std::uint8_t row[kCols];
+            vio_read_char_str(row, width, r, 0);
+            image.append(reinterpret_cast<const char*>(row), std::size_t(width));
+        }
+        image += "\r\n";
     }
+    const bool written = write(fd, image.data(), image.size()) == ssize_t(image.size());
     return close(fd) == 0 && written;
 }
 

@@ -61,7 +61,7 @@ constexpr const char* kOffOn[] = {"off", "on"};
 constexpr const char* kDialMethods[] = {"tone", "pulse"};
 constexpr const char* kHangups[] = {"hardware", "software"};
 constexpr const char* kScreens[] = {"normal", "inverse"};
-constexpr const char* kCharsets[] = {"DEC", "IBM"};
+constexpr const char* kCharsets[] = {"DEC", "IBM", "UTF-8"};
 constexpr const char* kEditKeys[] = {"name", "position"};
 constexpr const char* kPrefixings[] = {"all", "minimal"};
 
@@ -396,7 +396,7 @@ void write_lines(std::FILE* f)
     std::fprintf(f, "editkeys=%s\r\n", kEditKeys[s.editkeys == kEditKeysByPosition]);
     std::fprintf(f, "terminal=%d\r\n", s.terminal);
     std::fprintf(f, "screen=%s\r\n", kScreens[s.screen]);
-    std::fprintf(f, "charset=%s\r\n", kCharsets[s.charset == kCharsetIbm]);
+    std::fprintf(f, "charset=%s\r\n", kCharsets[s.charset]);
     std::fprintf(f, "forecolor=%s\r\n", colour_name(fore));
     std::fprintf(f, "backcolor=%s\r\n", colour_name(back));
     std::fprintf(f, "boldcolor=%s\r\n", colour_name(term.bold_colour));

@@ -19,6 +19,7 @@ constexpr std::int16_t kCharsetDec = 0;
 constexpr std::int16_t kEditKeysByName = 0;
 constexpr std::int16_t kEditKeysByPosition = 1;
 constexpr std::int16_t kCharsetIbm = 1;
+constexpr std::int16_t kCharsetUtf8 = 2;  // host text in UTF-8; the DEC sets still designate
 
 // Field names are the keys of the configuration file. Text fields hold at most
 // their capacity (the array size less the NUL); longer input is cut.

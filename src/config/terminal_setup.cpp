@@ -35,7 +35,7 @@ constexpr RadioChoice kCursorKeys[] = {{3109, 1}, {3110, 0}};
 constexpr RadioChoice kEnterKey[] = {{3112, 0x0D}, {3113, 0x0A}};
 constexpr RadioChoice kBackspKey[] = {{3115, 0x7F}, {3116, 0x08}};
 constexpr RadioChoice kScreen[] = {{3118, 0}, {3119, 1}};
-constexpr RadioChoice kCharset[] = {{3121, kCharsetDec}, {3122, kCharsetIbm}};
+constexpr RadioChoice kCharset[] = {{3121, kCharsetDec}, {3122, kCharsetIbm}, {3128, kCharsetUtf8}};
 constexpr RadioChoice kEditingKeys[] = {{3129, kEditKeysByName}, {3130, kEditKeysByPosition}};
 
 const std::span<const RadioChoice> kGroupChoices[kGroups] = {

@@ -138,6 +138,8 @@ void execute_escape(Hwnd)
     case '\\':
     case '/': end_control_string(); break;
     case 'Z': primary_device_attributes(); break;
+    case 'N': term.single_shift = 2; break;
+    case 'O': term.single_shift = 3; break;
     case 'n': invoke_gl(2); break;
     case 'o': invoke_gl(3); break;
     case '|': invoke_gr(3); break;

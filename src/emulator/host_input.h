@@ -38,6 +38,12 @@ struct HostInputState {
     SkippedString skipped_string = SkippedString::none;
     std::uint8_t dcs_buffer[kDcsBufferSize + 1]{};
     std::int16_t dcs_count = 0;
+    // A UTF-8 character begun in an earlier byte: its bits so far, the bytes
+    // still to come, and the range the next one must fall in.
+    char32_t utf8_code = 0;
+    std::uint8_t utf8_more = 0;
+    std::uint8_t utf8_low = 0x80;
+    std::uint8_t utf8_high = 0xBF;
 };
 
 extern HostInputState host;
@@ -58,6 +64,8 @@ inline void abandon_control_string()
 // byte by byte. The caller's buffer is left unchanged.
 void host_input(Hwnd window, const std::uint8_t* bytes, int count);
 void display_char(std::uint8_t b);
+// A character decoded from UTF-8 host text.
+void display_unicode(char32_t c);
 void execute_control(std::uint8_t b);
 
 }  // namespace zem

@@ -263,11 +263,11 @@ void send_key_char(std::uint8_t byte)
 
 bool send_typed_char(char32_t ch)
 {
-    std::uint8_t byte = 0;
-    if (!typed_byte(ch, byte))
-        return false;
-    send_key_char(byte);
-    return true;
+    std::uint8_t bytes[4];
+    const int n = typed_bytes(ch, bytes);
+    for (int i = 0; i < n; ++i)
+        send_key_char(bytes[i]);
+    return n > 0;
 }
 
 void send_key_bytes(std::string_view bytes)

@@ -21,13 +21,23 @@ void alignment_pattern()
     move_cursor(0, 0);
 }
 
+// The character of one cell into another, whose attributes stay; a wide
+// character keeps one cell.
+void move_char(const ScreenCell& from, int row, int col)
+{
+    ScreenCell& to = vio_row(row)[col];
+    to.ch = from.ch;
+    to.uc = from.uc;
+    to.ext &= std::uint8_t(~(kWideLeft | kWideRight));
+}
+
 // The first half of the row's characters spread over all its cells.
 void widen_row(int row)
 {
-    std::uint8_t chars[kCols];
-    vio_read_char_str(chars, term.line_length, row, 0);
+    ScreenCell cells[kCols];
+    vio_read_cell_str(cells, term.line_length, row, 0);
     for (int j = 0; j < term.line_length / 2; ++j) {
-        vio_write_n_char(chars[j], 1, row, 2 * j);
+        move_char(cells[j], row, 2 * j);
         vio_write_n_char(' ', 1, row, 2 * j + 1);
     }
 }
@@ -36,10 +46,11 @@ void widen_row(int row)
 void narrow_row(int row)
 {
     const int width = term.line_length;
-    std::uint8_t chars[kCols];
-    vio_read_char_str(chars, width, row, 0);
+    ScreenCell cells[kCols];
+    vio_read_cell_str(cells, width, row, 0);
     for (int j = 0; j < width / 2; ++j)
-        vio_write_n_char(chars[2 * j], 1, row, j);
+        move_char(cells[2 * j], row, j);
+    vio.changed_rows |= 1u << row;
     erase_area(row, width / 2, row, width - 1);
 }
 

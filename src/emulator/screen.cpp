@@ -172,6 +172,7 @@ void reset_terminal(bool full)
     term.g_sets[0] = term.g_sets[1] = term.g_sets[2] = term.g_sets[3] = kAsciiSet;
     term.gl_index = 0;
     term.gr_index = 2;
+    term.single_shift = 0;
     // The translation keeps its halves until the next shift or designation,
     // so text already in flow after a soft reset looks the same.
     term.renditions = 0;

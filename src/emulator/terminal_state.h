@@ -75,6 +75,7 @@ struct TerminalState {
     std::int16_t gr_index = 2;
     std::uint8_t xlat[256]{};  // 0-127 the GL table, 128-255 the GR table
     bool gl_is_ascii = false;  // the GL half shows each byte as itself
+    std::int16_t single_shift = 0;  // 2 or 3: the next character comes from G2 or G3
 };
 
 extern TerminalState term;

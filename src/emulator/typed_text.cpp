@@ -1,5 +1,9 @@
 #include "emulator/typed_text.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 #include "config/settings.h"
 #include "emulator/cp437.h"
 
@@ -54,6 +58,19 @@ bool cp437_text_byte(char32_t ch, std::uint8_t& byte)
 }
 
 }  // namespace
+
+int typed_bytes(char32_t ch, std::uint8_t (&bytes)[4])
+{
+    if (ch >= 0x80 && settings.charset == kCharsetUtf8 && settings.bits == 8 && ch <= 0x10FFFF &&
+        (ch < 0xD800 || ch > 0xDFFF)) {
+        std::string text;
+        append_utf8(text, ch);
+        const std::size_t n = std::min(text.size(), sizeof bytes);
+        std::memcpy(bytes, text.data(), n);
+        return int(n);
+    }
+    return typed_byte(ch, bytes[0]) ? 1 : 0;
+}
 
 bool typed_byte(char32_t ch, std::uint8_t& byte)
 {

@@ -13,4 +13,9 @@ namespace zem {
 // the code page 437 byte (never a C0 control for a PC symbol).
 bool typed_byte(char32_t ch, std::uint8_t& byte);
 
+// The bytes for a typed or pasted character, as many as it takes; 0 when the
+// host has none. With `charset` UTF-8 on an 8-bit line a character beyond
+// ASCII goes as its UTF-8, else as typed_byte gives it.
+int typed_bytes(char32_t ch, std::uint8_t (&bytes)[4]);
+
 }  // namespace zem

@@ -20,10 +20,19 @@ bool valid_rect(int top, int left, int bottom, int right)
            left <= right;
 }
 
+// The cell as one 64-bit word, which the compiler stores many at a time (a
+// cell of four fields it stores field by field).
+void fill_run(ScreenCell* cells, int count, const ScreenCell& cell)
+{
+    std::uint64_t word;
+    std::memcpy(&word, &cell, sizeof word);
+    for (int i = 0; i < count; ++i)
+        std::memcpy(static_cast<void*>(cells + i), &word, sizeof word);
+}
+
 void fill_cells(int row, int left, int right, ScreenCell blank)
 {
-    ScreenCell* cells = vio_row(row);
-    std::fill(cells + left, cells + right + 1, blank);
+    fill_run(vio_row(row) + left, right - left + 1, blank);
 }
 
 // Calls f(row, first_col, count) for each row piece of a run of count cells
@@ -56,7 +65,7 @@ int vio_write_cell_str(const ScreenCell* cells, int count, int row, int col)
 int vio_write_n_cell(ScreenCell cell, int times, int row, int col)
 {
     return for_each_run(times, row, col, [&](int r, int c, int, int n) {
-        std::fill(vio_row(r) + c, vio_row(r) + c + n, cell);
+        fill_run(vio_row(r) + c, n, cell);
         vio.changed_rows |= 1u << r;
     });
 }
@@ -64,8 +73,11 @@ int vio_write_n_cell(ScreenCell cell, int times, int row, int col)
 int vio_write_n_char(std::uint8_t ch, int times, int row, int col)
 {
     return for_each_run(times, row, col, [&](int r, int c, int, int n) {
-        for (ScreenCell* p = vio_row(r) + c; n > 0; --n, ++p)
+        for (ScreenCell* p = vio_row(r) + c; n > 0; --n, ++p) {
             p->ch = ch;
+            p->uc = 0;
+            p->ext &= std::uint8_t(~(kWideLeft | kWideRight));
+        }
         vio.changed_rows |= 1u << r;
     });
 }
@@ -121,10 +133,10 @@ int shift_rows(int top, int left, int bottom, int right, unsigned count, ScreenC
         ScreenCell* cells = vio_row(r) + left;
         if (to_right) {
             std::memmove(cells + n, cells, sizeof(ScreenCell) * (width - n));
-            std::fill(cells, cells + n, blank);
+            fill_run(cells, n, blank);
         } else {
             std::memmove(cells, cells + n, sizeof(ScreenCell) * (width - n));
-            std::fill(cells + width - n, cells + width, blank);
+            fill_run(cells + width - n, n, blank);
         }
     }
     mark_rows(top, bottom);

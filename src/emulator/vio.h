@@ -7,19 +7,28 @@
 
 namespace zem {
 
+// A cell is 8 bytes: the plain case (a code page 437 glyph, uc 0) is one
+// 64-bit store, and a character beyond code page 437 needs no side table.
 struct ScreenCell {
-    std::uint8_t ch = ' ';     // code page 437 glyph
+    std::uint8_t ch = ' ';     // code page 437 glyph; with uc set, the nearest one
     std::uint8_t attr = 0x07;  // low nibble foreground, high nibble background
-    std::uint8_t ext = 0;      // bit 7 underline
+    std::uint8_t ext = 0;      // bit 7 underline, kWideLeft, kWideRight
     std::uint8_t look = 0;     // renditions only the window shows: kLookBold, kLookBlink
+    // 0: the character is ch's glyph. Else the Unicode character shown, or
+    // from kClusterBase up a character with combining marks (cell_chars).
+    char32_t uc = 0;
 };
-static_assert(sizeof(ScreenCell) == 4);
+static_assert(sizeof(ScreenCell) == 8);
 
 constexpr int kRows = 24;
 // Cells a row holds: the widest screen. The screen shows the first vio.cols.
 constexpr int kCols = 132;
 constexpr int kNarrowCols = 80;
 constexpr std::uint8_t kUnderline = 0x80;
+// Bits of `ext`: the two cells of an East Asian wide character.
+constexpr std::uint8_t kWideLeft = 0x40;
+constexpr std::uint8_t kWideRight = 0x20;
+constexpr char32_t kClusterBase = 0x110000;
 // Bits of `look`. Bold is also in the colour; the window adds the weight.
 constexpr std::uint8_t kLookBold = 0x01;
 constexpr std::uint8_t kLookBlink = 0x02;
@@ -108,6 +117,7 @@ inline void vio_set_cursor_pos(int row, int col)
 }
 
 int vio_write_n_cell(ScreenCell cell, int times, int row, int col);
+// A code page 437 character into cells, their attributes kept.
 int vio_write_n_char(std::uint8_t ch, int times, int row, int col);
 int vio_read_cell_str(ScreenCell* out, int count, int row, int col);
 int vio_read_char_str(std::uint8_t* out, int count, int row, int col);

@@ -6,6 +6,7 @@
 #include "clip/screen_capture.h"
 #include "comm/com_port.h"
 #include "comm/device_mem.h"
+#include "config/settings.h"
 #include "emulator/cp437.h"
 #include "shell/menu_commands.h"
 #include "shell/terminal_window.h"
@@ -151,6 +152,25 @@ TEST_F(ClipTest, ScreenImageHoldsEveryRowAtTheScreenWidth)
     EXPECT_EQ(image, screen_text(132));
     EXPECT_EQ(image.substr(128, 6), "edge\r\n");
     EXPECT_TRUE(headless_ws.boxes.empty());
+}
+
+// With UTF-8 host text both carry the characters the screen shows: a wide
+// character once, a combining mark after its character, line drawing.
+TEST_F(ClipTest, CopyAndScreenImageInUtf8)
+{
+    settings.charset = kCharsetUtf8;
+    const std::string row = "\xe6\xbc\xa2x e\xcc\x81 \xe2\x80\x94 \xe2\x94\x80";
+    feed("\x1b[H\xe6\xbc\xa2x e\xcc\x81 \xe2\x80\x94 \x1b(0q\x1b(B");
+    std::string blank_rows;
+    for (int r = 1; r < kRows; ++r)
+        blank_rows += std::string(kNarrowCols, ' ') + "\r\n";
+    // The wide character's two cells give one character.
+    const std::string first = row + std::string(kNarrowCols - 9, ' ') + "\r\n";
+    command(IDM_COPY);
+    ASSERT_TRUE(headless_ws.clipboard.has_value());
+    EXPECT_EQ(*headless_ws.clipboard, first + blank_rows);
+    save_image("screen.txt");
+    EXPECT_EQ(file_bytes("screen.txt"), first + blank_rows);
 }
 
 TEST_F(ClipTest, ScreenImageOverALongerFileAsksThenReplacesOnlyItsStart)

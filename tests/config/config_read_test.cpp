@@ -141,6 +141,7 @@ TEST_F(ConfigReadTest, KeyRules)
         {"scroll=smooth\nscroll=jump", FIELD(settings.scroll), "0"},
         {"charset=ibm", FIELD(settings.charset), "1"},
         {"charset=ibm\ncharset=Dec", FIELD(settings.charset), "0"},
+        {"charset=utf-8", FIELD(settings.charset), "2"},
         {"screen=normal", FIELD(settings.screen), "0"},
         {"screen=Inverse", FIELD(settings.screen), "1"},
         {"screen=reverse", FIELD(settings.screen), "0"},

@@ -71,7 +71,7 @@ const std::vector<ScreenCase> kHostInputCases = {
     {"C1 NEL", "abc\x85", {}, 1, 0},
     {"C1 RI", "\033[5;1H\x8d", {}, 3, 0},
     {"C1 HTS", "\033[1;5H\x88\r\tx", {{0, spaces(4) + "x"}}},
-    {"C1 SS2 swallows the next character", "\x8exy", {{0, "y"}}, 0, 1},
+    {"C1 SS2 takes the next character from G2", "\x8exy", {{0, "\xedy"}}, 0, 2},
     {"Other C1 codes are characters", "\x86\x87", {{0, "\x86\x87"}}, 0, 2},
     {"High bytes lose bit 7 in VT100 mode", "abc\xe9\xc1", {{0, "abciA"}}, 0, 5, kVt100Dec},
 

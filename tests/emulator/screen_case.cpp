@@ -6,6 +6,7 @@
 #include "comm/printer.h"
 #include "emulator/host_input.h"
 #include "emulator/terminal_state.h"
+#include "emulator/unicode_cells.h"
 #include "emulator/vio.h"
 #include "shell/ws_headless.h"
 #include "support/zem_test.h"
@@ -17,6 +18,10 @@ ScreenImage capture_screen()
     ScreenImage image;
     for (int r = 0; r < kRows; ++r) {
         image.chars.push_back(row_text(r));
+        std::string text;
+        for (int c = 0; c < kCols; ++c)
+            append_cell_utf8(text, cell(r, c));
+        image.text.push_back(text);
         std::string attrs;
         for (int c = 0; c < kCols; ++c) {
             attrs += char(cell(r, c).attr);
@@ -69,8 +74,16 @@ void check_case(const ScreenCase& c)
         settings.terminal = c.mode.terminal;
         settings.charset = c.mode.charset;
     });
+    const ScreenImage image = capture_screen();
     for (const RowText& expected : c.rows) {
-        EXPECT_EQ(row_trimmed(expected.row), expected.text) << "row " << expected.row;
+        // UTF-8 cases name the text a row shows, the rest its glyph bytes.
+        if (c.mode.charset == kCharsetUtf8) {
+            std::string text = image.text[std::size_t(expected.row)];
+            text.erase(text.find_last_not_of(' ') + 1);
+            EXPECT_EQ(text, expected.text) << "row " << expected.row;
+        } else {
+            EXPECT_EQ(row_trimmed(expected.row), expected.text) << "row " << expected.row;
+        }
         if (expected.line_attr >= 0) {
             EXPECT_EQ(term.line_attr[expected.row], expected.line_attr) << "row " << expected.row;
         }

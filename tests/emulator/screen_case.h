@@ -19,6 +19,7 @@ namespace zem::test {
 // What a run leaves behind that the user or the host could notice.
 struct ScreenImage {
     std::vector<std::string> chars;  // 24 rows of glyphs at the screen's width
+    std::vector<std::string> text;   // the same rows as the Unicode text they show, in UTF-8
     std::vector<std::string> attrs;  // attribute and extended attribute per cell
     std::string line_attr;
     int cursor_row = 0;
@@ -54,6 +55,7 @@ inline constexpr Mode kVt100Dec{kVt100, kCharsetDec};
 inline constexpr Mode kVt52Dec{kVt52, kCharsetDec};
 inline constexpr Mode kVt220Ibm{kVt220, kCharsetIbm};
 inline constexpr Mode kVt52Ibm{kVt52, kCharsetIbm};
+inline constexpr Mode kVt220Utf8{kVt220, kCharsetUtf8};
 
 struct RowText {
     int row;

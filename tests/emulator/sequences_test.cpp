@@ -238,8 +238,8 @@ const std::vector<ScreenCase> kSequenceCases = {
     // Malformed and unsupported.
     {"Unsupported finals have no effect", "\033[5E\033[5d\033[5Z\033[5`\033[2vA", {{0, "A"}}, 0, 1},
     {"An unknown escape swallows the next byte", "\033Qxy", {{0, "y"}}, 0, 1},
-    {"SS2 swallows the next character", "\033Nxy", {{0, "y"}}, 0, 1},
-    {"SS3 after a space swallows one more byte", "\033O xy", {{0, "y"}}, 0, 1},
+    {"SS2 takes the next character from G2", "\033Nxy", {{0, "\xedy"}}, 0, 2},
+    {"SS3 takes a space from G3, then G0 again", "\033O xy", {{0, " xy"}}, 0, 3},
     {"A final at byte 79 still counts", "\033[5;5" + std::string(74, ';') + "H", {}, 4, 4},
     {"A final beyond byte 79 has no effect", "\033[5;5" + std::string(75, ';') + "Hx", {{0, "x"}}, 0, 1},
     {"A high byte in IBM mode ends a sequence with no final",

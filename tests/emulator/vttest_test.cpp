@@ -130,6 +130,11 @@ const VttestCase kCases[] = {
     {"ProtectedAreas", {"11^M", "1^M", "2^M", "4^M"},
      {{3, ""}, {4, std::string(20, ' ') + std::string(41, '*')}, {16, std::string(20, ' ') + std::string(41, '*')},
       {17, ""}}},
+    // Each character comes from G2 (here the UK set) through SS2.
+    {"SingleShifts", {"3^M", "11^M"},
+     {{0, "Testing single-shift G2 into GL (SS2) with NRC disabled"},
+      {4, "     32: ( )     48: (0)     64: (@)     80: (P)     96: (`)    112: (p)"},
+      {7, "     35: (\x9c)     51: (3)     67: (C)     83: (S)     99: (c)    115: (s)"}}},
 };
 
 class VttestTest : public ZemTest, public ::testing::WithParamInterface<VttestCase> {

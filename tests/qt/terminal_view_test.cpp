@@ -235,6 +235,18 @@ TEST_F(TerminalViewTest, OnlyTheChangedCellsArePainted)
     EXPECT_LE(area, 4 * cell.width() * cell.height());
 }
 
+// A character beyond code page 437 shows its own glyph, not the '?' its
+// cell holds for readers of glyph bytes.
+TEST_F(TerminalViewTest, ShowsUnicodeCharactersOfUtf8Text)
+{
+    settings.charset = kCharsetUtf8;
+    host_sends("\x1b[1;1H\xce\xbb\x1b[3;1H?\x1b[10;10H");
+    const QImage image = shown();
+    const QImage lambda = cells(image, 0, 0, 0, 0);
+    ASSERT_GT(ink_of(lambda, 0).pixels, 0);
+    EXPECT_NE(lambda, cells(image, 2, 2, 0, 0));
+}
+
 TEST_F(TerminalViewTest, DoubleWidthGlyphsAreTwiceAsWide)
 {
     host_sends("\x1b[1;1H\x1b#6W\x1b[3;1HW\x1b[10;10H");

@@ -11,6 +11,7 @@
 
 #include "emulator/cp437.h"
 #include "emulator/terminal_state.h"
+#include "emulator/unicode_cells.h"
 #include "shell/qt/key_events.h"
 #include "shell/qt/line_glyphs.h"
 #include "shell/qt/window_width.h"
@@ -57,12 +58,20 @@ QColor fill_colour(int index)
 
 bool same_cell(const ScreenCell& a, const ScreenCell& b)
 {
-    return a.ch == b.ch && a.attr == b.attr && a.ext == b.ext && a.look == b.look;
+    return a.ch == b.ch && a.attr == b.attr && a.ext == b.ext && a.look == b.look && a.uc == b.uc;
 }
 
-bool blank_char(std::uint8_t ch)
+bool blank_char(const ScreenCell& c)
 {
-    return ch == ' ' || ch == 0;
+    return (c.ch == ' ' || c.ch == 0) && c.uc == 0;
+}
+
+// The text a cell shows: its character with its marks.
+QString cell_text(const ScreenCell& cell)
+{
+    char32_t single = 0;
+    const std::u32string_view chars = cell_chars(cell, single);
+    return QString::fromUcs4(chars.data(), qsizetype(chars.size()));
 }
 
 QFont cell_font(int pixels, bool bold)
@@ -262,7 +271,7 @@ void TerminalView::count_blinking(int row)
 {
     const ScreenCell* cells = shown_ + row * kCols;
     blinking_[row] = int(std::count_if(cells, cells + cols_, [](const ScreenCell& c) {
-        return (c.look & kLookBlink) && (!blank_char(c.ch) || (c.ext & kUnderline));
+        return (c.look & kLookBlink) && (!blank_char(c) || (c.ext & kUnderline));
     }));
 }
 
@@ -308,6 +317,11 @@ void TerminalView::paintEvent(QPaintEvent* event)
 void TerminalView::paint_span(QPainter& painter, int row, int first, int last)
 {
     const ScreenCell* cells = shown_ + row * kCols;
+    // Both halves of a wide character, which is drawn from its left one.
+    if (first > 0 && (cells[first].ext & kWideRight))
+        --first;
+    if (last + 1 < kCols && (cells[last].ext & kWideLeft))
+        ++last;
     const auto background = [&](int col) {
         return kTextColours[inverse_at(row, col) ? cells[col].attr & 0x0F : cells[col].attr >> 4];
     };
@@ -342,7 +356,7 @@ void TerminalView::paint_text(QPainter& painter, int row, int first, int last)
         const ScreenCell& cell = cells[col];
         const bool hidden = blink_hidden_ && (cell.look & kLookBlink);
         const bool underline = (cell.ext & kUnderline) && !hidden;
-        if (hidden || (blank_char(cell.ch) && !underline)) {
+        if (hidden || (blank_char(cell) && !underline)) {
             if (look.underline)
                 draw();
             else if (drawn > 0)
@@ -352,7 +366,8 @@ void TerminalView::paint_text(QPainter& painter, int row, int first, int last)
         const bool inverse = inverse_at(row, col);
         const TextLook now{kTextColours[inverse ? cell.attr >> 4 : cell.attr & 0x0F], (cell.look & kLookBold) != 0,
                            underline};
-        const char32_t code = cp437_unicode[cell.ch];
+        // A line or block character is drawn, whichever way the cell holds it.
+        const char32_t code = cell.uc != 0 && cell.uc < kClusterBase ? cell.uc : cp437_unicode[cell.ch];
         if (is_line_glyph(code)) {
             draw();
             draw_line_glyph(painter, code, QColor(now.fg), span_rect(row, col, col + step - 1), shown_size_[row]);
@@ -367,7 +382,14 @@ void TerminalView::paint_text(QPainter& painter, int row, int first, int last)
             run_col = col;
             look = now;
         }
-        run += QChar(char16_t(code));
+        if (cell.uc != 0) {
+            // A character beyond code page 437 may come from a font whose
+            // advance is not the cell's: each is placed on its own.
+            draw();
+            draw_run(painter, row, col, cell_text(cell), now);
+            continue;
+        }
+        run += QChar(char16_t(cp437_unicode[cell.ch]));
         drawn = run.size();
     }
     draw();
