@@ -1,5 +1,6 @@
 #include "clip/clipboard.h"
 
+#include "clip/selection.h"
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,11 @@ void clipboard_copy(Hwnd window)
         ws_close_clipbrd();
         return;
     }
+    if (selection.active) {
+        ws_set_clipbrd_text(selection_text());
+        ws_close_clipbrd();
+        return;
+    }
     // Every row keeps the screen's width; in 132 columns the cells beyond
     // the 80 shown have nothing in them and copy as spaces. Each cell goes
     // as the glyph it shows, the PC symbols of the control bytes included.
@@ -52,6 +58,29 @@ void clipboard_copy(Hwnd window)
     ws_close_clipbrd();
 }
 
+namespace {
+
+// Pasted text goes as typed text.
+void send_pasted_text(const std::string& text)
+{
+    // Without a line (or once it goes) the rest has nowhere to go; writing
+    // on would only report the missing port once per byte. Characters the
+    // host has no byte for are left out, with one beep and one notice for
+    // the lot.
+    int left_out = 0;
+    for (std::string_view rest = text; !rest.empty() && rest[0] != '\0' && com.open_port != 0;) {
+        if (!send_typed_char(take_utf8(rest)))
+            ++left_out;
+    }
+    if (left_out == 0)
+        return;
+    ws_alarm(Alarm::error);
+    paste.left_out = left_out;
+    paste.left_out_at = clock_ms();
+}
+
+}  // namespace
+
 void clipboard_paste(Hwnd window)
 {
     if (!ws_open_clipbrd()) {
@@ -64,21 +93,15 @@ void clipboard_paste(Hwnd window)
         ws_close_clipbrd();
         return;
     }
-    // Without a line (or once it goes) the rest has nowhere to go; writing
-    // on would only report the missing port once per byte. Characters the
-    // host has no byte for are left out, with one beep and one notice for
-    // the lot.
-    int left_out = 0;
-    for (std::string_view rest = text; !rest.empty() && rest[0] != '\0' && com.open_port != 0;) {
-        if (!send_typed_char(take_utf8(rest)))
-            ++left_out;
-    }
     ws_close_clipbrd();
-    if (left_out == 0)
-        return;
-    ws_alarm(Alarm::error);
-    paste.left_out = left_out;
-    paste.left_out_at = clock_ms();
+    send_pasted_text(text);
+}
+
+void paste_selection(Hwnd)
+{
+    std::string text;
+    if (ws_query_primary_text(text))
+        send_pasted_text(text);
 }
 
 }  // namespace zem
