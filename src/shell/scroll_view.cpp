@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "emulator/history.h"
+#include "emulator/terminal_state.h"
 #include "shell/status_line.h"
 
 namespace zem {
@@ -20,6 +21,20 @@ int scroll_back()
 std::int64_t scroll_top_line()
 {
     return history.kept - scroll_back();
+}
+
+const ScreenCell* shown_row(int row, ScreenCell* buffer, std::uint8_t& size)
+{
+    const std::int64_t line = scroll_top_line() + row;
+    if (line >= history.kept) {
+        const int screen_row = int(line - history.kept);
+        size = term.line_attr[screen_row];
+        return vio_row(screen_row);
+    }
+    const int index = int(line - history_number(0));
+    history_read(index, buffer, kCols);
+    size = history_line(index).size;
+    return buffer;
 }
 
 void scroll_view_to(Hwnd window, int back)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "emulator/vio.h"
 #include "shell/ws.h"
 
 namespace zem {
@@ -19,6 +20,9 @@ extern ScrollView scroll_view;
 int scroll_back();
 // The number (see history.h) of the line at the top of the view.
 std::int64_t scroll_top_line();
+// The cells and line size that row `row` of the view shows: a kept line
+// (copied into buffer) or a screen row.
+const ScreenCell* shown_row(int row, ScreenCell* buffer, std::uint8_t& size);
 // Shows the view `back` lines back, within the history, and repaints.
 void scroll_view_to(Hwnd window, int back);
 void scroll_view_by(Hwnd window, int lines);
