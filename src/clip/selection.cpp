@@ -12,11 +12,6 @@ Selection selection;
 
 namespace {
 
-struct Span {
-    SelectPlace first;
-    SelectPlace last;
-};
-
 bool before(const SelectPlace& a, const SelectPlace& b)
 {
     return a.line < b.line || (a.line == b.line && a.col < b.col);
@@ -44,21 +39,22 @@ void word_bounds(std::int64_t line, int& first, int& last)
 }
 
 // The selection from its first cell to its last, grown to its unit.
-Span stream_span()
+void order_places()
 {
-    Span s{selection.anchor, selection.end};
+    Selection& s = selection;
+    s.first = s.anchor;
+    s.last = s.end;
     if (before(s.last, s.first))
         std::swap(s.first, s.last);
-    if (selection.unit == SelectUnit::line) {
+    if (s.unit == SelectUnit::line) {
         s.first.col = 0;
         s.last.col = kCols - 1;
-    } else if (selection.unit == SelectUnit::word) {
+    } else if (s.unit == SelectUnit::word) {
         int unused = s.first.col;
         word_bounds(s.first.line, s.first.col, unused);
         unused = s.last.col;
         word_bounds(s.last.line, unused, s.last.col);
     }
-    return s;
 }
 
 // The columns selected on a line, [first, last]; empty when first > last.
@@ -73,7 +69,7 @@ void line_columns(std::int64_t line, int& first, int& last)
             last = first - 1;
         return;
     }
-    const Span s = stream_span();
+    const Selection& s = selection;
     first = line == s.first.line ? s.first.col : 0;
     last = line == s.last.line ? s.last.col : kCols - 1;
     if (line < s.first.line || line > s.last.line)
@@ -82,12 +78,12 @@ void line_columns(std::int64_t line, int& first, int& last)
 
 std::int64_t top_line()
 {
-    return selection.rectangle ? std::min(selection.anchor.line, selection.end.line) : stream_span().first.line;
+    return selection.rectangle ? std::min(selection.anchor.line, selection.end.line) : selection.first.line;
 }
 
 std::int64_t bottom_line()
 {
-    return selection.rectangle ? std::max(selection.anchor.line, selection.end.line) : stream_span().last.line;
+    return selection.rectangle ? std::max(selection.anchor.line, selection.end.line) : selection.last.line;
 }
 
 // The selected rows that are on the screen now, as the screen has them.
@@ -115,12 +111,14 @@ void selection_start(SelectPlace at, SelectUnit unit, bool rectangle)
     selection.rectangle = rectangle;
     selection.unit = rectangle ? SelectUnit::character : unit;
     selection.anchor = selection.end = at;
+    order_places();
     remember_screen();
 }
 
 void selection_extend(SelectPlace to)
 {
     selection.end = to;
+    order_places();
     remember_screen();
 }
 

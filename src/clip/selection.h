@@ -25,6 +25,9 @@ struct Selection {
     SelectUnit unit = SelectUnit::character;
     SelectPlace anchor;  // where the button went down
     SelectPlace end;     // where the mouse is now
+    // From anchor to end in order, grown to whole words or lines.
+    SelectPlace first;
+    SelectPlace last;
     // The selected screen rows as they were, to see the host write on them.
     std::vector<ScreenCell> screen_cells;
     std::int64_t screen_first = 0;  // the line number of its first row
