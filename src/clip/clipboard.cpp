@@ -1,9 +1,9 @@
 #include "clip/clipboard.h"
 
-#include "clip/selection.h"
 #include <string>
 #include <string_view>
 
+#include "clip/selection.h"
 #include "comm/com_port.h"
 #include "emulator/cp437.h"
 #include "emulator/key_translation.h"
@@ -19,6 +19,25 @@ namespace {
 void clipboard_box(Hwnd window, const char* text)
 {
     ws_message_box(window, text, "ZEM", MB_OK | MB_WARNING);
+}
+
+// Pasted text goes as typed text.
+void send_pasted_text(const std::string& text)
+{
+    // Without a line (or once it goes) the rest has nowhere to go; writing
+    // on would only report the missing port once per byte. Characters the
+    // host has no byte for are left out, with one beep and one notice for
+    // the lot.
+    int left_out = 0;
+    for (std::string_view rest = text; !rest.empty() && rest[0] != '\0' && com.open_port != 0;) {
+        if (!send_typed_char(take_utf8(rest)))
+            ++left_out;
+    }
+    if (left_out == 0)
+        return;
+    ws_alarm(Alarm::error);
+    paste.left_out = left_out;
+    paste.left_out_at = clock_ms();
 }
 
 }  // namespace
@@ -57,29 +76,6 @@ void clipboard_copy(Hwnd window)
     ws_set_clipbrd_text(text);
     ws_close_clipbrd();
 }
-
-namespace {
-
-// Pasted text goes as typed text.
-void send_pasted_text(const std::string& text)
-{
-    // Without a line (or once it goes) the rest has nowhere to go; writing
-    // on would only report the missing port once per byte. Characters the
-    // host has no byte for are left out, with one beep and one notice for
-    // the lot.
-    int left_out = 0;
-    for (std::string_view rest = text; !rest.empty() && rest[0] != '\0' && com.open_port != 0;) {
-        if (!send_typed_char(take_utf8(rest)))
-            ++left_out;
-    }
-    if (left_out == 0)
-        return;
-    ws_alarm(Alarm::error);
-    paste.left_out = left_out;
-    paste.left_out_at = clock_ms();
-}
-
-}  // namespace
 
 void clipboard_paste(Hwnd window)
 {

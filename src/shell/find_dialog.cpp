@@ -117,6 +117,11 @@ bool find_text(Hwnd window, const char* text, bool forward)
     int col = find_state.found ? find_state.col : forward ? -1 : kCols;
     const std::int64_t first = history_number(0);
     const std::int64_t last = history.kept + kRows - 1;
+    // The match shown may have left the history since.
+    if (line < first) {
+        line = first;
+        col = -1;
+    }
     LineChars chars;
     for (; line >= first && line <= last; line += forward ? 1 : -1, col = forward ? -1 : kCols) {
         if (!line_chars(line, chars))
