@@ -3,7 +3,8 @@
 // and as rows of the screen's full width with no blank at their end, a new
 // colour in every cell (the worst a line can be). Each run feeds the
 // stream until the ring is full and a few hundred lines more, so the lines
-// it overwrites are counted too.
+// it overwrites are counted too. history/rows_132 keeps such worst rows
+// 132 cells wide, as a 132-column screen leaves them.
 //   history_bytes   the heap the kept lines take, counted by the history
 //   heap_bytes      what the C library's heap grew by meanwhile
 //   limit_ratio     heap_bytes over the 20 MB the history may take
@@ -100,9 +101,33 @@ void BM_full_rows(benchmark::State& state)
     history_memory(state, full_rows());
 }
 
+// Rows handed to the history as the scroll hands them, 132 cells each.
+void BM_rows_132(benchmark::State& state)
+{
+    constexpr int kWide = 132;
+    std::size_t heap = 0;
+    for (auto _ : state) {
+        start_terminal();
+        malloc_trim(0);
+        const std::size_t before = mallinfo2().uordblks;
+        ScreenCell row[kWide];
+        for (int line = 0; line < kLines + 300; ++line) {
+            for (int col = 0; col < kWide; ++col)
+                row[col] = {std::uint8_t('!' + (line + col) % 90), std::uint8_t((line + col) % 8), 0, 0};
+            history_keep(row, kWide, 0);
+        }
+        heap = mallinfo2().uordblks - before;
+    }
+    state.counters["history_bytes"] = double(history_bytes());
+    state.counters["heap_bytes"] = double(heap);
+    state.counters["limit_ratio"] = double(heap) / kLimitBytes;
+    history = {};
+}
+
 BENCHMARK(BM_plain_text)->Name("history/plain_text")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_colour_text)->Name("history/colour_text")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_full_rows)->Name("history/full_rows")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_rows_132)->Name("history/rows_132")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace zem::bench

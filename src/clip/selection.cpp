@@ -98,11 +98,6 @@ void remember_screen()
     }
 }
 
-bool same_cell(const ScreenCell& a, const ScreenCell& b)
-{
-    return a.ch == b.ch && a.attr == b.attr && a.ext == b.ext && a.look == b.look;
-}
-
 }  // namespace
 
 void selection_start(SelectPlace at, SelectUnit unit, bool rectangle)

@@ -11,11 +11,6 @@ History history;
 
 namespace {
 
-bool same_cell(const ScreenCell& a, const ScreenCell& b)
-{
-    return a.ch == b.ch && a.attr == b.attr && a.ext == b.ext && a.look == b.look;
-}
-
 HistoryLine& ring_line(int index)
 {
     int i = history.first + index;

@@ -27,6 +27,11 @@ struct History {
 
 extern History history;
 
+inline bool same_cell(const ScreenCell& a, const ScreenCell& b)
+{
+    return a.ch == b.ch && a.attr == b.attr && a.ext == b.ext && a.look == b.look;
+}
+
 // Keeps a row that leaves the top of the screen; the oldest line goes when
 // the ring is full. A changed scrollback setting takes effect here.
 void history_keep(const ScreenCell* row, int width, std::uint8_t size);
