@@ -4,10 +4,10 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QWheelEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -202,7 +202,7 @@ void TerminalView::flush()
     // Back in the history, or just come from there, every row is compared.
     const std::int64_t top = scroll_top_line();
     const std::uint32_t rows = top != shown_top_ || scroll_back() != 0 ? kAllRows : changed;
-    if (top != shown_top_)
+    if (top != shown_top_ && selection.active)
         update();  // the selection moves with its lines
     shown_top_ = top;
     for (int r = 0; r < kRows; ++r) {
