@@ -9,6 +9,7 @@
 #include "config/setup_dialogs.h"
 #include "shell/dialog_frame.h"
 #include "emulator/charsets.h"
+#include "emulator/history.h"
 #include "emulator/terminal_state.h"
 #include "emulator/vio.h"
 
@@ -140,8 +141,10 @@ void ok(Hwnd dialog)
     settings.echo = ws_query_button_checked(dialog, kLocalEcho);
     settings.scroll = false;
     // What is not a number of lines leaves the history as it is.
-    if (int lines = 0; ws_query_dlg_item_short(dialog, kScrollbackLines, lines, false))
+    if (int lines = 0; ws_query_dlg_item_short(dialog, kScrollbackLines, lines, false)) {
         settings.scrollback = lines;
+        history_fit();
+    }
     apply_printer_modes(ws_query_button_checked(dialog, kPrintCtrl), ws_query_button_checked(dialog, kAutoPrint));
     ws_dismiss_dlg(dialog, 1);
 }

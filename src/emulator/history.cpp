@@ -19,8 +19,10 @@ HistoryLine& ring_line(int index)
     return history.lines[std::size_t(i)];
 }
 
-// A smaller setting drops the oldest lines; the ring is laid straight again.
-void fit_capacity()
+}  // namespace
+
+// The ring is laid straight again.
+void history_fit()
 {
     const int wanted = std::max(0, settings.scrollback);
     if (wanted == history.capacity)
@@ -36,11 +38,9 @@ void fit_capacity()
     history.first = 0;
 }
 
-}  // namespace
-
 void history_keep(const ScreenCell* row, int width, std::uint8_t size)
 {
-    fit_capacity();
+    history_fit();
     if (history.capacity == 0 || width <= 0)
         return;
     HistoryLine* line;

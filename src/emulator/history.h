@@ -43,6 +43,10 @@ inline std::int64_t history_number(int index)
     return history.kept - history.count + index;
 }
 
+// Takes a changed scrollback setting at once: a smaller one drops the
+// oldest lines.
+void history_fit();
+
 const HistoryLine& history_line(int index);
 // The line's cells over width columns, the trimmed part filled in again.
 void history_read(int index, ScreenCell* out, int width);

@@ -13,6 +13,7 @@
 #include "config/settings.h"
 #include "config/setup_dialogs.h"
 #include "dialer/dialer_flags.h"
+#include "emulator/history.h"
 #include "emulator/terminal_state.h"
 #include "shell/menu_commands.h"
 #include "shell/ws_backend.h"
@@ -115,6 +116,15 @@ TEST_F(SetupDialogTest, TerminalSetsTheScrollbackLines)
         EXPECT_EQ(shown, "10000") << typed;
         EXPECT_EQ(settings.scrollback, lines) << typed;
     }
+    // Fewer lines than are kept drop the oldest at once.
+    settings.scrollback = kScrollbackDefault;
+    feed(std::string(kRows + 4, '\n'));
+    ASSERT_EQ(history.count, 5);
+    use(IDM_TERMINAL, [](HeadlessDialog& d) {
+        headless_type(d.window, 3131, "2");
+        headless_click(d.window, DID_OK);
+    });
+    EXPECT_EQ(history.count, 2);
 }
 
 TEST_F(SetupDialogTest, TerminalOkTurnsSmoothScrollOffAndDisablesItself)
