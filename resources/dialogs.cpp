@@ -265,6 +265,8 @@ const ControlTemplate kTerminalSetup[] = {
     {check_box, 3125, "Print Ctrl", 192, 88, 76, 12},
     {check_box, 3126, "Bell", 192, 100, 76, 12},
     {check_box, 3127, "Local Echo", 192, 112, 76, 12},
+    {text, kNoId, "Scrollback Lines:", 96, 140, 84, 10},
+    {entry, 3131, "", 96, 152, 60, 14},
     {default_button, 1, "Ok", 46, 196, 56, 14},
     {push_button, 8, "Reset", 110, 196, 56, 14},
     {push_button, 2, "Cancel", 174, 196, 56, 14},
@@ -358,6 +360,15 @@ const ControlTemplate kDialerSetup[] = {
     {push_button, 2, "Cancel", 112, 130, 56, 14},
 };
 
+// 260: Edit Find, through the history and the screen.
+const ControlTemplate kFind[] = {
+    {text, kNoId, "Find:", 8, 10, 30, 10},
+    {entry, 2601, "", 40, 8, 160, 14},
+    {default_button, 2602, "Next", 8, 30, 56, 14},
+    {push_button, 2603, "Previous", 76, 30, 56, 14},
+    {push_button, 2, "Close", 144, 30, 56, 14},
+};
+
 // 410: the dialer, the number to call and the progress of the call.
 const ControlTemplate kAutodial[] = {
     {text, kNoId, "Connect to:", 8, 10, 52, 10},
@@ -380,6 +391,7 @@ const DialogTemplate kTemplates[] = {
     {240, "Zmodem", 264, 112, kZmodemSend},
     {241, "Zmodem", 264, 134, kZmodemReceive},
     {250, "ZEM Screen Capture", 190, 60, kScreenCapture},
+    {260, "Find", 208, 52, kFind},
     {270, "Send Text File", 264, 146, kTextSend},
     {310, "--- ZEM Terminal Configuration ---", 276, 218, kTerminalSetup},
     {320, "--- ZEM Communications Configuration ---", 328, 194, kCommSetup},

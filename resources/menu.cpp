@@ -20,6 +20,7 @@ const MenuEntry kMenu100[] = {
     {submenu, 2000, "~Edit"},
     {item, 2010, "~Copy"},
     {item, 2020, "~Paste"},
+    {item, 2030, "~Find..."},
     {submenu, 3000, "~Setup"},
     {item, 3010, "~Terminal..."},
     {item, 3020, "~Comm..."},

@@ -12,7 +12,9 @@
 #include "cli/options.h"
 #include "cli/report.h"
 #include "comm/com_port.h"
+#include "clip/cell_text.h"
 #include "comm/device_mem.h"
+#include "emulator/history.h"
 #include "emulator/host_input.h"
 
 namespace zem {
@@ -23,7 +25,7 @@ constexpr const char* kTool = "replay";
 
 constexpr const char* kUsage =
     "usage: zem-cli replay [--set KEY=VALUE]... [--config FILE] [--chunk N] [--key NAME]...\n"
-    "                      [--cells] [FILE]\n"
+    "                      [--cells] [--history] [FILE]\n"
     "Renders a byte stream (a session log, for instance) as the terminal shows it\n"
     "and prints the screen and the terminal's state.\n"
     "  --set KEY=VALUE  a configuration line, read after every --config file\n"
@@ -34,11 +36,13 @@ constexpr const char* kUsage =
     "                   kp0-kp9 kpdot (Num Lock on), kpminus kpplus kpenter, enter\n"
     "                   backspace tab esc space, f1-f12 or scrolllock\n"
     "  --cells          also print each cell's attribute and extended attribute\n"
+    "  --history        first print the lines scrolled off the top, oldest first\n"
     "FILE is read from standard input when absent or '-'.\n";
 
 struct ReplayOptions {
     ConfigOptions config;
     int chunk = 1024;
+    bool history = false;
     bool help = false;
     const char* input = "-";
 };
@@ -72,6 +76,8 @@ std::string parse_options(int argc, char** argv, ReplayOptions& options)
                 return "--chunk wants a value";
             if (!parse_chunk(argv[++i], options.chunk))
                 return "--chunk wants a positive number of bytes, not '" + std::string(argv[i]) + "'";
+        } else if (arg == "--history") {
+            options.history = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return "unknown option '" + std::string(arg) + "'";
         } else if (have_input) {
@@ -108,6 +114,16 @@ std::string replay_input(const ReplayOptions& options, Hwnd window)
     return ok ? std::string() : cannot_read(name, error);
 }
 
+// Each kept line as "history TEXT", without the blanks at its end.
+void print_history(std::FILE* out)
+{
+    ScreenCell cells[kCols];
+    for (int i = 0; i < history.count; ++i) {
+        history_read(i, cells, kCols);
+        std::fprintf(out, "history %s\n", cells_text(cells, history_line(i).size, 0, kCols - 1).c_str());
+    }
+}
+
 }  // namespace
 
 int replay_main(int argc, char** argv)
@@ -125,6 +141,8 @@ int replay_main(int argc, char** argv)
         return fail(kTool, error);
     for (const PhysicalKey& key : options.config.keys)
         press_key(key);
+    if (options.history)
+        print_history(stdout);
     print_report(stdout, options.config.cells, mem_line.from_terminal);
     com_close();
     return 0;

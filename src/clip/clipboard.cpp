@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "clip/selection.h"
 #include "comm/com_port.h"
 #include "emulator/cp437.h"
 #include "emulator/key_translation.h"
@@ -21,6 +22,25 @@ void clipboard_box(Hwnd window, const char* text)
     ws_message_box(window, text, "ZEM", MB_OK | MB_WARNING);
 }
 
+// Pasted text goes as typed text.
+void send_pasted_text(const std::string& text)
+{
+    // Without a line (or once it goes) the rest has nowhere to go; writing
+    // on would only report the missing port once per byte. Characters the
+    // host has no byte for are left out, with one beep and one notice for
+    // the lot.
+    int left_out = 0;
+    for (std::string_view rest = text; !rest.empty() && rest[0] != '\0' && com.open_port != 0;) {
+        if (!send_typed_char(take_utf8(rest)))
+            ++left_out;
+    }
+    if (left_out == 0)
+        return;
+    ws_alarm(Alarm::error);
+    paste.left_out = left_out;
+    paste.left_out_at = clock_ms();
+}
+
 }  // namespace
 
 void clipboard_copy(Hwnd window)
@@ -31,6 +51,11 @@ void clipboard_copy(Hwnd window)
     }
     if (!ws_empty_clipbrd()) {
         clipboard_box(window, "Clipboard Not Empty!");
+        ws_close_clipbrd();
+        return;
+    }
+    if (selection.active) {
+        ws_set_clipbrd_text(selection_text());
         ws_close_clipbrd();
         return;
     }
@@ -62,21 +87,15 @@ void clipboard_paste(Hwnd window)
         ws_close_clipbrd();
         return;
     }
-    // Without a line (or once it goes) the rest has nowhere to go; writing
-    // on would only report the missing port once per byte. Characters the
-    // host has no byte for are left out, with one beep and one notice for
-    // the lot.
-    int left_out = 0;
-    for (std::string_view rest = text; !rest.empty() && rest[0] != '\0' && com.open_port != 0;) {
-        if (!send_typed_char(take_utf8(rest)))
-            ++left_out;
-    }
     ws_close_clipbrd();
-    if (left_out == 0)
-        return;
-    ws_alarm(Alarm::error);
-    paste.left_out = left_out;
-    paste.left_out_at = clock_ms();
+    send_pasted_text(text);
+}
+
+void paste_selection(Hwnd)
+{
+    std::string text;
+    if (ws_query_primary_text(text))
+        send_pasted_text(text);
 }
 
 }  // namespace zem

@@ -17,5 +17,7 @@ extern PasteState paste;
 
 void clipboard_copy(Hwnd window);
 void clipboard_paste(Hwnd window);
+// The middle button's paste: the primary selection, sent as a paste is.
+void paste_selection(Hwnd window);
 
 }  // namespace zem

@@ -20,6 +20,7 @@ constexpr std::int16_t kEditKeysByName = 0;
 constexpr std::int16_t kEditKeysByPosition = 1;
 constexpr std::int16_t kCharsetIbm = 1;
 constexpr std::int16_t kCharsetUtf8 = 2;  // host text in UTF-8; the DEC sets still designate
+constexpr std::int32_t kScrollbackDefault = 10000;
 
 // Field names are the keys of the configuration file. Text fields hold at most
 // their capacity (the array size less the NUL); longer input is cut.
@@ -59,6 +60,7 @@ struct SessionSettings {
     // Kermit data: 0 every control character prefixed, 1 only those a raw
     // 8-bit line and the packet reader cannot carry bare.
     std::int16_t kermit_prefixing = 0;
+    std::int32_t scrollback = kScrollbackDefault;  // lines kept after they leave the top
 
     char name[33] = "";
     char phone[25] = "";

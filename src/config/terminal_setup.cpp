@@ -1,6 +1,7 @@
 // Setup Terminal: the terminal type, keys, screen and character set as
 // pending choices applied on Ok; the check boxes and printer modes; Reset.
 #include <iterator>
+#include <string>
 
 #include "comm/printer.h"
 #include "config/dialog_choices.h"
@@ -8,6 +9,7 @@
 #include "config/setup_dialogs.h"
 #include "shell/dialog_frame.h"
 #include "emulator/charsets.h"
+#include "emulator/history.h"
 #include "emulator/terminal_state.h"
 #include "emulator/vio.h"
 
@@ -47,6 +49,8 @@ constexpr int kAutoPrint = 3124;
 constexpr int kPrintCtrl = 3125;
 constexpr int kBell = 3126;
 constexpr int kLocalEcho = 3127;
+constexpr int kScrollbackLines = 3131;
+constexpr int kScrollbackDigits = 5;
 
 int current(Group g)
 {
@@ -91,6 +95,8 @@ void init_dialog(Hwnd dialog)
     ws_check_button(dialog, kPrintCtrl, term.printer_controller);
     ws_check_button(dialog, kBell, settings.bell);
     ws_check_button(dialog, kLocalEcho, settings.echo);
+    ws_set_text_limit(dialog, kScrollbackLines, kScrollbackDigits);
+    ws_set_dlg_item_text(dialog, kScrollbackLines, std::to_string(settings.scrollback).c_str());
 }
 
 bool printer_is_open()
@@ -134,6 +140,11 @@ void ok(Hwnd dialog)
     settings.bell = ws_query_button_checked(dialog, kBell);
     settings.echo = ws_query_button_checked(dialog, kLocalEcho);
     settings.scroll = false;
+    // What is not a number of lines leaves the history as it is.
+    if (int lines = 0; ws_query_dlg_item_short(dialog, kScrollbackLines, lines, false)) {
+        settings.scrollback = lines;
+        history_fit();
+    }
     apply_printer_modes(ws_query_button_checked(dialog, kPrintCtrl), ws_query_button_checked(dialog, kAutoPrint));
     ws_dismiss_dlg(dialog, 1);
 }

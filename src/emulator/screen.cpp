@@ -7,6 +7,7 @@
 
 #include "config/settings.h"
 #include "emulator/charsets.h"
+#include "emulator/history.h"
 #include "emulator/user_keys.h"
 
 namespace zem {
@@ -135,6 +136,10 @@ void scroll_area(int top, int left, int bottom, int right, int lines, int down)
         erase_area(top, left, bottom, right);
         return;
     }
+
+    if (!down && top == 0 && bottom == kRows - 1 && left == 0 && right == term.line_length - 1)
+        for (int r = 0; r < lines; ++r)
+            history_keep(vio_row(r), term.line_length, term.line_attr[r]);
 
     std::uint8_t* attr = term.line_attr;
     if (down) {

@@ -85,6 +85,9 @@ constexpr CommandKey kCommandKeys[] = {
     {KC_CTRL | KC_SHIFT, u'C', 0, IDM_COPY},
     {KC_CTRL | KC_SHIFT, u'V', 0, IDM_PASTE},
     {KC_SHIFT, 0, VK_INSERT, IDM_PASTE},
+    {KC_CTRL | KC_SHIFT, u'F', 0, IDM_FIND},
+    {KC_SHIFT, 0, VK_PAGEUP, IDM_SCROLL_BACK},
+    {KC_SHIFT, 0, VK_PAGEDOWN, IDM_SCROLL_FORWARD},
 };
 
 const KeyRow* find_row(KeyName name)

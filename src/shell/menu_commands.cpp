@@ -19,6 +19,8 @@
 #include "emulator/terminal_state.h"
 #include "resources/resources.h"
 #include "shell/about.h"
+#include "shell/find_dialog.h"
+#include "shell/scroll_view.h"
 #include "shell/terminal_window.h"
 #include "transfer/file_selector.h"
 #include "transfer/kermit_transfer.h"
@@ -204,6 +206,10 @@ const MenuCommand kCommands[] = {
     {IDM_ABOUT, about},
     {IDM_COPY, clipboard_copy},
     {IDM_PASTE, clipboard_paste},
+    {IDM_FIND, find_command},
+    {IDM_PASTE_SELECTION, paste_selection},
+    {IDM_SCROLL_BACK, scroll_page_back},
+    {IDM_SCROLL_FORWARD, scroll_page_forward},
     {IDM_TERMINAL, terminal_setup_command},
     {IDM_COMM, comm_setup_command},
     {IDM_DIALER, dialer_setup_command},

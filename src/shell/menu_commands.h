@@ -17,6 +17,11 @@ constexpr int IDM_EXIT = 1050;
 constexpr int IDM_ABOUT = 1060;
 constexpr int IDM_COPY = 2010;
 constexpr int IDM_PASTE = 2020;
+constexpr int IDM_FIND = 2030;
+// Commands of keys and the mouse, not in the menu.
+constexpr int IDM_PASTE_SELECTION = 2040;
+constexpr int IDM_SCROLL_BACK = 2050;
+constexpr int IDM_SCROLL_FORWARD = 2060;
 constexpr int IDM_TERMINAL = 3010;
 constexpr int IDM_COMM = 3020;
 constexpr int IDM_DIALER = 3030;

@@ -10,8 +10,10 @@
 #include "comm/line_intake.h"
 #include "comm/session_log.h"
 #include "config/settings.h"
+#include "emulator/history.h"
 #include "emulator/key_translation.h"
 #include "emulator/vio.h"
+#include "shell/scroll_view.h"
 
 namespace zem {
 
@@ -116,6 +118,8 @@ std::string status_line_text(std::uint32_t now)
                        online_part(now) + kSeparator + (session_log.log_on ? "Log on" : "Log off");
     if (keyboard.screen_hold)
         text += std::string(kSeparator) + "Hold";
+    if (const int back = scroll_back())
+        text += std::string(kSeparator) + "Back " + std::to_string(back) + " of " + std::to_string(history.count);
     struct Notice {
         bool on;
         std::uint32_t at;

@@ -15,6 +15,7 @@
 #include "emulator/vio.h"
 #include "shell/key_map.h"
 #include "shell/menu_commands.h"
+#include "shell/scroll_view.h"
 #include "shell/status_line.h"
 #include "transfer/zmodem.h"
 
@@ -168,6 +169,9 @@ void route_key(Hwnd window, MParam mp1, MParam mp2)
         ws_post_msg(window, WM_COMMAND, MParam(command), CMDSRC_OTHER);
         return;
     }
+    // The Shift and Ctrl keys themselves go with a scroll or a click.
+    if (!(key.flags & KC_VIRTUALKEY) || (key.vk != VK_SHIFT && key.vk != VK_CTRL))
+        scroll_view_to(window, 0);
     if ((key.flags & KC_CTRL) && key.ch != 0) {
         unsigned c = key.ch;
         if (c >= 'a' && c <= 'z')

@@ -791,6 +791,16 @@ void ws_close_clipbrd()
     ws_state.clipboard_open = false;
 }
 
+void ws_set_primary_text(const std::string& text)
+{
+    ws_backend::set_primary_text(text);
+}
+
+bool ws_query_primary_text(std::string& text)
+{
+    return ws_backend::primary_text(text);
+}
+
 void ws_alarm(Alarm kind)
 {
     ws_backend::alarm(kind);

@@ -265,6 +265,10 @@ void ws_set_clipbrd_text(const std::string& text);
 // False when the clipboard holds no text.
 bool ws_query_clipbrd_text(std::string& text);
 void ws_close_clipbrd();
+// The selection that a middle click pastes (X's primary selection), apart
+// from the clipboard; needs no opening.
+void ws_set_primary_text(const std::string& text);
+bool ws_query_primary_text(std::string& text);
 
 // Beep kinds.
 enum class Alarm { warning, note, error };

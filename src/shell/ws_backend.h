@@ -67,6 +67,8 @@ bool open_clipboard();
 bool empty_clipboard();
 void set_clipboard_text(const std::string& text);
 bool clipboard_text(std::string& text);
+void set_primary_text(const std::string& text);
+bool primary_text(std::string& text);
 
 void alarm(Alarm kind);
 bool key_down(std::uint16_t vk);

@@ -431,6 +431,19 @@ bool clipboard_text(std::string& text)
     return true;
 }
 
+void set_primary_text(const std::string& text)
+{
+    headless_ws.primary = text;
+}
+
+bool primary_text(std::string& text)
+{
+    if (!headless_ws.primary)
+        return false;
+    text = *headless_ws.primary;
+    return true;
+}
+
 void alarm(Alarm kind)
 {
     headless_ws.beeps.push_back(kind);

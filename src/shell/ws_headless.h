@@ -78,6 +78,7 @@ struct HeadlessWs {
     std::vector<HeadlessDialog> dialogs;  // open now, innermost last
     std::vector<int> dialogs_opened;      // template ids, in order
     std::optional<std::string> clipboard;
+    std::optional<std::string> primary;
     bool clipboard_open_fails = false;
     bool clipboard_empty_fails = false;
     bool shift_down = false;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/cli_run.h"
 
@@ -288,6 +289,37 @@ TEST_F(ReplayTest, UsageAndHelp)
     EXPECT_EQ(version.status, 0);
     ASSERT_EQ(version.out.size(), 1u);
     EXPECT_EQ(version.out[0].rfind("zem-cli ", 0), 0u);
+}
+
+// The history comes first, oldest line first, each without its trailing
+// blanks; the screen rows follow as without --history.
+TEST_F(ReplayTest, HistoryIsPrintedBeforeTheScreen)
+{
+    std::string lines;
+    for (int i = 0; i < 26; ++i)
+        lines += "line " + std::to_string(i) + "  \r\n";
+    struct Case {
+        const char* args;
+        std::string input;
+        std::vector<std::string> history;
+        const char* row0;
+    };
+    const Case cases[] = {
+        {"--history", lines, {"history line 0", "history line 1", "history line 2"}, "line 3"},
+        {"--history --set scrollback=2", lines, {"history line 1", "history line 2"}, "line 3"},
+        {"--history --set scrollback=0", lines, {}, "line 3"},
+        {"--history", "\x1b[2;24r" + lines, {}, "line 0"},
+        {"--history", "\x1b#6big\r\n" + lines, {"history big", "history line 0", "history line 1", "history line 2"}, "line 3"},
+        {"--history", "\xda\xe9\r\n" + lines, {"history úé", "history line 0", "history line 1", "history line 2"}, "line 3"},
+        {"", lines, {}, "line 3"},
+    };
+    for (const Case& c : cases) {
+        CliResult r = replay(c.args, c.input);
+        ASSERT_EQ(r.out.size(), kReportLines + c.history.size()) << c.args;
+        const std::vector<std::string> history(r.out.begin(), r.out.begin() + std::ptrdiff_t(c.history.size()));
+        EXPECT_EQ(history, c.history) << c.args;
+        EXPECT_EQ(r.out[c.history.size()], padded(c.row0)) << c.args;
+    }
 }
 
 }  // namespace

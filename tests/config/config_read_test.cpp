@@ -184,6 +184,9 @@ TEST_F(ConfigReadTest, KeyRules)
         {"kermit_prefixing=minimal", FIELD(settings.kermit_prefixing), "1"},
         {"kermit_prefixing=MINIMAL\nkermit_prefixing=all", FIELD(settings.kermit_prefixing), "0"},
         {"kermit_prefixing=minimal\nkermit_prefixing=some", FIELD(settings.kermit_prefixing), "1"},
+        {"scrollback=500", FIELD(settings.scrollback), "500"},
+        {"scrollback=0", FIELD(settings.scrollback), "0"},
+        {"scrollback=500\nscrollback=-3", FIELD(settings.scrollback), "10000"},
     };
     check(cases);
 }

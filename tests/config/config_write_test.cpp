@@ -64,6 +64,7 @@ TEST_F(ConfigWriteTest, DefaultsWithNoPortOpenAndThePortLineIgnoredOnRead)
               "boldcolor=white\r\nprinter=PRN\r\nstatusline=on\r\nzmodem_autostart=on\r\n"
               "keep_partial=off\r\ntext_char_delay=0\r\ntext_line_delay=0\r\ntext_wait_echo=off\r\n"
               "kermit_prefixing=all\r\n"
+              "scrollback=10000\r\n"
               "filedir=\r\n");
 
     settings.port = 3;

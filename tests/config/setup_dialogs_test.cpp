@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <utility>
 
 #include "comm/com_port.h"
 #include "comm/device_mem.h"
@@ -11,8 +13,10 @@
 #include "config/settings.h"
 #include "config/setup_dialogs.h"
 #include "dialer/dialer_flags.h"
+#include "emulator/history.h"
 #include "emulator/terminal_state.h"
 #include "shell/menu_commands.h"
+#include "shell/ws_backend.h"
 #include "shell/ws_headless.h"
 #include "support/temp_dir.h"
 
@@ -94,6 +98,33 @@ TEST_F(SetupDialogTest, TerminalChoicesTakeEffectOnlyOnOk)
         EXPECT_EQ(settings.bell, !ok);
         EXPECT_EQ(settings.echo, ok);
     }
+}
+
+// The history's length shows as a number; Ok takes a number of lines,
+// and anything else leaves it.
+TEST_F(SetupDialogTest, TerminalSetsTheScrollbackLines)
+{
+    const std::pair<const char*, int> cases[] = {{"500", 500}, {"0", 0}, {"many", 10000}, {"-5", 10000}};
+    for (const auto& [typed, lines] : cases) {
+        settings.scrollback = kScrollbackDefault;
+        std::string shown;
+        use(IDM_TERMINAL, [&](HeadlessDialog& d) {
+            shown = ws_backend::item_text(d.window, 3131);
+            headless_type(d.window, 3131, typed);
+            headless_click(d.window, DID_OK);
+        });
+        EXPECT_EQ(shown, "10000") << typed;
+        EXPECT_EQ(settings.scrollback, lines) << typed;
+    }
+    // Fewer lines than are kept drop the oldest at once.
+    settings.scrollback = kScrollbackDefault;
+    feed(std::string(kRows + 4, '\n'));
+    ASSERT_EQ(history.count, 5);
+    use(IDM_TERMINAL, [](HeadlessDialog& d) {
+        headless_type(d.window, 3131, "2");
+        headless_click(d.window, DID_OK);
+    });
+    EXPECT_EQ(history.count, 2);
 }
 
 TEST_F(SetupDialogTest, TerminalOkTurnsSmoothScrollOffAndDisablesItself)

@@ -52,12 +52,12 @@ constexpr int kOpen = 1010, kSaveAs = 1020, kTerminal = 3010, kComm = 3020, kDia
 const DialogLook kTerminalLook = {
     "--- ZEM Terminal Configuration ---",
     {"Compatibility:", "Keypad:", "Cursor Keys:", "Editing Keys:", "Enter Key:", "Backsp Key:", "Screen:",
-     "Character Set:"},
+     "Character Set:", "Scrollback Lines:"},
     {{3102, "VT200"}, {3103, "VT100"}, {3104, "VT52"}, {3106, "Application"}, {3107, "Numeric"},
      {3109, "Application"}, {3110, "Normal"}, {3112, "Return"}, {3113, "Linefeed"}, {3115, "DEL"},
      {3116, "BS"}, {3118, "Normal"}, {3119, "Inverse"}, {3121, "DEC"}, {3122, "IBM"}, {3123, "Auto Wrap"},
      {3124, "Auto Print"}, {3125, "Print Ctrl"}, {3126, "Bell"}, {3127, "Local Echo"}, {3129, "By Name"},
-     {3130, "By Position"}, {1, "Ok"}, {8, "Reset"}, {2, "Cancel"}},
+     {3130, "By Position"}, {3131, "10000"}, {1, "Ok"}, {8, "Reset"}, {2, "Cancel"}},
 };
 
 struct TerminalCase {

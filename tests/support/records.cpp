@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include "clip/clipboard.h"
+#include "clip/selection.h"
 #include "comm/child_process.h"
 #include "comm/clock.h"
 #include "comm/com_port.h"
@@ -18,6 +19,7 @@
 #include "dialer/dialer_flags.h"
 #include "dialer/login_script.h"
 #include "dialer/script_waits.h"
+#include "emulator/history.h"
 #include "emulator/host_input.h"
 #include "emulator/key_translation.h"
 #include "emulator/local_echo.h"
@@ -26,6 +28,8 @@
 #include "emulator/terminal_state.h"
 #include "emulator/user_keys.h"
 #include "emulator/vio.h"
+#include "shell/find_dialog.h"
+#include "shell/scroll_view.h"
 #include "shell/status_line.h"
 #include "shell/terminal_window.h"
 #include "transfer/file_selector.h"
@@ -61,6 +65,10 @@ void reset_records()
     settings = {};
     term = {};
     vio = {};
+    history = {};
+    scroll_view = {};
+    selection = {};
+    find_state = {};
     host = {};
     parsed = {};
     printer = {};

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
@@ -10,6 +11,7 @@
 #include <QStatusBar>
 
 #include "resources/resources.h"
+#include "shell/qt/history_scroll_bar.h"
 #include "shell/qt/qt_backend.h"
 #include "shell/qt/terminal_view.h"
 
@@ -23,12 +25,31 @@ QString mnemonic_text(const char* text)
     return out;
 }
 
+namespace {
+
+// The terminal with the history's scroll bar at its right.
+QWidget* beside_scroll_bar(TerminalView* view, Hwnd client)
+{
+    auto* box = new QWidget;
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* bar = new HistoryScrollBar(client, box);
+    view->setParent(box);
+    layout->addWidget(view, 1);
+    layout->addWidget(bar);
+    view->set_scroll_bar(bar);
+    return box;
+}
+
+}  // namespace
+
 FrameWindow::FrameWindow(Hwnd frame, Hwnd client, int resource_id)
     : frame_(frame), client_(client), view_(new TerminalView(client, this)), status_label_(new QLabel(this))
 {
     setWindowIcon(QIcon(QPixmap(zem_icon_xpm)));
     build_menu(resource_id);
-    setCentralWidget(view_);
+    setCentralWidget(beside_scroll_bar(view_, client));
     // Device specs are shown as written, never as markup; a long line is
     // cut at the window's edge rather than widen the window.
     status_label_->setTextFormat(Qt::PlainText);

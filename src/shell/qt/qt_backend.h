@@ -5,6 +5,8 @@
 #include <QPointer>
 
 #include <map>
+#include <optional>
+#include <string>
 
 #include "shell/ws.h"
 
@@ -33,6 +35,8 @@ struct QtWsState {
     int last_box = 0;
     std::uint32_t flushed_at = 0;  // when the views were last handed to Qt
     QSocketNotifier* stop_notifier = nullptr;  // wakes Qt's wait on a stop signal
+    // The mouse's selection where the desktop keeps no primary selection.
+    std::optional<std::string> own_primary;
 };
 
 extern QtWsState qt_ws;

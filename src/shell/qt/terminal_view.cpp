@@ -3,18 +3,23 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QWheelEvent>
 
 #include <algorithm>
 
+#include "clip/selection.h"
 #include "emulator/cp437.h"
 #include "emulator/terminal_state.h"
 #include "emulator/unicode_cells.h"
+#include "shell/qt/history_scroll_bar.h"
 #include "shell/qt/key_events.h"
 #include "shell/qt/line_glyphs.h"
 #include "shell/qt/window_width.h"
+#include "shell/scroll_view.h"
 
 namespace zem {
 
@@ -175,10 +180,19 @@ QRect TerminalView::cell_rect(int row, int col) const
     return span_rect(row, col, col);
 }
 
+void TerminalView::cell_at(QPoint at, int& row, int& col) const
+{
+    const QPoint in = at - origin_;
+    row = std::clamp(in.y() / std::max(1, cell_height_), 0, kRows - 1);
+    col = std::clamp(in.x() / std::max(1, cell_width_), 0, cols_ - 1);
+}
+
+// Back in the history the cursor goes down with its row, out of the view.
 TerminalView::ShownCursor TerminalView::vio_cursor() const
 {
-    return {vio.cursor_row, vio.cursor_col,
-            vio.cursor_type.attr != kCursorHidden && vio_in_screen(vio.cursor_row, vio.cursor_col)};
+    const int row = vio.cursor_row + scroll_back();
+    return {row, vio.cursor_col,
+            vio.cursor_type.attr != kCursorHidden && vio_in_screen(row, vio.cursor_col)};
 }
 
 // A character of a double-width row takes both of its cells, the cursor too.
@@ -191,11 +205,14 @@ QRect TerminalView::cursor_rect(const ShownCursor& cursor) const
     return cell_rect(cursor.row, cursor.col);
 }
 
+// The cursor and the selection show inverse; the cursor on the selection
+// shows as the text round it.
 bool TerminalView::inverse_at(int row, int col) const
 {
+    const bool selected = selection_contains(shown_top_ + row, col);
     if (!cursor_.shown || row != cursor_.row)
-        return false;
-    return (shown_size_[row] & kDoubleWidth) ? (col >> 1) == (cursor_.col >> 1) : col == cursor_.col;
+        return selected;
+    return selected != ((shown_size_[row] & kDoubleWidth) ? (col >> 1) == (cursor_.col >> 1) : col == cursor_.col);
 }
 
 QSize TerminalView::sizeHint() const
@@ -215,17 +232,28 @@ void TerminalView::flush()
         invalidate_all();
         return;
     }
-    const std::uint32_t rows = vio.changed_rows;
+    const std::uint32_t changed = vio.changed_rows;
     vio.changed_rows = 0;
+    if (changed != 0 && selection_overwritten())
+        update();
+    // Back in the history, or just come from there, every row is compared.
+    const std::int64_t top = scroll_top_line();
+    const std::uint32_t rows = top != shown_top_ || scroll_back() != 0 ? kAllRows : changed;
+    if (top != shown_top_ && selection.active)
+        update();  // the selection moves with its lines
+    shown_top_ = top;
     for (int r = 0; r < kRows; ++r) {
-        if (term.line_attr[r] != shown_size_[r]) {
+        ScreenCell buffer[kCols];
+        std::uint8_t size = 0;
+        const ScreenCell* now = shown_row(r, buffer, size);
+        if (size != shown_size_[r]) {
             // The same cells at another size: the whole row again.
-            shown_size_[r] = term.line_attr[r];
-            std::copy_n(vio_row(r), cols_, shown_ + r * kCols);
+            shown_size_[r] = size;
+            std::copy_n(now, cols_, shown_ + r * kCols);
             count_blinking(r);
             update(span_rect(r, 0, cols_ - 1));
         } else if (rows & (1u << r)) {
-            flush_row(r);
+            flush_row(r, now);
         }
     }
     const ShownCursor cursor = vio_cursor();
@@ -236,12 +264,13 @@ void TerminalView::flush()
         update(cursor_rect(cursor_));
     }
     update_blink_timer();
+    if (scroll_bar_)
+        scroll_bar_->sync();
 }
 
 // Each stretch of changed cells is a rectangle of its own to repaint.
-void TerminalView::flush_row(int row)
+void TerminalView::flush_row(int row, const ScreenCell* now)
 {
-    const ScreenCell* now = vio_row(row);
     ScreenCell* shown = shown_ + row * kCols;
     const bool wide = shown_size_[row] & kDoubleWidth;
     bool changed = false;
@@ -277,9 +306,10 @@ void TerminalView::count_blinking(int row)
 
 void TerminalView::invalidate_all()
 {
+    shown_top_ = scroll_top_line();
     for (int r = 0; r < kRows; ++r) {
-        std::copy_n(vio_row(r), cols_, shown_ + r * kCols);
-        shown_size_[r] = term.line_attr[r];
+        ScreenCell buffer[kCols];
+        std::copy_n(shown_row(r, buffer, shown_size_[r]), cols_, shown_ + r * kCols);
         count_blinking(r);
     }
     vio.changed_rows = 0;
@@ -287,6 +317,8 @@ void TerminalView::invalidate_all()
     cursor_ = vio_cursor();
     update();
     update_blink_timer();
+    if (scroll_bar_)
+        scroll_bar_->sync();
 }
 
 void TerminalView::fill(int colour_index)
@@ -517,7 +549,37 @@ void TerminalView::keyReleaseEvent(QKeyEvent* event)
 void TerminalView::mousePressEvent(QMouseEvent* event)
 {
     user_input();
-    QWidget::mousePressEvent(event);
+    if (mouse_.press(*this, *event))
+        update();
+    event->accept();
+}
+
+void TerminalView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    user_input();
+    if (mouse_.double_click(*this, *event))
+        update();
+    event->accept();
+}
+
+void TerminalView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (mouse_.move(*this, *event))
+        update();
+    event->accept();
+}
+
+void TerminalView::mouseReleaseEvent(QMouseEvent* event)
+{
+    mouse_.release(*event);
+    event->accept();
+}
+
+void TerminalView::wheelEvent(QWheelEvent* event)
+{
+    user_input();
+    mouse_.wheel(*this, *event);
+    event->accept();
 }
 
 bool TerminalView::focusNextPrevChild(bool)

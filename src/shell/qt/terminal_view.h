@@ -11,11 +11,14 @@
 #include <QWidget>
 
 #include "emulator/vio.h"
+#include "shell/qt/mouse_selection.h"
 #include "shell/ws.h"
 
 class QPainter;
 
 namespace zem {
+
+class HistoryScrollBar;
 
 class TerminalView : public QWidget {
 public:
@@ -29,6 +32,10 @@ public:
     void fill(int colour_index);
     QColor margin_colour() const { return margin_; }
     QRect cell_rect(int row, int col) const;
+    // The cell under a point, the nearest one for a point off the cells.
+    void cell_at(QPoint at, int& row, int& col) const;
+    // The bar that follows the view's place in the history.
+    void set_scroll_bar(HistoryScrollBar* bar) { scroll_bar_ = bar; }
     int font_pixels() const { return font_pixels_; }
     // Whether blinking text is in the half of its period where it is hidden.
     bool blink_hidden() const { return blink_hidden_; }
@@ -43,6 +50,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     // Tab and Shift+Tab are keys for the host, not focus moves.
     bool focusNextPrevChild(bool next) override;
 
@@ -66,7 +77,7 @@ private:
     ShownCursor vio_cursor() const;
     QRect cursor_rect(const ShownCursor& cursor) const;
     bool inverse_at(int row, int col) const;
-    void flush_row(int row);
+    void flush_row(int row, const ScreenCell* now);
     void count_blinking(int row);
     void paint_span(QPainter& painter, int row, int first, int last);
     void paint_text(QPainter& painter, int row, int first, int last);
@@ -95,6 +106,9 @@ private:
     QTimer blink_timer_;
     bool blink_hidden_ = false;
     QElapsedTimer last_input_;
+    MouseSelection mouse_;
+    HistoryScrollBar* scroll_bar_ = nullptr;
+    std::int64_t shown_top_ = 0;  // the line at the top of the view at the last flush
 };
 
 }  // namespace zem

@@ -12,9 +12,11 @@ void resize_window_for_view(QWidget* view, QSize wanted)
     QWidget* frame = view->window();
     if (frame->isMaximized() || frame->isFullScreen())
         return;
-    // The frame's limits follow the view's new size hints first.
-    if (QLayout* layout = frame->layout())
-        layout->activate();
+    // The limits of every widget up to the frame follow the view's new size
+    // hints first.
+    for (QWidget* w = view->parentWidget(); w != nullptr; w = w->parentWidget())
+        if (QLayout* layout = w->layout())
+            layout->activate();
     const QRect room = frame->screen()->availableGeometry();
     const QSize decoration = frame->frameGeometry().size() - frame->size();
     const QSize around = frame->size() - view->size();  // menu bar and status bar
