@@ -264,6 +264,7 @@ const ControlTemplate kTerminalSetup[] = {
     {check_box, 3125, "Print Ctrl", 192, 76, 76, 12},
     {check_box, 3126, "Bell", 192, 88, 76, 12},
     {check_box, 3127, "Local Echo", 192, 100, 76, 12},
+    {check_box, 3131, "Log Timestamps", 192, 112, 76, 12},
     {default_button, 1, "Ok", 46, 196, 56, 14},
     {push_button, 8, "Reset", 110, 196, 56, 14},
     {push_button, 2, "Cancel", 174, 196, 56, 14},
@@ -304,6 +305,7 @@ const ControlTemplate kCommSetup[] = {
     {radio_button, 3230, "460800", 256, 52, 60, 12},
     {radio_button, 3231, "921600", 256, 64, 60, 12},
     {radio_button, 3232, "Other", 256, 76, 60, 12},
+    {check_box, 3234, "Reconnect", 192, 112, 76, 12},
     {default_button, 1, "Ok", 103, 152, 56, 14},
     {push_button, 2, "Cancel", 169, 152, 56, 14},
 };

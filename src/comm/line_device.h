@@ -36,6 +36,10 @@ constexpr std::uint8_t kDataSetReady = 0x20;
 constexpr std::uint8_t kRingIndicator = 0x40;
 constexpr std::uint8_t kCarrierDetect = 0x80;
 
+// How a line that has gone may come back: not at all (a command that
+// ended), when its path appears again, or by trying again after a pause.
+enum class ReturnWay { none, path_appears, timed_retry };
+
 struct QueueCount {
     std::uint16_t waiting = 0;
     std::uint16_t size = 0;
@@ -81,6 +85,7 @@ public:
     // gone with the error; empty when the device has nothing to add to the
     // name of the call that failed.
     virtual std::string gone_reason(int) { return {}; }
+    virtual ReturnWay return_way() const { return ReturnWay::none; }
 };
 
 // Opens the line a device spec names: a tty path, "exec:COMMAND" or "mem:".

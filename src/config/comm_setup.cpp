@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "comm/com_port.h"
+#include "comm/line_reconnect.h"
 #include "config/dialog_choices.h"
 #include "config/settings.h"
 #include "config/setup_dialogs.h"
@@ -28,6 +29,7 @@ constexpr RadioChoice kParity[] = {{3211, 1}, {3212, 2}, {3213, 4}, {3214, 0}};
 // has no button of its own.
 constexpr int kFirstBaudButton = 3220;
 constexpr int kOtherBaudButton = kFirstBaudButton + int(std::size(kCommonSpeeds));
+constexpr int kReconnect = 3234;
 
 constexpr auto kBaud = [] {
     std::array<RadioChoice, std::size(kCommonSpeeds)> choices{};
@@ -54,7 +56,8 @@ void set(Group g, int value)
 void init_dialog(Hwnd dialog)
 {
     comm_setup.saved = false;
-    settings.port = com.open_port != 0 ? com.open_port : 1;
+    // A line waited for is still the port in use.
+    settings.port = com.open_port != 0 ? com.open_port : line_reconnect.waiting ? line_reconnect.port : 1;
     // A value no button stands for shows as the last choice of its group.
     check_choice(dialog, kPort, settings.port);
     check_choice(dialog, kBits, settings.bits == 7 ? 7 : 8);
@@ -70,6 +73,7 @@ void init_dialog(Hwnd dialog)
         ws_check_button(dialog, kOtherBaudButton, true);
     }
     ws_enable_item(dialog, kOtherBaudButton, comm_setup.other_baud != 0);
+    ws_check_button(dialog, kReconnect, settings.reconnect);
 }
 
 void save_line_settings()
@@ -99,6 +103,7 @@ void command(Hwnd dialog, int id)
     if (id == DID_OK) {
         ws_enable_item(dialog, DID_OK, false);
         ws_set_focus(dialog, DID_CANCEL);
+        settings.reconnect = ws_query_button_checked(dialog, kReconnect);
         if (!com_open(dialog))
             restore_line_settings();
         comm_setup.saved = false;

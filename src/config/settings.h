@@ -58,6 +58,8 @@ struct SessionSettings {
     // Kermit data: 0 every control character prefixed, 1 only those a raw
     // 8-bit line and the packet reader cannot carry bare.
     std::int16_t kermit_prefixing = 0;
+    bool reconnect = true;        // a line that went away is opened again when it comes back
+    bool log_timestamps = false;  // each line of the log after the time its first byte came
 
     char name[33] = "";
     char phone[25] = "";

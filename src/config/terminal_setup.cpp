@@ -47,6 +47,7 @@ constexpr int kAutoPrint = 3124;
 constexpr int kPrintCtrl = 3125;
 constexpr int kBell = 3126;
 constexpr int kLocalEcho = 3127;
+constexpr int kLogTimestamps = 3131;
 
 int current(Group g)
 {
@@ -91,6 +92,7 @@ void init_dialog(Hwnd dialog)
     ws_check_button(dialog, kPrintCtrl, term.printer_controller);
     ws_check_button(dialog, kBell, settings.bell);
     ws_check_button(dialog, kLocalEcho, settings.echo);
+    ws_check_button(dialog, kLogTimestamps, settings.log_timestamps);
 }
 
 bool printer_is_open()
@@ -133,6 +135,7 @@ void ok(Hwnd dialog)
     settings.wrap = ws_query_button_checked(dialog, kAutoWrap);
     settings.bell = ws_query_button_checked(dialog, kBell);
     settings.echo = ws_query_button_checked(dialog, kLocalEcho);
+    settings.log_timestamps = ws_query_button_checked(dialog, kLogTimestamps);
     settings.scroll = false;
     apply_printer_modes(ws_query_button_checked(dialog, kPrintCtrl), ws_query_button_checked(dialog, kAutoPrint));
     ws_dismiss_dlg(dialog, 1);
