@@ -264,7 +264,7 @@ const ControlTemplate kTerminalSetup[] = {
     {check_box, 3125, "Print Ctrl", 192, 76, 76, 12},
     {check_box, 3126, "Bell", 192, 88, 76, 12},
     {check_box, 3127, "Local Echo", 192, 100, 76, 12},
-    {check_box, 3131, "Log Timestamps", 192, 112, 76, 12},
+    {check_box, 3131, "Log Timestamps", 96, 140, 88, 12},
     {default_button, 1, "Ok", 46, 196, 56, 14},
     {push_button, 8, "Reset", 110, 196, 56, 14},
     {push_button, 2, "Cancel", 174, 196, 56, 14},

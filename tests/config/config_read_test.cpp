@@ -181,6 +181,10 @@ TEST_F(ConfigReadTest, KeyRules)
         {"text_char_delay=9\ntext_char_delay=-1", FIELD(settings.text_char_delay), "9"},
         {"text_wait_echo=on", FIELD(settings.text_wait_echo), "1"},
         {"kermit_prefixing=minimal", FIELD(settings.kermit_prefixing), "1"},
+        {"reconnect=off", FIELD(settings.reconnect), "0"},
+        {"reconnect=off\nreconnect=on", FIELD(settings.reconnect), "1"},
+        {"log_timestamps=on", FIELD(settings.log_timestamps), "1"},
+        {"log_timestamps=on\nlog_timestamps=off", FIELD(settings.log_timestamps), "0"},
         {"kermit_prefixing=MINIMAL\nkermit_prefixing=all", FIELD(settings.kermit_prefixing), "0"},
         {"kermit_prefixing=minimal\nkermit_prefixing=some", FIELD(settings.kermit_prefixing), "1"},
     };
