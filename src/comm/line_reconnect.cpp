@@ -20,8 +20,10 @@ void reconnect_wait(std::int16_t port, const std::string& spec, ReturnWay way)
     r.port = port;
     r.spec = spec;
     r.way = way;
-    if (way == ReturnWay::path_appears)
-        r.watch = path_watch_open(spec);
+    // A path whose folder cannot be watched is tried after a pause instead.
+    if (way == ReturnWay::path_appears && (r.watch = path_watch_open(spec)) < 0)
+        r.way = ReturnWay::timed_retry;
+    r.first_look = r.way == ReturnWay::path_appears;
     r.retry_pause = kFirstRetryMs;
     r.retry_at = clock_ms() + r.retry_pause;
 }
@@ -40,21 +42,19 @@ int reconnect_descriptor()
 bool reconnect_due()
 {
     const LineReconnect& r = line_reconnect;
-    return r.waiting && r.way == ReturnWay::timed_retry && deadline_passed(clock_ms(), r.retry_at);
+    return r.waiting && (r.first_look || (r.way == ReturnWay::timed_retry && deadline_passed(clock_ms(), r.retry_at)));
 }
 
 bool reconnect_try()
 {
     LineReconnect& r = line_reconnect;
-    if (!r.waiting)
+    if (!reconnect_due() && !(r.watch >= 0 && descriptor_ready(r.watch, WaitFor::input, 0)))
         return false;
-    if (r.way == ReturnWay::path_appears) {
-        // Watched again before the try, so that nothing made after the
-        // look goes unseen.
+    r.first_look = false;
+    // Watched again before the try, so that nothing made after the look
+    // goes unseen.
+    if (r.watch >= 0)
         path_watch_take(r.watch, r.spec);
-    } else if (!reconnect_due()) {
-        return false;
-    }
     if (!com_reopen(r.port, r.spec)) {
         r.retry_pause = std::min(r.retry_pause * 2, kLongestRetryMs);
         r.retry_at = clock_ms() + r.retry_pause;

@@ -20,6 +20,9 @@ struct LineReconnect {
     std::string spec;       // what it led to
     ReturnWay way = ReturnWay::none;
     int watch = -1;  // a path watch while waiting for a path to appear
+    // A watched path is looked at once as soon as nothing else has the
+    // loop: it may be back before the watch was set.
+    bool first_look = false;
     std::uint32_t retry_at = 0;
     std::uint32_t retry_pause = 0;
     // When the line last came back (local time, ms since the epoch).
@@ -37,10 +40,12 @@ void reconnect_stop();
 // What a wait watches for a line to come back: -1 when it has no
 // descriptor (or no wait runs).
 int reconnect_descriptor();
-// Whether a timed retry is due, with nothing to watch.
+// Whether a try is due with nothing to watch: the first look after the
+// line went, or a timed retry's time.
 bool reconnect_due();
-// Looks whether the line can be had again and reopens it if so; whether it
-// is open again. Never shows a box: a failed try only waits on.
+// When a try is due or the watch has seen something, looks whether the line
+// can be had again and reopens it if so; whether it is open again. Never
+// shows a box: a failed try only waits on.
 bool reconnect_try();
 
 }  // namespace zem

@@ -38,14 +38,16 @@ std::string nearest_folder(std::string folder)
     return folder;
 }
 
-void watch_folders(int watch, const std::string& path)
+// Whether the folder of the path (or the nearest that is there) is watched.
+bool watch_folders(int watch, const std::string& path)
 {
-    inotify_add_watch(watch, nearest_folder(folder_of(path)).c_str(), kWatchMask);
+    const bool watched = inotify_add_watch(watch, nearest_folder(folder_of(path)).c_str(), kWatchMask) >= 0;
     // A link whose target is there but cannot be opened yet: the target's
     // permissions change in its own folder.
     char target[PATH_MAX];
     if (realpath(path.c_str(), target))
         inotify_add_watch(watch, folder_of(target).c_str(), kWatchMask);
+    return watched;
 }
 
 }  // namespace
@@ -53,8 +55,10 @@ void watch_folders(int watch, const std::string& path)
 int path_watch_open(const std::string& path)
 {
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (watch >= 0)
-        watch_folders(watch, path);
+    if (watch >= 0 && !watch_folders(watch, path)) {
+        close(watch);
+        return -1;
+    }
     return watch;
 }
 

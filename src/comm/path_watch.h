@@ -9,7 +9,8 @@
 namespace zem {
 
 // A descriptor that becomes readable when something in those folders is
-// made, moved in or changes its permissions; -1 when none can be had.
+// made, moved in or changes its permissions; -1 when the folder cannot be
+// watched.
 int path_watch_open(const std::string& path);
 // Takes what the watch has seen, without blocking, and watches the folders
 // as they are now (a folder made meanwhile among them).

@@ -36,8 +36,8 @@ bool poll_may_read()
 }
 
 // What the main loop watches so that the poll comes as soon as line data
-// does, not at the next tick.
-// While a line that went is waited for, what tells that it may be back.
+// does, not at the next tick; with no line, what tells that the one that
+// went may be back.
 int poll_input()
 {
     if (com.open_port == 0)

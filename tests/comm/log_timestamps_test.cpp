@@ -1,29 +1,21 @@
 // The session log with log_timestamps: each line after the local time its
 // first byte came, on a simulated wall clock.
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "comm/clock.h"
 #include "comm/session_log.h"
 #include "config/settings.h"
+#include "support/local_time.h"
 #include "support/temp_dir.h"
 
 namespace zem::test {
 namespace {
 
-// 2027-01-01 12:34:56.789 local time, whatever zone the test runs in.
+// 2027-01-01 12:34:56.789 local time.
 std::int64_t new_year_noon_ms()
 {
-    std::tm local{};
-    local.tm_year = 2027 - 1900;
-    local.tm_mon = 0;
-    local.tm_mday = 1;
-    local.tm_hour = 12;
-    local.tm_min = 34;
-    local.tm_sec = 56;
-    local.tm_isdst = -1;
-    return std::int64_t(std::mktime(&local)) * 1000 + 789;
+    return local_time_ms(2027, 1, 1, 12, 34, 56, 789);
 }
 
 // A block the host sent, the given milliseconds after the one before.

@@ -3,7 +3,6 @@
 // and a "mem:" line.
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -26,6 +25,7 @@
 #include "shell/about.h"
 #include "shell/ws_headless.h"
 #include "transfer/transfer_dialogs.h"
+#include "support/local_time.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
 
@@ -517,7 +517,8 @@ TEST_F(TerminalWindowTest, SendBreakHoldsTheLineInBreakForAQuarterSecond)
 
 TEST_F(TerminalWindowTest, ShowsThePortTheLineTheLampsTheTimeOnlineAndTheLog)
 {
-    EXPECT_EQ(status_after(0), status_of({"No port open", "2400 8N1", "DCD \u25CB  DSR \u25CB  CTS \u25CB", "Offline", "Log off", "Rx 0  Tx 0"}));
+    EXPECT_EQ(status_after(0), status_of({"No port open", "2400 8N1", "DCD \u25CB  DSR \u25CB  CTS \u25CB", "Offline",
+                                          "Log off", "Rx 0  Tx 0"}));
 
     settings.baud = 115200;
     settings.bits = 7;
@@ -573,14 +574,7 @@ TEST_F(TerminalWindowTest, CountsTheBytesEachWayAndTheirRateWhileTheyFlow)
 TEST_F(TerminalWindowTest, TimedRetryWaitsLongerEachTimeAndHangupEndsTheWait)
 {
     clock_state.wall_simulated = true;
-    std::tm local{};
-    local.tm_year = 2027 - 1900;
-    local.tm_mday = 1;
-    local.tm_hour = 12;
-    local.tm_min = 34;
-    local.tm_sec = 56;
-    local.tm_isdst = -1;
-    clock_state.simulated_wall_ms = std::int64_t(std::mktime(&local)) * 1000;
+    clock_state.simulated_wall_ms = local_time_ms(2027, 1, 1, 12, 34, 56);
     mem_line.faults.open = ENOENT;
     reconnect_wait(1, "mem:", ReturnWay::timed_retry);
     std::vector<std::uint32_t> tries;
@@ -643,7 +637,8 @@ TEST_F(TerminalWindowTest, BreakOnACommandsLineIsNotSupportedAndSaysSo)
     EXPECT_EQ(clock_ms(), sent_at);
     EXPECT_EQ(status_after(0), before + " \u2502 Break not supported on this line");
     EXPECT_EQ(status_after(kNoticeMs), status_of({"COM1 exec:sleep 100 # and a long com\u2026", "2400 8N1",
-                                         "DCD \u25CF  DSR \u25CF  CTS \u25CF", "Online 0:00:05", "Log off", "Rx 0  Tx 0"}));
+                                         "DCD \u25CF  DSR \u25CF  CTS \u25CF", "Online 0:00:05", "Log off",
+                                         "Rx 0  Tx 0"}));
     EXPECT_TRUE(headless_ws.boxes.empty());
 }
 
