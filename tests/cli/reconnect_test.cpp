@@ -17,25 +17,35 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A far end on a pty reached through the link: it sends its text once the
-// terminal has had time to open the line, then stays until it is stopped.
+// Waits up to ten seconds for something at the path.
+bool appears(const std::string& path)
+{
+    struct stat st;
+    for (int i = 0; i < 1000; ++i) {
+        if (lstat(path.c_str(), &st) == 0)
+            return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+// A far end on a pty reached through the link, running the shell program
+// until it is stopped.
 class FarEnd {
 public:
-    FarEnd(const std::string& link, const std::string& text)
+    FarEnd(const std::string& link, const std::string& program)
     {
         const std::string pty = "pty,link=" + link + ",raw,echo=0";
-        const std::string program = "SYSTEM:sleep 0.5; printf " + text + "; exec sleep 60";
+        const std::string system = "SYSTEM:" + program + "; exec sleep 60";
         pid_ = fork();
         if (pid_ == 0) {
             // Its own group, so stopping it stops the shell and sleep too.
             setpgid(0, 0);
-            execlp("socat", "socat", pty.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            execlp("socat", "socat", pty.c_str(), system.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         setpgid(pid_, pid_);
-        struct stat st;
-        for (int i = 0; i < 500 && lstat(link.c_str(), &st) != 0; ++i)
-            std::this_thread::sleep_for(10ms);
+        appears(link);
     }
     ~FarEnd() { stop(); }
 
@@ -78,20 +88,25 @@ protected:
         link_ = path("line");
     }
 
-    // zem-cli connect on the link for `seconds`, the far end stopped after
-    // a second and, unless `comes_back` is false, started again with a new
-    // text a second after that.
+    // zem-cli connect on the link for `seconds`. The far end answers the
+    // terminal's first byte with "first" and is stopped once it has; unless
+    // `comes_back` is false it starts again a second later and sends
+    // "second" when the terminal has had time to open the line.
     MeasuredRun run_through_loss(const std::string& settings, int seconds, bool comes_back)
     {
-        FarEnd first(link_, "first");
+        const std::string seen = path("first.seen");
+        FarEnd first(link_, "head -c1 >/dev/null; printf first; touch " + seen);
         const auto start = std::chrono::steady_clock::now();
-        const pid_t cli = start_cli({"connect", "--com1", link_, "--set", settings, "--wait", std::to_string(seconds)});
-        std::this_thread::sleep_for(1s);
+        const pid_t cli = start_cli(
+            {"connect", "--com1", link_, "--set", settings, "--send", "x", "--wait", std::to_string(seconds)});
+        EXPECT_TRUE(appears(seen));
+        // Time for the text to reach the terminal.
+        std::this_thread::sleep_for(300ms);
         first.stop();
         if (!comes_back)
             return finish_cli(cli, start);
         std::this_thread::sleep_for(1s);
-        FarEnd second(link_, "second");
+        FarEnd second(link_, "sleep 0.5; printf second");
         return finish_cli(cli, start);
     }
 };
