@@ -2,17 +2,21 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/events.h"
 #include "cli/options.h"
 #include "cli/recording_line.h"
 #include "cli/report.h"
 #include "comm/clock.h"
 #include "comm/com_port.h"
+#include "comm/line_reconnect.h"
 #include "comm/session_log.h"
 #include "shell/menu_commands.h"
+#include "shell/status_line.h"
 #include "shell/stop_signals.h"
 #include "shell/terminal_window.h"
 #include "transfer/transfer_dialogs.h"
@@ -28,7 +32,9 @@ constexpr const char* kUsage =
     "                       [--config FILE] [--send TEXT]... [--key NAME]... [--wait SECONDS]\n"
     "                       [--cells] [--log FILE]\n"
     "Opens the configured COM port, polls it as the terminal window does and\n"
-    "prints the screen and the terminal's state when the time is up or the line goes.\n"
+    "prints the screen and the terminal's state when the time is up or the line goes\n"
+    "(with reconnect on, a tty line that goes is waited for until the time is up,\n"
+    "and \"status TEXT\" on standard error tells of the wait and the return).\n"
     "  --com1 SPEC      what COM1 leads to: a tty path, or exec:COMMAND (also --com2, --com3)\n"
     "  --set KEY=VALUE  a configuration line, read after every --config file\n"
     "  --config FILE    a configuration file to read, in order; may be repeated\n"
@@ -87,11 +93,23 @@ std::string parse_options(int argc, char** argv, ConnectOptions& options)
 struct LineWatch {
     std::string sent;
     std::uint32_t last_data = 0;
+    std::string line_return;  // what the status line last said of a line that went
 };
+
+// Tells of a wait for the line, and of its return, as the status line does.
+void report_line_return(LineWatch& watch)
+{
+    std::string text = line_return_text();
+    if (text == watch.line_return)
+        return;
+    watch.line_return = text;
+    if (!text.empty())
+        print_event("status " + text);
+}
 
 // The terminal window runs its own poll; the tool only stays on the line,
 // typing each text, then each key, once the line has gone quiet.
-void talk(const ConnectOptions& options, const LineWatch& watch)
+void talk(const ConnectOptions& options, LineWatch& watch)
 {
     const std::uint32_t start = clock_ms();
     const std::uint32_t end = start + std::uint32_t(options.wait_seconds * 1000);
@@ -106,8 +124,9 @@ void talk(const ConnectOptions& options, const LineWatch& watch)
             ws_dispatch_msg(m);
             continue;
         }
+        report_line_return(watch);
         const std::uint32_t now = clock_ms();
-        if (com.open_port == 0 || deadline_passed(now, end))
+        if ((com.open_port == 0 && !line_reconnect.waiting) || deadline_passed(now, end))
             return;
         const bool typing = next_send < options.sends.size() || next_key < options.config.keys.size();
         if (typing && (deadline_passed(now, watch.last_data + kQuietMs) || deadline_passed(now, last_send + kLongestWaitMs))) {
@@ -144,15 +163,21 @@ int connect_main(int argc, char** argv)
             return 1;
         ws_set_menu_check(ws_frame_of(window), IDM_LOG_FILE, true);
     }
-    if (!com_open(window)) {
+    LineWatch watch;
+    watch.last_data = clock_ms();
+    com.wrap_line = [&watch](std::unique_ptr<LineDevice> line) -> std::unique_ptr<LineDevice> {
+        return std::make_unique<RecordingLine>(std::move(line), watch.sent, watch.last_data);
+    };
+    const bool opened = com_open(window);
+    if (opened)
+        talk(options, watch);
+    com_close();
+    reconnect_stop();
+    com.wrap_line = nullptr;
+    if (!opened) {
         log_stop();
         return 1;
     }
-    LineWatch watch;
-    watch.last_data = clock_ms();
-    com.port_handle = std::make_unique<RecordingLine>(std::move(com.port_handle), watch.sent, watch.last_data);
-    talk(options, watch);
-    com_close();
     log_stop();
     if (log_service())  // the last write may have failed too
         log_report_loss(window);

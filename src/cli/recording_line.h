@@ -50,6 +50,7 @@ public:
     int wait_descriptor() const override { return line_->wait_descriptor(); }
     int write_wait_descriptor() const override { return line_->write_wait_descriptor(); }
     std::string gone_reason(int error) override { return line_->gone_reason(error); }
+    ReturnWay return_way() const override { return line_->return_way(); }
 
 private:
     std::unique_ptr<LineDevice> line_;

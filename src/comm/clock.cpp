@@ -17,6 +17,15 @@ std::uint32_t clock_ms()
     return std::uint32_t(std::uint64_t(ts.tv_sec) * 1000u + std::uint64_t(ts.tv_nsec) / 1000000u);
 }
 
+std::int64_t wall_clock_ms()
+{
+    if (clock_state.wall_simulated)
+        return clock_state.simulated_wall_ms;
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return std::int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 bool descriptor_ready(int fd, WaitFor what, int timeout_ms)
 {
     // poll passes over a negative descriptor, either of the two.

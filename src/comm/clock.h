@@ -10,6 +10,9 @@ namespace zem {
 struct ClockState {
     bool simulated = false;
     std::uint32_t simulated_now = 0;
+    // The time of day, for what is shown or logged with a date.
+    bool wall_simulated = false;
+    std::int64_t simulated_wall_ms = 0;
     // When something with no descriptor to watch happens next (the modem
     // model on a mem: line answering): no wait sleeps past it.
     bool wake_set = false;
@@ -23,6 +26,8 @@ extern ClockState clock_state;
 
 // Milliseconds of the monotonic clock, in 32 bits: compare with deadline_passed.
 std::uint32_t clock_ms();
+// The local clock's time, in milliseconds since the epoch.
+std::int64_t wall_clock_ms();
 // Whether the deadline has come, correct across the 32-bit wrap.
 inline bool deadline_passed(std::uint32_t now, std::uint32_t deadline)
 {

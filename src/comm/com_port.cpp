@@ -7,7 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "comm/line_counters.h"
 #include "comm/line_intake.h"
+#include "comm/line_reconnect.h"
 #include "config/settings.h"
 
 namespace zem {
@@ -28,10 +30,16 @@ void line_error(const char* format, int error)
 {
     std::string text;
     if (line_gone(error)) {
-        if (LineDevice* device = line())
+        const std::int16_t port = com.open_port;
+        ReturnWay way = ReturnWay::none;
+        if (LineDevice* device = line()) {
             if (const std::string reason = device->gone_reason(error); !reason.empty())
                 text = "The line has closed: " + reason;
+            way = device->return_way();
+        }
         com_close();
+        if (port > 0 && settings.reconnect)
+            reconnect_wait(port, com.device_specs[port - 1], way);
     }
     if (text.empty()) {
         char call[96];
@@ -72,6 +80,33 @@ void report_intake_failure()
     line_error(in.error_format, in.error);
     in.error = 0;
     in.error_format = nullptr;
+}
+
+// The framing and flow the settings ask for; 0, or the failed call's error
+// with its format for the box.
+int set_up_line(LineDevice& device, const char*& format)
+{
+    format = "Error %d on 'Set Line Control'";
+    if (int rc = device.set_line_control(std::uint8_t(settings.bits), std::uint8_t(settings.parity),
+                                         std::uint8_t(settings.stop)))
+        return rc;
+    DeviceControlBlock dcb;
+    format = "Error %d on 'Get DCB Info'";
+    if (int rc = device.get_dcb(dcb))
+        return rc;
+    set_flow_control(dcb, settings.flow);
+    format = "Error %d on 'Set DCB Info'";
+    return device.set_dcb(dcb);
+}
+
+void install_line(std::int16_t port, std::unique_ptr<LineDevice> device)
+{
+    device->set_screen(com.screen);
+    com.port_handle = com.wrap_line ? com.wrap_line(std::move(device)) : std::move(device);
+    com.open_port = port;
+    com.ever_opened = true;
+    intake_clear();
+    ws_set_line_intake(com_intake_drain, com_intake_descriptor);
 }
 
 constexpr std::uint32_t kBackoffMs = 10;
@@ -145,6 +180,7 @@ void put_bytes(const std::uint8_t* bytes, int count)
             return;
         }
         sent += written;
+        count_bytes(line_counters.sent, clock_ms(), written);
         if (written == 0)
             pause_briefly(clock_ms(), deadline);
     }
@@ -163,6 +199,8 @@ int com_open(Hwnd owner)
         settings.port = 1;
     if (com.open_port > 0 && com.open_port != settings.port)
         com_close();
+    // The user's choice of a line ends the wait for the one that went.
+    reconnect_stop();
     if (com.open_port == 0) {
         char name[16];
         std::snprintf(name, sizeof name, "COM%d", settings.port);
@@ -180,36 +218,33 @@ int com_open(Hwnd owner)
             ws_message_box(owner, "Invalid COM Port!", "ZEM", MB_OK | MB_WARNING);
             return 0;
         }
-        device->set_screen(com.screen);
-        com.port_handle = std::move(device);
-        com.open_port = settings.port;
-        com.ever_opened = true;
-        intake_clear();
-        ws_set_line_intake(com_intake_drain, com_intake_descriptor);
+        install_line(settings.port, std::move(device));
+        line_counters = {};
     }
     com_set_baud(settings.baud);
     // The speed box runs the loop: the line may have gone meanwhile, and its
     // box has been shown.
     if (!line())
         return 0;
-    LineDevice& device = *com.port_handle;
-    if (int rc = device.set_line_control(std::uint8_t(settings.bits), std::uint8_t(settings.parity),
-                                         std::uint8_t(settings.stop));
-        rc != 0) {
-        config_error(owner, "Error %d on 'Set Line Control'", rc);
-        return 0;
-    }
-    DeviceControlBlock dcb;
-    if (int rc = device.get_dcb(dcb); rc != 0) {
-        config_error(owner, "Error %d on 'Get DCB Info'", rc);
-        return 0;
-    }
-    set_flow_control(dcb, settings.flow);
-    if (int rc = device.set_dcb(dcb); rc != 0) {
-        config_error(owner, "Error %d on 'Set DCB Info'", rc);
+    const char* format = nullptr;
+    if (int rc = set_up_line(*com.port_handle, format); rc != 0) {
+        config_error(owner, format, rc);
         return 0;
     }
     return 1;
+}
+
+bool com_reopen(std::int16_t port, const std::string& spec)
+{
+    int error = 0;
+    std::string failure;
+    std::unique_ptr<LineDevice> device = open_line_device(spec, error, failure);
+    const char* format = nullptr;
+    if (!device || !device->is_character_device() || device->set_baud(settings.baud) != 0 ||
+        set_up_line(*device, format) != 0)
+        return false;
+    install_line(port, std::move(device));
+    return true;
 }
 
 void set_flow_control(DeviceControlBlock& dcb, int flow)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,11 +34,16 @@ struct ComPortState {
     std::uint32_t break_refused_at = 0;
     // The terminal and its screen, as a line that tells the far end shows them.
     LineScreen screen;
+    // Given each device as it is opened, for a tool that wraps the line.
+    std::function<std::unique_ptr<LineDevice>(std::unique_ptr<LineDevice>)> wrap_line;
 };
 
 extern ComPortState com;
 
 int com_open(Hwnd owner);
+// Opens the port's line again, as it was set, after it went away: no box,
+// and what was counted and shown goes on. Whether it is open.
+bool com_reopen(std::int16_t port, const std::string& spec);
 // Whether a device call's error means the device is not coming back: an
 // unplugged adapter, a command on the line that ended, a hang-up.
 bool line_gone(int error);

@@ -257,6 +257,9 @@ public:
     // An unplugged adapter or a hung-up line, said with the port's name.
     std::string gone_reason(int error) override { return path_ + ": " + std::strerror(error); }
 
+    // An adapter unplugged and plugged in again comes back at its path.
+    ReturnWay return_way() const override { return ReturnWay::path_appears; }
+
 private:
     int fd_;
     bool tty_;

@@ -45,6 +45,9 @@ struct LineScreen {
     std::vector<std::string> names{"VT220", "VT100"};  // the terminal's names, most capable first
     bool operator==(const LineScreen&) const = default;
 };
+// How a line that has gone may come back: not at all (a command that
+// ended), when its path appears again, or by trying again after a pause.
+enum class ReturnWay { none, path_appears, timed_retry };
 
 struct QueueCount {
     std::uint16_t waiting = 0;
@@ -96,6 +99,7 @@ public:
     // What the line itself agreed or noted, for the status line; empty when
     // it has nothing beyond the port's settings.
     virtual std::string line_status() { return {}; }
+    virtual ReturnWay return_way() const { return ReturnWay::none; }
 };
 
 // Opens the line a device spec names: a tty path, "exec:COMMAND", "mem:" or

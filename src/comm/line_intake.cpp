@@ -5,6 +5,7 @@
 
 #include "comm/clock.h"
 #include "comm/com_port.h"
+#include "comm/line_counters.h"
 
 namespace zem {
 
@@ -46,6 +47,7 @@ int read_into_ring(LineDevice& device, int waiting)
         keep_failure(rc, "Error %d on Read from Com Port");
         return -1;
     }
+    count_bytes(line_counters.received, clock_ms(), got);
     DeviceControlBlock dcb;
     if (got > 0 && device.get_dcb(dcb) == 0 && (dcb.flow_replace & kNullStripping)) {
         std::uint8_t* start = in.bytes.data() + tail;

@@ -6,6 +6,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -13,6 +16,7 @@
 #include <thread>
 
 #include "comm/clock.h"
+#include "config/settings.h"
 
 namespace zem {
 
@@ -145,6 +149,36 @@ void end_log(bool handed_over)
         session_log.lost = true;
 }
 
+// "2027-01-01 12:34:56.789 ": local time to the millisecond.
+void append_time(std::string& out, std::int64_t wall_ms)
+{
+    const std::time_t seconds = std::time_t(wall_ms / 1000);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[40];
+    const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    std::snprintf(text + n, sizeof text - n, ".%03d ", int(wall_ms % 1000));
+    out += text;
+}
+
+// Each line after the time of its first byte; LF ends a line, so a CR LF
+// pair is one end and a lone CR none.
+void append_stamped(const std::uint8_t* bytes, int count)
+{
+    std::string& out = session_log.pending;
+    const std::int64_t now = wall_clock_ms();
+    int i = 0;
+    while (i < count) {
+        if (!session_log.mid_line)
+            append_time(out, now);
+        const void* lf = std::memchr(bytes + i, '\n', std::size_t(count - i));
+        const int end = lf ? int(static_cast<const std::uint8_t*>(lf) - bytes) + 1 : count;
+        out.append(reinterpret_cast<const char*>(bytes + i), std::size_t(end - i));
+        session_log.mid_line = lf == nullptr;
+        i = end;
+    }
+}
+
 enum class Existing { ask, keep };
 
 int open_log(Hwnd owner, Existing existing)
@@ -172,6 +206,7 @@ int open_log(Hwnd owner, Existing existing)
     log_writer->thread = std::thread(write_and_sync, std::ref(*log_writer));
     session_log.fd = fd;
     session_log.log_on = true;
+    session_log.mid_line = false;
     return 1;
 }
 
@@ -200,7 +235,10 @@ void log_write(const std::uint8_t* bytes, int count)
         return;
     if (session_log.pending.empty())
         session_log.hand_over_at = clock_ms() + kLogSyncMs;
-    session_log.pending.append(reinterpret_cast<const char*>(bytes), std::size_t(count));
+    if (settings.log_timestamps)
+        append_stamped(bytes, count);
+    else
+        session_log.pending.append(reinterpret_cast<const char*>(bytes), std::size_t(count));
     // The window's tick hands over the rest; this is for input that comes
     // faster than ticks, or while a command has stopped them.
     const bool due = session_log.pending.size() >= kLogBufferBytes ||

@@ -1,4 +1,5 @@
-// The session log "ZEM.LOG": every byte received from the host, as received.
+// The session log "ZEM.LOG": every byte received from the host, as received,
+// or with log_timestamps each line after the local time it began to come.
 // Received blocks gather in a buffer that a writer thread of the log's own
 // takes at the window's next tick (or once a buffer's worth has come); the
 // writer writes them in order and syncs the file about once a second, so
@@ -26,6 +27,7 @@ struct SessionLog {
     std::string pending;            // received, not handed to the writer yet
     std::uint32_t hand_over_at = 0;  // while bytes are pending: when they go at the latest
     bool lost = false;              // a write failed and ended the log; not reported yet
+    bool mid_line = false;          // with timestamps: the last byte logged ended no line
 };
 
 extern SessionLog session_log;

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "comm/com_port.h"
+#include "comm/line_reconnect.h"
 #include "config/dialog_choices.h"
 #include "config/settings.h"
 #include "config/setup_dialogs.h"
@@ -31,6 +32,7 @@ constexpr int kSpecLimit = 255;
 // has no button of its own.
 constexpr int kFirstBaudButton = 3220;
 constexpr int kOtherBaudButton = kFirstBaudButton + int(std::size(kCommonSpeeds));
+constexpr int kReconnect = 3234;
 
 constexpr auto kBaud = [] {
     std::array<RadioChoice, std::size(kCommonSpeeds)> choices{};
@@ -57,7 +59,8 @@ void set(Group g, int value)
 void init_dialog(Hwnd dialog)
 {
     comm_setup.saved = false;
-    settings.port = com.open_port != 0 ? com.open_port : 1;
+    // A line waited for is still the port in use.
+    settings.port = com.open_port != 0 ? com.open_port : line_reconnect.waiting ? line_reconnect.port : 1;
     // A value no button stands for shows as the last choice of its group.
     check_choice(dialog, kPort, settings.port);
     check_choice(dialog, kBits, settings.bits == 7 ? 7 : 8);
@@ -77,6 +80,7 @@ void init_dialog(Hwnd dialog)
         comm_setup.specs[i] = com.device_specs[i];
     ws_set_text_limit(dialog, kSpecEntry, kSpecLimit);
     ws_set_dlg_item_text(dialog, kSpecEntry, comm_setup.specs[settings.port - 1].c_str());
+    ws_check_button(dialog, kReconnect, settings.reconnect);
 }
 
 // Keeps what the entry holds as the chosen port's.
@@ -128,6 +132,7 @@ void command(Hwnd dialog, int id)
         take_specs();
         ws_enable_item(dialog, DID_OK, false);
         ws_set_focus(dialog, DID_CANCEL);
+        settings.reconnect = ws_query_button_checked(dialog, kReconnect);
         if (!com_open(dialog))
             restore_line_settings();
         comm_setup.saved = false;

@@ -40,7 +40,7 @@ constexpr const char* kKeys[] = {
     "scroll", "winpos", "charset", "hangup", "dialwait", "screen", "hello",
     "forecolor", "backcolor", "boldcolor", "printer", "statusline",
     "zmodem_autostart", "keep_partial", "editkeys", "text_char_delay", "text_line_delay", "text_wait_echo",
-    "kermit_prefixing", "scrollback", "filedir",
+    "kermit_prefixing", "scrollback", "reconnect", "log_timestamps", "filedir",
 };
 
 enum class Key {
@@ -50,7 +50,7 @@ enum class Key {
     scroll, winpos, charset, hangup, dialwait, screen, hello,
     forecolor, backcolor, boldcolor, printer, statusline,
     zmodem_autostart, keep_partial, editkeys, text_char_delay, text_line_delay, text_wait_echo,
-    kermit_prefixing, scrollback, filedir,
+    kermit_prefixing, scrollback, reconnect, log_timestamps, filedir,
 };
 static_assert(std::size(kKeys) == std::size_t(Key::filedir) + 1);
 
@@ -257,6 +257,8 @@ void apply_rule(Key key, const char* value, bool& bold_given)
     case Key::text_wait_echo: set_choice(s.text_wait_echo, value, kOffOn); break;
     case Key::kermit_prefixing: set_choice(s.kermit_prefixing, value, kPrefixings); break;
     case Key::scrollback: set_number_at_least(s.scrollback, value, 0, kScrollbackDefault); break;
+    case Key::reconnect: set_choice(s.reconnect, value, kOffOn); break;
+    case Key::log_timestamps: set_choice(s.log_timestamps, value, kOffOn); break;
     case Key::filedir: set_text(s.filedir, value); break;
     }
 }
@@ -410,6 +412,8 @@ void write_lines(std::FILE* f)
     std::fprintf(f, "text_wait_echo=%s\r\n", kOffOn[s.text_wait_echo]);
     std::fprintf(f, "kermit_prefixing=%s\r\n", kPrefixings[s.kermit_prefixing == 1]);
     std::fprintf(f, "scrollback=%d\r\n", int(s.scrollback));
+    std::fprintf(f, "reconnect=%s\r\n", kOffOn[s.reconnect]);
+    std::fprintf(f, "log_timestamps=%s\r\n", kOffOn[s.log_timestamps]);
     std::fprintf(f, "filedir=%s\r\n", s.filedir);
 }
 

@@ -61,6 +61,8 @@ struct SessionSettings {
     // 8-bit line and the packet reader cannot carry bare.
     std::int16_t kermit_prefixing = 0;
     std::int32_t scrollback = kScrollbackDefault;  // lines kept after they leave the top
+    bool reconnect = true;        // a line that went away is opened again when it comes back
+    bool log_timestamps = false;  // each line of the log after the time its first byte came
 
     char name[33] = "";
     char phone[25] = "";

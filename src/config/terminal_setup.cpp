@@ -51,6 +51,7 @@ constexpr int kBell = 3126;
 constexpr int kLocalEcho = 3127;
 constexpr int kScrollbackLines = 3131;
 constexpr int kScrollbackDigits = 5;
+constexpr int kLogTimestamps = 3132;
 
 int current(Group g)
 {
@@ -97,6 +98,7 @@ void init_dialog(Hwnd dialog)
     ws_check_button(dialog, kLocalEcho, settings.echo);
     ws_set_text_limit(dialog, kScrollbackLines, kScrollbackDigits);
     ws_set_dlg_item_text(dialog, kScrollbackLines, std::to_string(settings.scrollback).c_str());
+    ws_check_button(dialog, kLogTimestamps, settings.log_timestamps);
 }
 
 bool printer_is_open()
@@ -139,6 +141,7 @@ void ok(Hwnd dialog)
     settings.wrap = ws_query_button_checked(dialog, kAutoWrap);
     settings.bell = ws_query_button_checked(dialog, kBell);
     settings.echo = ws_query_button_checked(dialog, kLocalEcho);
+    settings.log_timestamps = ws_query_button_checked(dialog, kLogTimestamps);
     settings.scroll = false;
     // What is not a number of lines leaves the history as it is.
     if (int lines = 0; ws_query_dlg_item_short(dialog, kScrollbackLines, lines, false)) {

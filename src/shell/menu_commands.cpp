@@ -5,6 +5,7 @@
 #include "clip/clipboard.h"
 #include "clip/screen_capture.h"
 #include "comm/com_port.h"
+#include "comm/line_reconnect.h"
 #include "comm/session_log.h"
 #include "config/config_dialogs.h"
 #include "config/settings.h"
@@ -143,6 +144,7 @@ void about(Hwnd window)
 
 void hangup(Hwnd window)
 {
+    reconnect_stop();
     if (settings.phone[0] != '\0') {
         if (settings.hangup == 1)
             hangup_software();

@@ -1,13 +1,16 @@
 #include "shell/status_line.h"
 
 #include <cstdio>
+#include <ctime>
 #include <string_view>
 #include <utility>
 
 #include "clip/clipboard.h"
 #include "comm/com_port.h"
 #include "comm/device_net.h"
+#include "comm/line_counters.h"
 #include "comm/line_intake.h"
+#include "comm/line_reconnect.h"
 #include "comm/session_log.h"
 #include "config/settings.h"
 #include "emulator/history.h"
@@ -56,6 +59,8 @@ std::string port_part()
 {
     if (com.open_port == 0 && !net_connecting().empty())
         return "Connecting to " + net_connecting() + " (Escape cancels)";
+    if (com.open_port == 0 && line_reconnect.waiting)
+        return line_return_text();
     if (com.open_port == 0)
         return "No port open";
     char name[16];
@@ -104,6 +109,15 @@ std::string online_part(std::uint32_t now)
     return text;
 }
 
+// The bytes so far, and the rate while they flow.
+std::string count_part(const char* name, const ByteCounter& counter, std::uint32_t now)
+{
+    std::string text = name + std::to_string(counter.total);
+    if (const std::uint32_t rate = byte_rate(counter, now))
+        text += " (" + std::to_string(rate) + " B/s)";
+    return text;
+}
+
 std::string left_out_text(int count)
 {
     return "Paste left out " + std::to_string(count) + (count == 1 ? " character" : " characters") +
@@ -112,10 +126,30 @@ std::string left_out_text(int count)
 
 }  // namespace
 
+std::string line_return_text()
+{
+    const LineReconnect& r = line_reconnect;
+    if (r.waiting)
+        return "Waiting for " + shown_spec(r.spec);
+    if (!r.came_back)
+        return {};
+    // When it came back, as the clock on the wall says.
+    const std::time_t seconds = std::time_t(r.came_back_at / 1000);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[40];
+    std::strftime(text, sizeof text, "Back at %H:%M:%S", &local);
+    return text;
+}
+
 std::string status_line_text(std::uint32_t now)
 {
     std::string text = port_part() + kSeparator + line_part() + kSeparator + lamps_part() + kSeparator +
-                       online_part(now) + kSeparator + (session_log.log_on ? "Log on" : "Log off");
+                       online_part(now) + kSeparator + (session_log.log_on ? "Log on" : "Log off") + kSeparator +
+                       count_part("Rx ", line_counters.received, now) + "  " +
+                       count_part("Tx ", line_counters.sent, now);
+    if (line_reconnect.came_back && com.open_port != 0)
+        text += kSeparator + line_return_text();
     if (keyboard.screen_hold)
         text += std::string(kSeparator) + "Hold";
     if (const int back = scroll_back())

@@ -1,6 +1,6 @@
 // The status line under the terminal: the port, its speed and framing, the
-// modem lamps, the time online, whether the log is on and whether Scroll
-// Lock holds the screen.
+// modem lamps, the time online, whether the log is on, the bytes each way,
+// whether Scroll Lock holds the screen, and a line that went away.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,9 @@ struct StatusLineState {
 
 extern StatusLineState status_line;
 
+// A line that went away: "Waiting for" it, or when it came back; empty
+// when none has gone.
+std::string line_return_text();
 // The text for the records as they are at `now`.
 std::string status_line_text(std::uint32_t now);
 // Called from the terminal window's poll: reads the modem lines when they

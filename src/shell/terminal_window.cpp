@@ -3,6 +3,7 @@
 #include "comm/child_process.h"
 #include "comm/com_port.h"
 #include "comm/line_intake.h"
+#include "comm/line_reconnect.h"
 #include "comm/session_log.h"
 #include "config/settings.h"
 #include "dialer/hangup.h"
@@ -36,16 +37,19 @@ bool poll_may_read()
 }
 
 // What the main loop watches so that the poll comes as soon as line data
-// does, not at the next tick.
+// does, not at the next tick; with no line, what tells that the one that
+// went may be back.
 int poll_input()
 {
+    if (com.open_port == 0)
+        return reconnect_descriptor();
     return poll_may_read() ? com.port_handle->wait_descriptor() : -1;
 }
 
 // Bytes the intake took while the poll could not read are there already.
 bool poll_input_pending()
 {
-    return poll_may_read() && line_intake.count > 0;
+    return (poll_may_read() && line_intake.count > 0) || (com.open_port == 0 && reconnect_due());
 }
 
 void create_window(Hwnd window)
@@ -141,6 +145,10 @@ LineScreen line_screen()
 // The only way host data reaches the screen outside a login script.
 void poll_line(Hwnd window)
 {
+    // Only here at the top: a transfer or a script that met the line's end
+    // under a box fails as it would have, rather than go on on a new line.
+    if (com.open_port == 0 && !ws_nested_loop())
+        reconnect_try();
     if (poll_may_read() && !terminal_window.autostart_pending)
         feed_host_input(window);
     com_set_screen(line_screen());

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <regex>
 #include <string>
 #include <string_view>
 
@@ -161,6 +162,15 @@ TEST_F(ConnectTest, LogOptionLogsAsFileLogFileDoesAndKeepsAnExistingLog)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "box ZEM: Unable to Open Log File!\n");
     EXPECT_EQ(file_text("session.log"), "old|hello");
+}
+
+TEST_F(ConnectTest, LogWithTimestampsPutsTheLocalTimeBeforeEachLine)
+{
+    // The command's terminal makes its LF a CR LF.
+    connect("--log stamped.log --set log_timestamps=on --com1 \"exec:printf 'one\\ntwo'\" --wait 5");
+    const std::string stamp = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} )";
+    EXPECT_TRUE(std::regex_match(file_text("stamped.log"), std::regex(stamp + "one\r\n" + stamp + "two")))
+        << file_text("stamped.log");
 }
 
 TEST_F(ConnectTest, BadOptionsGiveOneLineAndStatus2)

@@ -36,7 +36,7 @@ auto fields(const SessionSettings& s)
                            V(s.name), V(s.phone), V(s.login), V(s.init), V(s.dialprefix), V(s.dialsuffix),
                            V(s.answerback), V(s.printer), s.statusline, s.zmodem_autostart, s.keep_partial,
                            s.editkeys, s.text_char_delay, s.text_line_delay, s.text_wait_echo,
-                           s.kermit_prefixing, V(s.filedir));
+                           s.kermit_prefixing, s.reconnect, s.log_timestamps, V(s.filedir));
 }
 
 // The host's colours are the session's: what Save as writes is what the
@@ -65,6 +65,7 @@ TEST_F(ConfigWriteTest, DefaultsWithNoPortOpenAndThePortLineIgnoredOnRead)
               "keep_partial=off\r\ntext_char_delay=0\r\ntext_line_delay=0\r\ntext_wait_echo=off\r\n"
               "kermit_prefixing=all\r\n"
               "scrollback=10000\r\n"
+              "reconnect=on\r\nlog_timestamps=off\r\n"
               "filedir=\r\n");
 
     settings.port = 3;
@@ -120,6 +121,8 @@ TEST_F(ConfigWriteTest, WhatIsWrittenReadsBackTheSame)
         s.text_char_delay = std::uint16_t(c.flags ? 65535 : 3);
         s.text_line_delay = std::uint16_t(c.baud / 100);
         s.kermit_prefixing = std::int16_t(c.flags);
+        s.reconnect = !c.flags;
+        s.log_timestamps = c.flags;
         // A folder's path, longer than any other value and in UTF-8, read back whole.
         set_text(s.filedir, c.flags ? "/home/j\xc3\xb6rg/projects/firmware for the boards/"
                                       "build output with a long name/images to send" : "");

@@ -79,7 +79,7 @@ TEST_F(SetupDialogTest, TerminalChoicesTakeEffectOnlyOnOk)
 {
     for (int button : {DID_CANCEL, DID_OK}) {
         use(IDM_TERMINAL, [button](HeadlessDialog& d) {
-            for (int id : {3104, 3106, 3109, 3130, 3113, 3116, 3122, 3123, 3126, 3127})
+            for (int id : {3104, 3106, 3109, 3130, 3113, 3116, 3122, 3123, 3126, 3127, 3132})
                 headless_click(d.window, id);
             // A choice is only pending until Ok.
             EXPECT_EQ(settings.terminal, kVt220);
@@ -97,6 +97,7 @@ TEST_F(SetupDialogTest, TerminalChoicesTakeEffectOnlyOnOk)
         EXPECT_EQ(settings.wrap, !ok) << "Auto Wrap starts checked";
         EXPECT_EQ(settings.bell, !ok);
         EXPECT_EQ(settings.echo, ok);
+        EXPECT_EQ(settings.log_timestamps, ok);
     }
 }
 
@@ -283,14 +284,15 @@ TEST_F(SetupDialogTest, CommShowsTheLineSettingsAndTheOpenPort)
         std::uint32_t baud;
         std::vector<int> shown;
         bool other;  // "Other" can be chosen
+        bool reconnect;
     } cases[] = {
-        {7, 2, 4, 1, 9600, {3202, 3205, 3209, 3213, 3217, 3224}, false},
-        {8, 0, 1, 0, 300, {3202, 3206, 3208, 3211, 3216, 3220}, false},
-        {8, 0, 2, 2, 1234, {3202, 3206, 3208, 3212, 3218, 3232}, true},
-        {8, 0, 3, 2, 19200, {3202, 3206, 3208, 3214, 3218, 3225}, false},
-        {8, 0, 0, 2, 38400, {3202, 3206, 3208, 3214, 3218, 3226}, false},
-        {8, 0, 0, 2, 921600, {3202, 3206, 3208, 3214, 3218, 3231}, false},
-        {8, 0, 0, 2, 250000, {3202, 3206, 3208, 3214, 3218, 3232}, true},
+        {7, 2, 4, 1, 9600, {3202, 3205, 3209, 3213, 3217, 3224, 3234}, false, true},
+        {8, 0, 1, 0, 300, {3202, 3206, 3208, 3211, 3216, 3220}, false, false},
+        {8, 0, 2, 2, 1234, {3202, 3206, 3208, 3212, 3218, 3232, 3234}, true, true},
+        {8, 0, 3, 2, 19200, {3202, 3206, 3208, 3214, 3218, 3225, 3234}, false, true},
+        {8, 0, 0, 2, 38400, {3202, 3206, 3208, 3214, 3218, 3226, 3234}, false, true},
+        {8, 0, 0, 2, 921600, {3202, 3206, 3208, 3214, 3218, 3231, 3234}, false, true},
+        {8, 0, 0, 2, 250000, {3202, 3206, 3208, 3214, 3218, 3232, 3234}, true, true},
     };
     for (const auto& c : cases) {
         settings.bits = c.bits;
@@ -298,6 +300,7 @@ TEST_F(SetupDialogTest, CommShowsTheLineSettingsAndTheOpenPort)
         settings.parity = c.parity;
         settings.flow = c.flow;
         settings.baud = c.baud;
+        settings.reconnect = c.reconnect;
         settings.port = 3;  // shown as the open port, or COM1 without one
         std::vector<int> shown;
         bool other = false;
@@ -361,11 +364,13 @@ TEST_F(SetupDialogTest, CommOkReconfiguresTheOpenLine)
     use(IDM_COMM, [](HeadlessDialog& d) {
         headless_click(d.window, 3224);
         headless_click(d.window, 3205);
+        headless_click(d.window, 3234);
         headless_click(d.window, DID_OK);
     });
     EXPECT_EQ(mem_line.baud, 9600);
     EXPECT_EQ(mem_line.bits, 7);
     EXPECT_EQ(com.open_port, 1);
+    EXPECT_FALSE(settings.reconnect);
 }
 
 TEST_F(SetupDialogTest, CommWithAPortThatCannotOpenRestoresTheLineSettings)

@@ -57,7 +57,7 @@ const DialogLook kTerminalLook = {
      {3109, "Application"}, {3110, "Normal"}, {3112, "Return"}, {3113, "Linefeed"}, {3115, "DEL"},
      {3116, "BS"}, {3118, "Normal"}, {3119, "Inverse"}, {3121, "DEC"}, {3122, "IBM"}, {3123, "Auto Wrap"},
      {3124, "Auto Print"}, {3125, "Print Ctrl"}, {3126, "Bell"}, {3127, "Local Echo"}, {3129, "By Name"},
-     {3130, "By Position"}, {3131, "10000"}, {1, "Ok"}, {8, "Reset"}, {2, "Cancel"}},
+     {3130, "By Position"}, {3131, "10000"}, {3132, "Log Timestamps"}, {1, "Ok"}, {8, "Reset"}, {2, "Cancel"}},
 };
 
 struct TerminalCase {
@@ -125,7 +125,7 @@ const DialogLook kCommLook = {
     {{3202, "COM1"}, {3203, "COM2"}, {3204, "COM3"}, {3205, "7 Bits"}, {3206, "8 Bits"}, {3208, "1 Bit"},
      {3209, "2 Bits"}, {3216, "Software"}, {3217, "Hardware"}, {3218, "None"}, {3211, "Odd"}, {3212, "Even"},
      {3213, "Space"}, {3214, "None"}, {3220, "300"}, {3221, "1200"}, {3222, "2400"}, {3223, "4800"},
-     {3224, "9600"}, {3225, "19200"}, {1, "Ok"}, {2, "Cancel"}},
+     {3224, "9600"}, {3225, "19200"}, {3234, "Reconnect"}, {1, "Ok"}, {2, "Cancel"}},
 };
 
 TEST_F(SetupDialogsTest, CommChangesTheLineOnOkAndNothingOnCancel)
@@ -150,10 +150,10 @@ TEST_F(SetupDialogsTest, CommChangesTheLineOnOkAndNothingOnCancel)
         choose(kComm, [&c](const ShownDialog& d) {
             expect_look(d, kCommLook);
             expect_tidy(d);
-            EXPECT_EQ(d.checked_buttons(), (std::vector<int>{3202, 3205, 3209, 3213, 3218, 3223}));
+            EXPECT_EQ(d.checked_buttons(), (std::vector<int>{3202, 3205, 3209, 3213, 3218, 3223, 3234}));
             for (int id : {3224, 3206, 3212, 3208, 3217})
                 d.click(id);
-            EXPECT_EQ(d.checked_buttons(), (std::vector<int>{3202, 3206, 3208, 3212, 3217, 3224}));
+            EXPECT_EQ(d.checked_buttons(), (std::vector<int>{3202, 3206, 3208, 3212, 3217, 3224, 3234}));
             d.click(c.end);
         });
         EXPECT_EQ(std::make_tuple(int(settings.baud), int(settings.bits), int(settings.parity), int(settings.stop),

@@ -8,10 +8,12 @@
 #include <initializer_list>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "comm/com_port.h"
 #include "comm/device_mem.h"
 #include "comm/printer.h"
+#include "comm/line_reconnect.h"
 #include "comm/session_log.h"
 #include "config/config_file.h"
 #include "config/settings.h"
@@ -25,6 +27,7 @@
 #include "shell/about.h"
 #include "shell/ws_headless.h"
 #include "transfer/transfer_dialogs.h"
+#include "support/local_time.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
 
@@ -516,7 +519,8 @@ TEST_F(TerminalWindowTest, SendBreakHoldsTheLineInBreakForAQuarterSecond)
 
 TEST_F(TerminalWindowTest, ShowsThePortTheLineTheLampsTheTimeOnlineAndTheLog)
 {
-    EXPECT_EQ(status_after(0), status_of({"No port open", "2400 8N1", "DCD \u25CB  DSR \u25CB  CTS \u25CB", "Offline", "Log off"}));
+    EXPECT_EQ(status_after(0), status_of({"No port open", "2400 8N1", "DCD \u25CB  DSR \u25CB  CTS \u25CB", "Offline",
+                                          "Log off", "Rx 0  Tx 0"}));
 
     settings.baud = 115200;
     settings.bits = 7;
@@ -525,28 +529,78 @@ TEST_F(TerminalWindowTest, ShowsThePortTheLineTheLampsTheTimeOnlineAndTheLog)
     mem_line.clear_to_send = false;
     ASSERT_EQ(com_open(client_), 1);
     EXPECT_EQ(status_after(0), status_of({"COM1 mem:", "115200 7E2", "DCD \u25CF  DSR \u25CF  CTS \u25CB", "Online 0:00:00",
-                                 "Log off"}));
+                                 "Log off", "Rx 0  Tx 0"}));
     // The lines are read about once a second, the clock shown as it goes.
     mem_line.clear_to_send = true;
     EXPECT_EQ(status_after(500), status_of({"COM1 mem:", "115200 7E2", "DCD \u25CF  DSR \u25CF  CTS \u25CB", "Online 0:00:00",
-                                   "Log off"}));
+                                   "Log off", "Rx 0  Tx 0"}));
     EXPECT_EQ(status_after(500), status_of({"COM1 mem:", "115200 7E2", "DCD \u25CF  DSR \u25CF  CTS \u25CF", "Online 0:00:01",
-                                   "Log off"}));
+                                   "Log off", "Rx 0  Tx 0"}));
     EXPECT_EQ(status_after(3723000), status_of({"COM1 mem:", "115200 7E2", "DCD \u25CF  DSR \u25CF  CTS \u25CF",
-                                       "Online 1:02:04", "Log off"}));
+                                       "Online 1:02:04", "Log off", "Rx 0  Tx 0"}));
 
     mem_line.carrier = false;
     mem_line.data_set_ready = false;
     command(IDM_LOG_FILE);
     EXPECT_EQ(status_after(1000), status_of({"COM1 mem:", "115200 7E2", "DCD \u25CB  DSR \u25CB  CTS \u25CF", "Offline",
-                                    "Log on"}));
+                                    "Log on", "Rx 0  Tx 0"}));
     // A new call counts from its own start.
     mem_line.carrier = true;
     EXPECT_EQ(status_after(1000), status_of({"COM1 mem:", "115200 7E2", "DCD \u25CF  DSR \u25CB  CTS \u25CF", "Online 0:00:00",
-                                    "Log on"}));
+                                    "Log on", "Rx 0  Tx 0"}));
     com_close();
     EXPECT_EQ(status_after(0), status_of({"No port open", "115200 7E2", "DCD \u25CB  DSR \u25CB  CTS \u25CB", "Offline",
-                                 "Log on"}));
+                                 "Log on", "Rx 0  Tx 0"}));
+}
+
+// Bytes each way since the port was opened, and the rate of the last whole
+// second while they flow; a port opened anew counts from nothing.
+TEST_F(TerminalWindowTest, CountsTheBytesEachWayAndTheirRateWhileTheyFlow)
+{
+    open_line();
+    host_sends("hello");
+    com_put_string("ab");
+    EXPECT_NE(status_after(0).find(" \u2502 Rx 5  Tx 2"), std::string::npos) << status_after(0);
+    host_sends("!");
+    EXPECT_NE(status_after(1000).find(" \u2502 Rx 6 (5 B/s)  Tx 2 (2 B/s)"), std::string::npos) << status_after(0);
+    EXPECT_NE(status_after(1000).find(" \u2502 Rx 6 (1 B/s)  Tx 2"), std::string::npos) << status_after(0);
+    EXPECT_NE(status_after(1000).find(" \u2502 Rx 6  Tx 2"), std::string::npos) << status_after(0);
+    com_close();
+    open_line();
+    EXPECT_NE(status_after(0).find(" \u2502 Rx 0  Tx 0"), std::string::npos) << status_after(0);
+}
+
+// A line whose kind is tried again after a pause: 1 s, doubling up to 30 s,
+// "Waiting for" it meanwhile and the time it came back after. The user's
+// hang-up ends the wait.
+TEST_F(TerminalWindowTest, TimedRetryWaitsLongerEachTimeAndHangupEndsTheWait)
+{
+    clock_state.wall_simulated = true;
+    clock_state.simulated_wall_ms = local_time_ms(2027, 1, 1, 12, 34, 56);
+    mem_line.faults.open = ENOENT;
+    reconnect_wait(1, "mem:", ReturnWay::timed_retry);
+    std::vector<std::uint32_t> tries;
+    std::uint32_t next = line_reconnect.retry_at;
+    while (clock_ms() < 100000) {
+        EXPECT_EQ(status_after(500).substr(0, 15), "Waiting for mem");
+        if (line_reconnect.retry_at != next)
+            tries.push_back(clock_ms());
+        next = line_reconnect.retry_at;
+    }
+    EXPECT_EQ(tries, (std::vector<std::uint32_t>{1000, 3000, 7000, 15000, 31000, 61000, 91000}));
+
+    mem_line.faults.open = 0;
+    status_after(30000);
+    EXPECT_EQ(com.open_port, 1);
+    EXPECT_EQ(status_after(0), status_of({"COM1 mem:", "2400 8N1", "DCD \u25CF  DSR \u25CF  CTS \u25CF",
+                                          "Online 0:00:00", "Log off", "Rx 0  Tx 0", "Back at 12:34:56"}));
+
+    com_close();
+    reconnect_wait(1, "mem:", ReturnWay::timed_retry);
+    command(IDM_HANGUP);
+    EXPECT_FALSE(line_reconnect.waiting);
+    EXPECT_EQ(status_after(1000).substr(0, 12), "No port open");
+    EXPECT_EQ(com.open_port, 0);
 }
 
 TEST_F(TerminalWindowTest, LineWithoutModemLinesShowsNoLampsAndCountsAsOnline)
@@ -554,7 +608,7 @@ TEST_F(TerminalWindowTest, LineWithoutModemLinesShowsNoLampsAndCountsAsOnline)
     ASSERT_EQ(com_open(client_), 1);
     mem_line.faults.modem_input = ENOTTY;
     EXPECT_EQ(status_after(0), status_of({"COM1 mem:", "2400 8N1", "DCD \u2013  DSR \u2013  CTS \u2013", "Online 0:00:00",
-                                 "Log off"}));
+                                 "Log off", "Rx 0  Tx 0"}));
     EXPECT_TRUE(headless_ws.boxes.empty());
 }
 
@@ -603,13 +657,14 @@ TEST_F(TerminalWindowTest, BreakOnACommandsLineIsNotSupportedAndSaysSo)
     ASSERT_EQ(com_open(client_), 1);
     const std::string before = status_after(0);
     EXPECT_EQ(before, status_of({"COM1 exec:sleep 100 # and a long com\u2026", "2400 8N1",
-                               "DCD \u25CF  DSR \u25CF  CTS \u25CF", "Online 0:00:00", "Log off"}));
+                               "DCD \u25CF  DSR \u25CF  CTS \u25CF", "Online 0:00:00", "Log off", "Rx 0  Tx 0"}));
     const std::uint32_t sent_at = clock_ms();
     command(IDM_SEND_BREAK);
     EXPECT_EQ(clock_ms(), sent_at);
     EXPECT_EQ(status_after(0), before + " \u2502 Break not supported on this line");
     EXPECT_EQ(status_after(kNoticeMs), status_of({"COM1 exec:sleep 100 # and a long com\u2026", "2400 8N1",
-                                         "DCD \u25CF  DSR \u25CF  CTS \u25CF", "Online 0:00:05", "Log off"}));
+                                         "DCD \u25CF  DSR \u25CF  CTS \u25CF", "Online 0:00:05", "Log off",
+                                         "Rx 0  Tx 0"}));
     EXPECT_TRUE(headless_ws.boxes.empty());
 }
 

@@ -8,7 +8,9 @@
 #include "comm/child_process.h"
 #include "comm/clock.h"
 #include "comm/com_port.h"
+#include "comm/line_counters.h"
 #include "comm/line_intake.h"
+#include "comm/line_reconnect.h"
 #include "comm/device_mem.h"
 #include "comm/printer.h"
 #include "comm/session_log.h"
@@ -55,6 +57,8 @@ void reset_records()
     if (session_log.log_on)
         log_stop();
     com_close();
+    reconnect_stop();
+    line_counters = {};
     // A case's children end with it, so none outlives it as a zombie.
     for (const ChildToReap& child : child_reaper.children) {
         kill(-child.pid, SIGKILL);

@@ -1,9 +1,9 @@
 // What an A packet says of a file, read and written.
-#include <ctime>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "support/local_time.h"
 #include "transfer/kermit_attributes.h"
 
 namespace zem::test {
@@ -11,15 +11,7 @@ namespace {
 
 std::int64_t local_time(int year, int month, int day, int hour, int minute, int second)
 {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    return std::int64_t(std::mktime(&tm));
+    return local_time_ms(year, month, day, hour, minute, second) / 1000;
 }
 
 KermitAttributes read(const std::string& data)
