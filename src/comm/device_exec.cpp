@@ -228,6 +228,14 @@ public:
         return tcflush(master_, TCIFLUSH) == 0 ? 0 : errno;
     }
 
+    // The program learns the screen's size as a local terminal tells it
+    // (its SIGWINCH).
+    void set_screen(const LineScreen& screen) override
+    {
+        const winsize size{std::uint16_t(screen.rows), std::uint16_t(screen.columns), 0, 0};
+        ioctl(master_, TIOCSWINSZ, &size);
+    }
+
     int wait_descriptor() const override
     {
         release();

@@ -104,6 +104,22 @@ TEST_F(ExecDeviceTest, CommandSeesVt220AndTheWindowSize)
     EXPECT_EQ(out.rc, EIO);
 }
 
+// A 132-column screen reaches the program as a local terminal's resize
+// does: the new size, and SIGWINCH.
+TEST_F(ExecDeviceTest, CommandLearnsTheScreenSize)
+{
+    std::unique_ptr<LineDevice> line =
+        start("trap 'stty size' WINCH; stty raw -echo; echo ready; read -r _; stty size");
+    ASSERT_TRUE(line);
+    ASSERT_EQ(read_until(*line, "ready\n").rc, 0);
+    line->set_screen(LineScreen{132, 24});
+    int written = 0;
+    ASSERT_EQ(line->write(reinterpret_cast<const std::uint8_t*>("\n"), 1, written), 0);
+    LineOutput out = read_until(*line);
+    EXPECT_NE(out.text.find("24 132"), std::string::npos) << out.text;
+    EXPECT_EQ(out.text.find("24 80"), std::string::npos) << out.text;
+}
+
 struct LineCase {
     std::uint32_t baud;
     std::uint8_t bits, parity, stop, flow_replace;
