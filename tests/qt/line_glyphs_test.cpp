@@ -11,7 +11,7 @@
 
 #include "emulator/host_input.h"
 #include "emulator/terminal_state.h"
-#include "qt_fixture.h"
+#include "view_fixture.h"
 #include "resources/resources.h"
 #include "shell/qt/frame_window.h"
 #include "shell/qt/qt_backend.h"
@@ -23,33 +23,8 @@ namespace {
 
 constexpr QRgb kForeground = 0xAAAAAA;  // the text colour the window opens with
 
-class LineGlyphsTest : public QtWsTest {
+class LineGlyphsTest : public ViewTest {
 protected:
-    void SetUp() override
-    {
-        QtWsTest::SetUp();
-        ws_register_class(kTerminalClass, VTWNDPROC);
-        terminal_window.frame = ws_create_std_window(kTerminalClass, kMainResource, &terminal_window.client);
-        frame_ = frame_window(terminal_window.frame);
-        ASSERT_NE(frame_, nullptr);
-        view_ = frame_->view();
-        run_loop_for(100);
-    }
-
-    void host_sends(std::string_view bytes)
-    {
-        host_input(terminal_window.client, reinterpret_cast<const std::uint8_t*>(bytes.data()), int(bytes.size()));
-        run_loop_for(100);
-    }
-
-    // The view as the platform shows it.
-    QImage shown() const
-    {
-        const QPixmap window = QGuiApplication::primaryScreen()->grabWindow(frame_->winId());
-        const QPoint at = view_->mapTo(frame_, QPoint(0, 0));
-        return window.toImage().copy(QRect(at, view_->size()));
-    }
-
     // The font sizes the window is tried at: as it opens, smaller and larger.
     std::vector<QSize> frame_sizes() const
     {
@@ -62,9 +37,6 @@ protected:
         frame_->resize(size);
         run_loop_for(100);
     }
-
-    FrameWindow* frame_ = nullptr;
-    TerminalView* view_ = nullptr;
 };
 
 // Wholly the line's colour: a glyph's edge blended into the background

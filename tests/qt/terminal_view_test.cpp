@@ -17,7 +17,7 @@
 #include "emulator/host_input.h"
 #include "emulator/screen.h"
 #include "emulator/terminal_state.h"
-#include "qt_fixture.h"
+#include "view_fixture.h"
 #include "resources/resources.h"
 #include "shell/qt/frame_window.h"
 #include "shell/qt/qt_backend.h"
@@ -45,34 +45,8 @@ QRgb bg_of(int row, int col)
     return kPalette[vio_cell(row, col).attr >> 4];
 }
 
-class TerminalViewTest : public QtWsTest {
+class TerminalViewTest : public ViewTest {
 protected:
-    void SetUp() override
-    {
-        QtWsTest::SetUp();
-        ws_register_class(kTerminalClass, VTWNDPROC);
-        terminal_window.frame = ws_create_std_window(kTerminalClass, kMainResource, &terminal_window.client);
-        frame_ = frame_window(terminal_window.frame);
-        ASSERT_NE(frame_, nullptr);
-        view_ = frame_->view();
-        run_loop_for(100);
-    }
-
-    void host_sends(std::string_view bytes)
-    {
-        host_input(terminal_window.client, reinterpret_cast<const std::uint8_t*>(bytes.data()), int(bytes.size()));
-        run_loop_for(100);
-    }
-
-    // What the platform shows of the view: the window's backing store, so a
-    // cell that was changed but never handed to Qt shows its old colours.
-    QImage shown() const
-    {
-        const QPixmap window = QGuiApplication::primaryScreen()->grabWindow(frame_->winId());
-        const QPoint at = view_->mapTo(frame_, QPoint(0, 0));
-        return window.toImage().copy(QRect(at, view_->size()));
-    }
-
     QRgb pixel(const QImage& image, QPoint at) const { return image.pixel(at) & 0xFFFFFF; }
     QRgb cell_corner(const QImage& image, int row, int col) const
     {
@@ -105,9 +79,6 @@ protected:
     {
         return image.copy(view_->cell_rect(first_row, first_col).united(view_->cell_rect(last_row, last_col)));
     }
-
-    FrameWindow* frame_ = nullptr;
-    TerminalView* view_ = nullptr;
 };
 
 // Where the text colour stands out from the background: the glyph's box,
