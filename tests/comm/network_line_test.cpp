@@ -16,20 +16,13 @@
 #include "config/settings.h"
 #include "shell/status_line.h"
 #include "shell/ws_headless.h"
+#include "support/test_bytes.h"
 #include "support/zem_test.h"
 
 namespace zem::test {
 namespace {
 
 using namespace telnet;
-
-std::string bytes(std::initializer_list<int> list)
-{
-    std::string s;
-    for (int b : list)
-        s.push_back(char(b));
-    return s;
-}
 
 std::string com_port_sb(std::initializer_list<int> payload)
 {

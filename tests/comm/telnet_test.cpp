@@ -7,18 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "support/test_bytes.h"
+
 namespace zem::test {
 namespace {
 
 using namespace telnet;
-
-std::string bytes(std::initializer_list<int> list)
-{
-    std::string s;
-    for (int b : list)
-        s.push_back(char(b));
-    return s;
-}
 
 std::string take_wire(Telnet& t)
 {

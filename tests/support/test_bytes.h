@@ -1,7 +1,9 @@
-// Seeded file contents for the transfer tests, the same on every run.
+// Byte strings for tests: seeded file contents, the same on every run, and
+// bytes written out by value.
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <random>
 #include <string>
 
@@ -23,6 +25,15 @@ inline std::string test_data(std::size_t size, unsigned seed)
     for (std::size_t i = 0; i < size && i < 256 * 4; ++i)
         data[i] = char(i & 0xFF);
     return data;
+}
+
+// The bytes of the values, as a protocol's tables give them.
+inline std::string bytes(std::initializer_list<int> list)
+{
+    std::string s;
+    for (int b : list)
+        s.push_back(char(b));
+    return s;
 }
 
 }  // namespace zem::test
