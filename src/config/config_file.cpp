@@ -325,17 +325,17 @@ std::size_t read_piece(std::FILE* stream, char (&piece)[kLongestPiece + 1])
 // line only a control byte.
 void apply_piece(char* piece, std::size_t length, bool& bold_given, ReadProblems& problems)
 {
-    const bool folder = is_long_piece(piece, length);
+    const bool long_value = is_long_piece(piece, length);
     std::size_t end = 0;
     while (end < length && static_cast<unsigned char>(piece[end]) >= 0x20 &&
-           (folder || static_cast<unsigned char>(piece[end]) <= 0x7F))
+           (long_value || static_cast<unsigned char>(piece[end]) <= 0x7F))
         ++end;
     piece[end] = '\0';
     char* equals = std::strchr(piece, '=');
     if (!equals)
         return;
     char* value = equals + 1;
-    if (!folder && std::strlen(value) > kValueLimit)
+    if (!long_value && std::strlen(value) > kValueLimit)
         value[kValueLimit] = '\0';
     int key = name_index(std::string_view(piece, std::size_t(equals - piece)), kKeys);
     if (key >= 0)
