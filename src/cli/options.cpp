@@ -11,6 +11,7 @@
 #include "comm/com_port.h"
 #include "comm/printer.h"
 #include "config/config_file.h"
+#include "config/port_specs.h"
 #include "shell/stop_signals.h"
 #include "shell/terminal_window.h"
 
@@ -26,6 +27,14 @@ bool readable(std::FILE* stream)
         return !std::ferror(stream);
     std::ungetc(c, stream);
     return true;
+}
+
+// A line the file could not give is told, and the session goes on with the
+// rest, as the window does.
+void read_telling(std::FILE* stream, std::string_view source)
+{
+    if (const std::string problems = config_read(stream, source); !problems.empty())
+        std::fprintf(stderr, "%s\n", problems.c_str());
 }
 
 }  // namespace
@@ -73,7 +82,7 @@ std::string read_configuration(const ConfigOptions& options)
             std::fclose(stream);
             return cannot_read(path, error);
         }
-        config_read(stream);
+        read_telling(stream, path);
     }
     // An empty read is not harmless: every read resets the charset and the
     // text fields, so it happens only when there are lines to give.
@@ -82,8 +91,9 @@ std::string read_configuration(const ConfigOptions& options)
         std::FILE* stream = fmemopen(lines.data(), lines.size(), "r");
         if (!stream)
             return std::string("cannot read the --set lines: ") + std::strerror(errno);
-        config_read(stream);
+        read_telling(stream, "--set");
     }
+    end_start_up_specs();
     return {};
 }
 
@@ -134,7 +144,7 @@ bool take_com_option(int argc, char** argv, int& i, std::string& error)
     if (i + 1 == argc)
         error = std::string(arg) + " wants a value";
     else
-        com.device_specs[arg[5] - '1'] = argv[++i];
+        give_port_spec(arg[5] - '1', argv[++i]);
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include "cli/options.h"
 #include "cli/shown_text.h"
 #include "comm/com_port.h"
+#include "config/port_specs.h"
 #include "shell/ws_headless.h"
 #include "transfer/download_dir.h"
 #include "transfer/file_selector.h"
@@ -229,7 +230,7 @@ bool parse_seconds(const char* text, double& seconds)
 bool take_value_option(std::string_view arg, const char* value, TransferOptions& o, std::string& error)
 {
     if (arg == "--com1" || arg == "--com2" || arg == "--com3") {
-        com.device_specs[arg[5] - '1'] = value;
+        give_port_spec(arg[5] - '1', value);
     } else if (arg == "--protocol") {
         error = take_protocol(value, o);
     } else if (arg == "--cancel-after-bytes") {

@@ -29,6 +29,8 @@ struct ComPortState {
     std::unique_ptr<LineDevice> port_handle;
     // What COM1, COM2 and COM3 lead to.
     std::string device_specs[kComPorts] = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2"};
+    // Set on the command line: the files read at start-up leave it.
+    bool spec_given[kComPorts] = {};
     // When a break was last asked of a line that cannot send one.
     bool break_refused = false;
     std::uint32_t break_refused_at = 0;

@@ -7,6 +7,7 @@
 #include "comm/com_port.h"
 #include "comm/line_reconnect.h"
 #include "config/dialog_choices.h"
+#include "config/port_specs.h"
 #include "config/settings.h"
 #include "config/setup_dialogs.h"
 #include "shell/dialog_frame.h"
@@ -26,7 +27,7 @@ constexpr RadioChoice kFlow[] = {{3216, 0}, {3217, 1}, {3218, 2}};
 constexpr RadioChoice kParity[] = {{3211, 1}, {3212, 2}, {3213, 4}, {3214, 0}};
 // What the chosen port leads to: a device path, exec:COMMAND or a network spec.
 constexpr int kSpecEntry = 3240;
-constexpr int kSpecLimit = 255;
+constexpr int kSpecLimit = int(kPortSpecLimit);
 
 // One button a speed from 3220 on, then "Other" for a configured speed that
 // has no button of its own.
@@ -94,13 +95,8 @@ void keep_spec(Hwnd dialog)
 // A port whose line changed is closed, so that Ok opens the new one.
 void take_specs()
 {
-    for (int i = 0; i < kComPorts; ++i) {
-        if (comm_setup.specs[i] == com.device_specs[i])
-            continue;
-        if (com.open_port == i + 1)
-            com_close();
-        com.device_specs[i] = comm_setup.specs[i];
-    }
+    for (int i = 0; i < kComPorts; ++i)
+        set_port_spec(i, comm_setup.specs[i]);
 }
 
 void save_line_settings()

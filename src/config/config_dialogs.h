@@ -13,8 +13,8 @@ constexpr int kOpenConfigDialog = 340;
 
 // Reads the configuration file the name stands for (looked up as
 // find_config_file does), which becomes the current one; false when there is
-// no such file.
-bool read_config_file(const std::string& name);
+// no such file. What its lines had wrong is left in problems.
+bool read_config_file(const std::string& name, std::string& problems);
 
 MResult LOADCFG(Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2);
 MResult MAKECFG(Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2);

@@ -18,6 +18,7 @@
 
 #include "comm/com_port.h"
 #include "comm/printer.h"
+#include "config/port_specs.h"
 #include "config/settings.h"
 #include "dialer/dialer_flags.h"
 #include "emulator/screen.h"
@@ -31,6 +32,11 @@ constexpr std::size_t kPieceLimit = 80;
 constexpr std::size_t kValueLimit = 40;
 constexpr std::string_view kFolderKey = "filedir=";
 constexpr std::size_t kFolderPieceLimit = kFolderKey.size() + sizeof(SessionSettings::filedir);
+// What a port leads to may be a long command; "comN=" before it.
+constexpr std::string_view kPortKey = "com";
+constexpr std::size_t kPortKeySize = kPortKey.size() + 2;
+constexpr std::size_t kPortPieceLimit = kPortKeySize + kPortSpecLimit;
+constexpr std::size_t kLongestPiece = std::max(kFolderPieceLimit, kPortPieceLimit);
 
 // In the order of the reader's table; `Key` follows it.
 constexpr const char* kKeys[] = {
@@ -40,7 +46,7 @@ constexpr const char* kKeys[] = {
     "scroll", "winpos", "charset", "hangup", "dialwait", "screen", "hello",
     "forecolor", "backcolor", "boldcolor", "printer", "statusline",
     "zmodem_autostart", "keep_partial", "editkeys", "text_char_delay", "text_line_delay", "text_wait_echo",
-    "kermit_prefixing", "scrollback", "reconnect", "log_timestamps", "filedir",
+    "kermit_prefixing", "scrollback", "reconnect", "log_timestamps", "filedir", "com1", "com2", "com3",
 };
 
 enum class Key {
@@ -50,9 +56,9 @@ enum class Key {
     scroll, winpos, charset, hangup, dialwait, screen, hello,
     forecolor, backcolor, boldcolor, printer, statusline,
     zmodem_autostart, keep_partial, editkeys, text_char_delay, text_line_delay, text_wait_echo,
-    kermit_prefixing, scrollback, reconnect, log_timestamps, filedir,
+    kermit_prefixing, scrollback, reconnect, log_timestamps, filedir, com1, com2, com3,
 };
-static_assert(std::size(kKeys) == std::size_t(Key::filedir) + 1);
+static_assert(std::size(kKeys) == std::size_t(Key::com3) + 1);
 
 constexpr const char* colour_names[] = {"black", "blue", "green", "cyan", "red", "magenta", "brown", "white"};
 
@@ -189,7 +195,14 @@ void set_printer(const char* value)
         printer_open();
 }
 
-void apply_rule(Key key, const char* value, bool& bold_given)
+// What a line of the file found wrong, for the reader to tell.
+struct ReadProblems {
+    std::string_view source;
+    int line = 1;
+    std::string text;
+};
+
+void apply_rule(Key key, const char* value, bool& bold_given, ReadProblems& problems)
 {
     SessionSettings& s = settings;
     switch (key) {
@@ -260,6 +273,13 @@ void apply_rule(Key key, const char* value, bool& bold_given)
     case Key::reconnect: set_choice(s.reconnect, value, kOffOn); break;
     case Key::log_timestamps: set_choice(s.log_timestamps, value, kOffOn); break;
     case Key::filedir: set_text(s.filedir, value); break;
+    case Key::com1:
+    case Key::com2:
+    case Key::com3:
+        if (std::string problem = take_file_spec(int(key) - int(Key::com1), value); !problem.empty())
+            problems.text += std::string(problems.source) + ", line " + std::to_string(problems.line) + ": " +
+                             problem + "\n";
+        break;
     }
 }
 
@@ -269,15 +289,33 @@ bool is_folder_piece(const char* piece, std::size_t length)
     return length >= kFolderKey.size() && same_text(std::string_view(piece, kFolderKey.size()), kFolderKey);
 }
 
-// The next piece of at most kPieceLimit bytes (kFolderPieceLimit for a
-// folder's line), ending after a line feed; NUL bytes are kept, so the
+// So is what a port leads to: a path, or a command with its arguments.
+bool is_port_piece(const char* piece, std::size_t length)
+{
+    return length >= kPortKeySize && same_text(std::string_view(piece, kPortKey.size()), kPortKey) &&
+           piece[kPortKey.size()] >= '1' && piece[kPortKey.size()] <= '3' && piece[kPortKey.size() + 1] == '=';
+}
+
+bool is_long_piece(const char* piece, std::size_t length)
+{
+    return is_folder_piece(piece, length) || is_port_piece(piece, length);
+}
+
+std::size_t piece_limit(const char* piece, std::size_t length)
+{
+    if (is_folder_piece(piece, length))
+        return kFolderPieceLimit;
+    return is_port_piece(piece, length) ? kPortPieceLimit : kPieceLimit;
+}
+
+// The next piece of at most kPieceLimit bytes (more for a folder's or a
+// port's line), ending after a line feed; NUL bytes are kept, so the
 // length is returned. 0 at the end of the stream.
-std::size_t read_piece(std::FILE* stream, char (&piece)[kFolderPieceLimit + 1])
+std::size_t read_piece(std::FILE* stream, char (&piece)[kLongestPiece + 1])
 {
     std::size_t n = 0;
     int c;
-    while ((n < kPieceLimit || (n < kFolderPieceLimit && is_folder_piece(piece, n))) &&
-           (c = std::getc(stream)) != EOF) {
+    while (n < piece_limit(piece, n) && (c = std::getc(stream)) != EOF) {
         piece[n++] = char(c);
         if (c == '\n')
             break;
@@ -286,25 +324,25 @@ std::size_t read_piece(std::FILE* stream, char (&piece)[kFolderPieceLimit + 1])
     return n;
 }
 
-// Any control byte or 8-bit byte ends the line; a folder's line only a
-// control byte.
-void apply_piece(char* piece, std::size_t length, bool& bold_given)
+// Any control byte or 8-bit byte ends the line; a folder's or a port's
+// line only a control byte.
+void apply_piece(char* piece, std::size_t length, bool& bold_given, ReadProblems& problems)
 {
-    const bool folder = is_folder_piece(piece, length);
+    const bool long_value = is_long_piece(piece, length);
     std::size_t end = 0;
     while (end < length && static_cast<unsigned char>(piece[end]) >= 0x20 &&
-           (folder || static_cast<unsigned char>(piece[end]) <= 0x7F))
+           (long_value || static_cast<unsigned char>(piece[end]) <= 0x7F))
         ++end;
     piece[end] = '\0';
     char* equals = std::strchr(piece, '=');
     if (!equals)
         return;
     char* value = equals + 1;
-    if (!folder && std::strlen(value) > kValueLimit)
+    if (!long_value && std::strlen(value) > kValueLimit)
         value[kValueLimit] = '\0';
     int key = name_index(std::string_view(piece, std::size_t(equals - piece)), kKeys);
     if (key >= 0)
-        apply_rule(Key(key), value, bold_given);
+        apply_rule(Key(key), value, bold_given, problems);
 }
 
 const char* colour_name(std::int16_t colour)
@@ -333,7 +371,7 @@ const char* flow_name(std::int16_t flow)
 
 }  // namespace
 
-void config_read(std::FILE* stream)
+std::string config_read(std::FILE* stream, std::string_view source)
 {
     SessionSettings& s = settings;
     for (char* field : {s.name, s.init, s.dialprefix, s.dialsuffix, s.phone, s.answerback, s.login})
@@ -350,9 +388,14 @@ void config_read(std::FILE* stream)
     if (shown_inverse)
         std::swap(term.text_colour, term.back_colour);
     bool bold_given = false;
-    char piece[kFolderPieceLimit + 1];
-    while (std::size_t length = read_piece(stream, piece))
-        apply_piece(piece, length, bold_given);
+    char piece[kLongestPiece + 1];
+    ReadProblems problems;
+    problems.source = source;
+    while (std::size_t length = read_piece(stream, piece)) {
+        const bool line_ends = piece[length - 1] == '\n';
+        apply_piece(piece, length, bold_given, problems);
+        problems.line += line_ends;
+    }
     std::fclose(stream);
 
     if (!bold_given)
@@ -361,6 +404,9 @@ void config_read(std::FILE* stream)
         invert_colours();
     update_attributes();
     dialer.modem_initialised = false;
+    if (!problems.text.empty())
+        problems.text.pop_back();
+    return problems.text;
 }
 
 namespace {
@@ -386,6 +432,8 @@ void write_lines(std::FILE* f)
     std::fprintf(f, "answerback=%s\r\n", s.answerback);
     std::fprintf(f, "login=%s\r\n", s.login);
     std::fprintf(f, "port=%d\r\n", com.open_port);
+    for (int i = 0; i < kComPorts; ++i)
+        std::fprintf(f, "com%d=%s\r\n", i + 1, com.device_specs[i].c_str());
     std::fprintf(f, "baud=%lu\r\n", static_cast<unsigned long>(s.baud));
     std::fprintf(f, "bits=%d\r\n", s.bits);
     std::fprintf(f, "parity=%s\r\n", parity_name(s.parity));

@@ -70,12 +70,16 @@ void open_selected(Hwnd dialog)
         return;  // nothing chosen yet: the dialog waits for a choice
     ws_enable_item(dialog, DID_OK, false);
     ws_set_focus(dialog, DID_CANCEL);
-    if (!read_config_file(ws_lb_item_text(dialog, kFileList, selected).substr(0, kNameLimit))) {
+    std::string problems;
+    if (!read_config_file(ws_lb_item_text(dialog, kFileList, selected).substr(0, kNameLimit), problems)) {
         // The file read last is still the one in force.
         ws_message_box(dialog, "Config File Not Opened!", "zem", MB_OK | MB_WARNING);
         ws_dismiss_dlg(dialog, 0);
         return;
     }
+    if (!problems.empty())
+        ws_message_box(dialog, problems.c_str(), "ZEM", MB_OK | MB_WARNING);
+    // A port whose line the file changed has been closed: this opens the new one.
     com_open(dialog);
     ws_dismiss_dlg(dialog, 1);
 }
@@ -91,13 +95,13 @@ constexpr DialogHandlers kHandlers = {.init = init_dialog, .ok = open_selected, 
 
 }  // namespace
 
-bool read_config_file(const std::string& name)
+bool read_config_file(const std::string& name, std::string& problems)
 {
     const std::string path = find_config_file(name);
     std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "re");
     if (!file)
         return false;
-    config_read(file);
+    problems = config_read(file, name);
     current_config.config_file_name = name_of(path);
     current_config.config_folder = folder_of(path);
     return true;

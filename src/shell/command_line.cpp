@@ -3,11 +3,12 @@
 #include <strings.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
-#include "comm/com_port.h"
 #include "comm/printer.h"
+#include "config/port_specs.h"
 
 namespace zem {
 
@@ -36,14 +37,23 @@ void print_usage(std::FILE* out)
 std::string* option_target(std::string_view name, StartOptions& options)
 {
     const std::pair<std::string_view, std::string*> targets[] = {
-        {"--com1", &com.device_specs[0]}, {"--com2", &com.device_specs[1]}, {"--com3", &com.device_specs[2]},
-        {"--prn", &printer.map.prn},      {"--lpt1", &printer.map.lpt[0]},  {"--lpt2", &printer.map.lpt[1]},
-        {"--lpt3", &printer.map.lpt[2]},  {"--config", &options.config_file},
+        {"--prn", &printer.map.prn},     {"--lpt1", &printer.map.lpt[0]},      {"--lpt2", &printer.map.lpt[1]},
+        {"--lpt3", &printer.map.lpt[2]}, {"--config", &options.config_file},
     };
     for (const auto& [option, target] : targets)
         if (name == option)
             return target;
     return nullptr;
+}
+
+// The index of the COM port a --comN option names, -1 for another option.
+int port_option(std::string_view name)
+{
+    constexpr std::string_view kPortOptions[] = {"--com1", "--com2", "--com3"};
+    for (std::size_t i = 0; i < std::size(kPortOptions); ++i)
+        if (name == kPortOptions[i])
+            return int(i);
+    return -1;
 }
 
 bool is_config_name(std::string_view arg)
@@ -87,7 +97,7 @@ int take_command_line(int argc, char** argv, StartOptions& options, std::FILE* o
             if (is_config_name(arg)) {
                 options.open_file = std::string(arg);
             } else {
-                com.device_specs[0] = std::string(arg);
+                give_port_spec(0, std::string(arg));
                 options.line_given = true;
             }
             continue;
@@ -100,8 +110,9 @@ int take_command_line(int argc, char** argv, StartOptions& options, std::FILE* o
             has_value = true;
         }
         const bool is_baud = arg == "-b" || arg == "--baud";
+        const int port = port_option(arg);
         std::string* target = option_target(arg, options);
-        if (!target && !is_baud)
+        if (!target && !is_baud && port < 0)
             return bad(err, "unknown option", arg);
         if (!has_value) {
             if (i + 1 == argc)
@@ -112,6 +123,8 @@ int take_command_line(int argc, char** argv, StartOptions& options, std::FILE* o
             return bad(err, "the speed is a number of baud, not", value);
         if (target)
             *target = std::string(value);
+        if (port >= 0)
+            give_port_spec(port, std::string(value));
     }
     return -1;
 }

@@ -8,6 +8,7 @@
 #include "comm/session_log.h"
 #include "config/config_dialogs.h"
 #include "config/config_places.h"
+#include "config/port_specs.h"
 #include "config/settings.h"
 #include "config/window_title.h"
 #include "emulator/screen.h"
@@ -21,9 +22,19 @@ namespace zem {
 
 namespace {
 
+// A line the file had wrong is told; the rest of it is in force.
+bool read_telling(const std::string& name)
+{
+    std::string problems;
+    const bool read = read_config_file(name, problems);
+    if (!problems.empty())
+        std::fprintf(stderr, "zem: %s\n", problems.c_str());
+    return read;
+}
+
 bool read_named(const std::string& name)
 {
-    if (read_config_file(name))
+    if (read_telling(name))
         return true;
     std::fprintf(stderr, "zem: no configuration file '%s' here or in %s\n", name.c_str(),
                  user_config_folder().c_str());
@@ -38,11 +49,12 @@ bool read_start_configuration(const StartOptions& options)
     if (!options.config_file.empty()) {
         if (!read_named(options.config_file))
             return false;
-    } else if (!read_config_file("default.vt")) {
+    } else if (!read_telling("default.vt")) {
         current_config.config_folder = "";  // Save as writes to the user's folder
     }
     if (!options.open_file.empty() && !read_named(options.open_file))
         return false;
+    end_start_up_specs();
     if (options.line_given)
         settings.port = 1;
     if (options.baud != 0)

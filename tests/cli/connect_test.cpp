@@ -78,6 +78,27 @@ TEST_F(ConnectTest, LineSettingsReachTheLineAndItsEndStopsTheRun)
     }
 }
 
+// --com1 wins over a configuration's com1; without it the configuration's
+// holds, and a spec it has wrong is told with its line.
+TEST_F(ConnectTest, CommandLinePortWinsOverTheConfiguration)
+{
+    struct Case {
+        const char* args;
+        const char* shown;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"--set 'com1=exec:echo file' --com1 'exec:echo given'", " given ", ""},
+        {"--set 'com1=exec:echo file'", " file ", ""},
+        {"--set 'com1=exec:echo file' --set com1=tcp:host", " file ", "--set, line 2: No port number in 'tcp:host'\n"},
+    };
+    for (const Case& c : cases) {
+        CliResult r = connect(std::string(c.args) + " --wait 10");
+        EXPECT_NE(screen_text(r).find(c.shown), std::string::npos) << c.args << ":" << screen_text(r);
+        EXPECT_EQ(r.err, c.told + line_gone("echo")) << c.args;
+    }
+}
+
 TEST_F(ConnectTest, TextIsSentInOrderAsTheLineGoesQuiet)
 {
     CliResult r = connect("--com1 'exec:read a; read b; echo \"got $a $b\"' "

@@ -56,6 +56,19 @@ protected:
         });
     }
     std::string title() const { return ws_query_window_text(terminal_window.frame); }
+    // Runs the window's polling until the first row shows the text, for at
+    // most 10 s of real time; what the row shows then.
+    std::string first_row_once_it_shows(const std::string& text)
+    {
+        const std::uint32_t deadline = clock_ms() + 10000;
+        while (row_trimmed(0) != text && !deadline_passed(clock_ms(), deadline)) {
+            com_wait_input(clock_ms() + 100);
+            ws_post_msg(client_, WM_TIMER, kPollTimer);
+            while (pump_messages()) {
+            }
+        }
+        return row_trimmed(0);
+    }
     static std::string file_text(const std::string& name)
     {
         std::ifstream in(name, std::ios::binary);
@@ -231,6 +244,42 @@ TEST_F(ConfigDialogTest, OpenReadsTheFileOpensItsPortAndRefreshesTheScreen)
     EXPECT_EQ(term.cursor_col, 0);
     EXPECT_EQ(cell(0, 0).attr, 0x17);  // cleared in the new colours
     EXPECT_EQ(headless_ws.frames.at(0).fill_colour, CLR_DARKBLUE);
+}
+
+// A file that changes what the open port leads to closes its line and opens
+// the new one; one that leaves it alone keeps the line as it is.
+TEST_F(ConfigDialogTest, OpenReopensThePortWhoseLineTheFileChanged)
+{
+    clock_state.simulated = false;  // the commands' output comes in real time
+    std::ofstream("first.vt") << "port=1\r\ncom1=exec:printf first; exec sleep 100\r\n";
+    std::ofstream("second.vt") << "port=1\r\ncom1=exec:printf second; exec sleep 100\r\n";
+    std::ofstream("same.vt") << "port=1\r\nname=Same\r\n";
+    open_file("first.vt");
+    EXPECT_EQ(first_row_once_it_shows("first"), "first");
+    open_file("second.vt");
+    EXPECT_EQ(first_row_once_it_shows("second"), "second");
+    EXPECT_EQ(com.device_specs[0], "exec:printf second; exec sleep 100");
+    EXPECT_EQ(com.open_port, 1);
+    open_file("same.vt");
+    EXPECT_EQ(com.device_specs[0], "exec:printf second; exec sleep 100");
+    EXPECT_EQ(first_row_once_it_shows("second"), "");  // the screen cleared, the same line open
+    EXPECT_TRUE(headless_ws.boxes.empty());
+    com_close();
+    EXPECT_TRUE(wait_for_children());  // the first command's too
+}
+
+// A spec the file has wrong is told once, naming the file's line; the rest
+// of the file is in force and the port opens on the line it had.
+TEST_F(ConfigDialogTest, OpenTellsOfABadSpecAndOpensTheRest)
+{
+    std::ofstream("bad.vt") << "name=Bad\r\ncom1=tcp:host\r\nbaud=9600\r\n";
+    open_file("bad.vt");
+    ASSERT_EQ(headless_ws.boxes.size(), 1u);
+    EXPECT_EQ(headless_ws.boxes[0].text, "bad.vt, line 2: No port number in 'tcp:host'");
+    EXPECT_EQ(com.device_specs[0], "mem:");
+    EXPECT_EQ(com.open_port, 1);
+    EXPECT_EQ(mem_line.baud, 9600);
+    EXPECT_STREQ(settings.name, "Bad");
 }
 
 TEST_F(ConfigDialogTest, OpenByDoubleClickAndWithNothingChosen)

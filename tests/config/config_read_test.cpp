@@ -4,6 +4,8 @@
 #include <span>
 #include <string>
 
+#include "comm/com_port.h"
+#include "comm/net_spec.h"
 #include "comm/printer.h"
 #include "support/temp_dir.h"
 #include "config/config_file.h"
@@ -44,6 +46,14 @@ void preset()
 void read_text(std::string text)
 {
     config_read(fmemopen(text.data(), text.size(), "r"));
+}
+
+// The words the spec parser has for what is wrong with the spec.
+std::string port_problem(const std::string& spec)
+{
+    std::string problem;
+    EXPECT_FALSE(parse_net_spec(spec, problem));
+    return problem;
 }
 
 template <std::integral T>
@@ -260,8 +270,28 @@ TEST_F(ConfigReadTest, LineHandling)
         {"baud=" + std::string(36, '0') + "48000", FIELD(settings.baud), "4800"},
         {"baud=" + std::string(40, '0') + "9600", FIELD(settings.baud), "300"},
         {std::string(41, 'k') + "=x\nbaud=9600", FIELD(settings.baud), "9600"},
+        // What a port leads to is longer, up to 255 characters, and the next line still counts.
+        {"com3=exec:" + std::string(245, 'x') + "\nbaud=9600", FIELD(com.device_specs[2].c_str()),
+         "exec:" + std::string(245, 'x')},
+        {"com3=exec:" + std::string(245, 'x') + "\nbaud=9600", FIELD(settings.baud), "9600"},
+        {"COM2=mem:", FIELD(com.device_specs[1].c_str()), "mem:"},
+        {"com2=", FIELD(com.device_specs[1].c_str()), "/dev/ttyS1"},
     };
     check(cases);
+}
+
+// A network spec that cannot be used is told with its line, the port keeps
+// its line, and the rest of the file is read.
+TEST_F(ConfigReadTest, BadPortSpecIsToldAndTheRestIsRead)
+{
+    std::string text = "name=" + std::string(100, 'n') + "\r\ncom2=tcp:host\r\n"
+                       "com1=telnet:[::1]:0\nphone=123\n";
+    const std::string problems = config_read(fmemopen(text.data(), text.size(), "r"), "lab.vt");
+    EXPECT_EQ(problems, "lab.vt, line 2: No port number in 'tcp:host'\n"
+                        "lab.vt, line 3: " + port_problem("telnet:[::1]:0"));
+    EXPECT_EQ(com.device_specs[0], "/dev/ttyS0");
+    EXPECT_EQ(com.device_specs[1], "/dev/ttyS1");
+    EXPECT_STREQ(settings.phone, "123");
 }
 
 TEST_F(ConfigReadTest, StartsFromEmptyTextAndEndsWithFreshAttributes)

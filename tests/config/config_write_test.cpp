@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iterator>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -58,7 +59,7 @@ TEST_F(ConfigWriteTest, DefaultsWithNoPortOpenAndThePortLineIgnoredOnRead)
     EXPECT_EQ(file_text("default.vt"),
               "name=\r\nhello=on\r\ninit=\r\nphone=\r\ndialmethod=tone\r\ndialprefix=\r\n"
               "dialsuffix=\r\ndialmax=30\r\ndialwait=40\r\nhangup=software\r\nanswerback=\r\n"
-              "login=\r\nport=0\r\nbaud=2400\r\nbits=8\r\nparity=none\r\nstop=1\r\nflow=xon\r\n"
+              "login=\r\nport=0\r\ncom1=/dev/ttyS0\r\ncom2=/dev/ttyS1\r\ncom3=/dev/ttyS2\r\nbaud=2400\r\nbits=8\r\nparity=none\r\nstop=1\r\nflow=xon\r\n"
               "enter=return\r\nbacksp=DEL\r\necho=off\r\nbell=on\r\nwrap=on\r\neditkeys=name\r\nterminal=200\r\n"
               "screen=normal\r\ncharset=DEC\r\nforecolor=white\r\nbackcolor=black\r\n"
               "boldcolor=white\r\nprinter=PRN\r\nstatusline=on\r\nzmodem_autostart=on\r\n"
@@ -145,6 +146,25 @@ TEST_F(ConfigWriteTest, WhatIsWrittenReadsBackTheSame)
         EXPECT_EQ(term.back_colour, c.backcolor);
         EXPECT_EQ(term.bold_colour, c.boldcolor);
     }
+}
+
+// What each port leads to comes back whole, a long command too; a file
+// without it leaves the ports as they are.
+TEST_F(ConfigWriteTest, PortSpecsReadBackWhole)
+{
+    const std::string command = "exec:cd '/home/j\xc3\xb6rg/boards' && " + std::string(200, 'x') + " --log 'a b'";
+    com.device_specs[0] = command;
+    com.device_specs[1] = "rfc2217:[::1]:7000";
+    ASSERT_TRUE(config_write("host.vt"));
+    reset_all();
+    read_file("host.vt");
+    EXPECT_EQ(com.device_specs[0], command);
+    EXPECT_EQ(com.device_specs[1], "rfc2217:[::1]:7000");
+    EXPECT_EQ(com.device_specs[2], "/dev/ttyS2");
+
+    std::ofstream("plain.vt") << "name=Plain\r\n";
+    read_file("plain.vt");
+    EXPECT_EQ(com.device_specs[0], command);
 }
 
 TEST_F(ConfigWriteTest, FailsWhenTheFileCannotBeWritten)

@@ -14,6 +14,7 @@
 #include "config/window_title.h"
 #include "emulator/terminal_state.h"
 #include "emulator/vio.h"
+#include "shell/command_line.h"
 #include "shell/menu_commands.h"
 #include "shell/startup.h"
 #include "shell/terminal_window.h"
@@ -187,6 +188,31 @@ TEST_F(StartupTest, CommandLineNamesTheConfigurationTheLineAndItsSpeed)
     EXPECT_EQ(mem_line.opens, 1);
     EXPECT_EQ(mem_line.baud, 115200);
     EXPECT_TRUE(headless_ws.boxes.empty());
+}
+
+// A port named on the command line keeps its line whatever the files read
+// at start-up say; the other ports take the files', and a file opened later
+// sets every port it names.
+TEST_F(StartupTest, CommandLinePortsWinOverTheStartUpFiles)
+{
+    write_default("hello=off\ncom1=/dev/ttyNONE\ncom2=exec:from default\n");
+    write_user_file("host.vt", "com2=exec:from host\ncom3=exec:from host\n");
+    std::ofstream("later.vt") << "com1=exec:later\n";
+    char zem[] = "zem", com1[] = "--com1=mem:", com3[] = "--com3", spec[] = "exec:given";
+    char* argv[] = {zem, com1, com3, spec};
+    StartOptions options;
+    ASSERT_EQ(take_command_line(4, argv, options, stdout, stderr), -1);
+    options.open_file = "host.vt";
+    EXPECT_EQ(run({}, options), 0);
+    EXPECT_EQ(com.device_specs[0], "mem:");
+    EXPECT_EQ(com.device_specs[1], "exec:from host");
+    EXPECT_EQ(com.device_specs[2], "exec:given");
+    EXPECT_EQ(mem_line.opens, 1);
+
+    std::string problems;
+    ASSERT_TRUE(read_config_file("later.vt", problems));
+    EXPECT_EQ(com.device_specs[0], "exec:later");
+    EXPECT_EQ(com.device_specs[2], "exec:given");
 }
 
 TEST_F(StartupTest, ShutdownClosesTheLogAndThePrinter)
