@@ -67,7 +67,6 @@ private:
     bool framing_set_ = false;
     int flow_ = -1;
     bool dtr_ = true;
-    bool rts_ = true;
     // Reported by the server.
     std::uint32_t reported_baud_ = 0;
     int reported_bits_ = 0, reported_parity_ = -1, reported_stop_ = 0;
