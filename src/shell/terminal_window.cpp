@@ -128,6 +128,12 @@ void feed_host_input(Hwnd window)
     } while (com.open_port != 0 && !keyboard.screen_hold && !deadline_passed(clock_ms(), end));
 }
 
+// The terminal's name the line gives first.
+const char* line_screen_name()
+{
+    return settings.terminal == kVt52 ? "VT52" : settings.terminal == kVt100 ? "VT100" : "VT220";
+}
+
 // What the line may tell the far end of the terminal: its type and the
 // screen's width, which host input may just have changed.
 LineScreen line_screen()
@@ -135,10 +141,8 @@ LineScreen line_screen()
     LineScreen screen;
     screen.columns = term.line_length;
     screen.rows = kRows;
-    if (settings.terminal == kVt52)
-        screen.names = {"VT52"};
-    else if (settings.terminal == kVt100)
-        screen.names = {"VT100"};
+    if (settings.terminal == kVt52 || settings.terminal == kVt100)
+        screen.names = {line_screen_name()};
     return screen;
 }
 
@@ -151,7 +155,10 @@ void poll_line(Hwnd window)
         reconnect_try();
     if (poll_may_read() && !terminal_window.autostart_pending)
         feed_host_input(window);
-    com_set_screen(line_screen());
+    // Built only when it changed: this runs at every tick.
+    if (com.screen.columns != term.line_length || com.screen.names.empty() ||
+        com.screen.names.front() != line_screen_name())
+        com_set_screen(line_screen());
     start_pending_autostart(window);
 }
 

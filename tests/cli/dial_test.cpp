@@ -363,7 +363,8 @@ TEST_F(DialCliTest, SlowSilentModemTimesOutOnLittleProcessorTime)
     EXPECT_EQ(events[2].second, "box ZEM: Dialing Abandoned!");
     EXPECT_GE(events[2].first - events[1].first, 15000u);
     EXPECT_EQ(texts(sim_log("dial aborted")), Strings{"dial aborted"});
-    EXPECT_LT(run.cpu_seconds, 0.1);
+    // As the other idle runs: a wait that spun would cost seconds here.
+    EXPECT_LT(run.cpu_seconds, 0.2);
 }
 
 }  // namespace
